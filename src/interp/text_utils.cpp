@@ -1,0 +1,25 @@
+#include "interp/text_utils.h"
+
+Text FirstWord(Text& line) {
+  std::size_t lead = 0;
+  while (lead + 1 < line.size() && line[lead] == ' ') ++lead;
+  line.Erase(0, lead);
+  // A line of spaces is now a single space; it yields the empty word below.
+  std::size_t p = line.view().find(' ');
+  if (p == std::string_view::npos) p = line.size();
+  Text word(line.view().substr(0, p));
+  line.Erase(0, p + 1 > line.size() ? line.size() : p + 1);
+  return word;
+}
+
+Text UpperCase(std::string_view text) {
+  Text out;
+  for (char c : text) out += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+  return out;
+}
+
+Text DirectoryPart(std::string_view path) {
+  std::size_t end = path.size();
+  while (end > 0 && path[end - 1] != ':' && path[end - 1] != '\\' && path[end - 1] != '/') --end;
+  return Text(path.substr(0, end));
+}

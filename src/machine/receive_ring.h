@@ -1,0 +1,67 @@
+// The serial receive ring: cells 1 to 32759, one producer (the reader that
+// stands in for the receive interrupt) and one consumer (the foreground).
+// Each side writes only its own index, so no lock is needed. Unlike the
+// interrupt handler it replaces, Put refuses a character when the ring is
+// full, so the producer waits instead of making every waiting character vanish.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+
+class ReceiveRing {
+ public:
+  static constexpr std::uint16_t kLastCell = 32759;
+  static constexpr std::uint16_t kCapacity = kLastCell - 1;  // characters waiting at most
+
+  // Producer side. False when the ring is full; nothing is stored then.
+  bool Put(std::uint8_t c) {
+    std::uint16_t head = head_.load(std::memory_order_relaxed);
+    std::uint16_t next = Advance(head);
+    if (next == tail_.load(std::memory_order_acquire)) return false;
+    cells_[head] = c;
+    head_.store(next, std::memory_order_release);
+    return true;
+  }
+
+  // Consumer side: the raw byte as stored (the 7-bit mask is GetChar's).
+  bool Take(std::uint8_t& c) {
+    std::uint16_t tail = tail_.load(std::memory_order_relaxed);
+    if (tail == head_.load(std::memory_order_acquire)) return false;
+    c = cells_[tail];
+    tail_.store(Advance(tail), std::memory_order_release);
+    return true;
+  }
+
+  std::uint16_t Count() const {
+    int head = head_.load(std::memory_order_acquire);
+    int tail = tail_.load(std::memory_order_relaxed);
+    return static_cast<std::uint16_t>(head >= tail ? head - tail : head - tail + kLastCell);
+  }
+  bool Full() const { return Count() == kCapacity; }
+
+  // FlushRing: the consumer drops what is waiting.
+  void Flush() { tail_.store(head_.load(std::memory_order_acquire), std::memory_order_release); }
+  // Both indices back to 1; only while the producer is stopped.
+  void Reset() {
+    head_.store(1, std::memory_order_relaxed);
+    tail_.store(1, std::memory_order_release);
+  }
+
+  std::uint16_t Head() const { return head_.load(std::memory_order_acquire); }
+  std::uint16_t Tail() const { return tail_.load(std::memory_order_acquire); }
+  // For tests that start the ring at a given cell.
+  void SetIndicesForTest(std::uint16_t head, std::uint16_t tail) {
+    head_.store(head);
+    tail_.store(tail);
+  }
+
+ private:
+  static std::uint16_t Advance(std::uint16_t i) {
+    return static_cast<std::uint16_t>(i == kLastCell ? 1 : i + 1);
+  }
+
+  std::array<std::uint8_t, kLastCell + 1> cells_{};  // index 0 and 32760 unused
+  std::atomic<std::uint16_t> head_{1};
+  std::atomic<std::uint16_t> tail_{1};
+};

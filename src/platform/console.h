@@ -1,0 +1,39 @@
+// The console: where the cell screen is shown and where keys and typed lines
+// come from. The program's cell array is the truth; a console either draws it
+// (full screen) or turns the stream of screen events into a plain transcript.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/screen_cell.h"
+
+// A key as a PC keyboard reports it: character (0 for keys without one) and scan code.
+struct Key {
+  std::uint8_t ch = 0;
+  std::uint8_t scan = 0;
+  friend bool operator==(const Key&, const Key&) = default;
+};
+
+class Console {
+ public:
+  virtual ~Console() = default;
+
+  // True when typed lines arrive whole (stdin not a terminal); the program
+  // then reads them with ReadLine instead of editing them from keys.
+  virtual bool LineMode() const = 0;
+  // The next typed line without its line end; nullopt at the end of input.
+  virtual std::optional<std::string> ReadLine() = 0;
+  // A waiting key, without blocking.
+  virtual std::optional<Key> PollKey() = 0;
+
+  // Screen events, in the order the program causes them.
+  virtual void Written(std::uint8_t ch) = 0;  // a character went to the text window
+  virtual void RowChanged() = 0;              // the cursor was placed on another row
+  virtual void Cleared() = 0;                 // the window was cleared
+  virtual void Bell() = 0;
+  virtual void CursorShape(bool block) = 0;
+  // The program is about to wait: show the cells as they are now.
+  virtual void Present(const CellArray& cells, int cursor_col, int cursor_row) = 0;
+};

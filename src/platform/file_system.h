@@ -1,0 +1,151 @@
+// Files, directories and drives as the program sees them: drive letters,
+// "\" or "/" separators, wild cards and upper-cased names, mapped onto the
+// Linux file system. Drive C: is the root file system; A:, B: and D: are
+// folders given at construction (an empty folder means no such drive). Each
+// drive keeps its own current directory; the process's own never changes.
+//
+// Result codes are those of the PC: 0 success, 2 file not found, 3 path not
+// found, 5 access denied, 15 invalid drive, 16 the current directory, 17 not
+// the same device, 100 read error, 101 write error, 103 file not open.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+inline constexpr int kResultOk = 0;
+inline constexpr int kResultFileNotFound = 2;
+inline constexpr int kResultPathNotFound = 3;
+inline constexpr int kResultAccessDenied = 5;
+inline constexpr int kResultInvalidDrive = 15;
+inline constexpr int kResultCurrentDirectory = 16;
+inline constexpr int kResultNotSameDevice = 17;
+inline constexpr int kResultReadError = 100;
+inline constexpr int kResultWriteError = 101;
+inline constexpr int kResultFileNotOpen = 103;
+
+enum class EntryKind : std::uint8_t { File, Directory, Other };
+
+struct DirEntry {
+  std::string name;    // as stored, not cut to 8.3
+  std::uint32_t size;  // bytes, at most 0xFFFFFFFF
+  int year, month, day, hour, minute, second;
+  EntryKind kind;
+  bool hidden;  // a dot file
+};
+
+struct DriveMap {
+  std::array<std::string, 4> folders;  // A..D; C is "/" unless given
+};
+
+class FileSystem {
+ public:
+  // c_directory is drive C's current directory (the process's at start).
+  FileSystem(DriveMap drives, std::string c_directory);
+
+  bool DriveExists(int drive) const;  // 0 = A:
+  int CurrentDrive() const;
+  bool SelectDrive(int drive);  // false, nothing changed, when it does not exist
+
+  // The host path of a program path: drive, current directory and each
+  // component looked up exactly, then ignoring case; a component not found
+  // keeps the name as given. nullopt when the drive does not exist.
+  std::optional<std::string> HostPath(std::string_view path) const;
+  // The current directory of drive (0 = A:) as a host path.
+  std::string CurrentHostDirectory(int drive) const;
+  // The current directory of the current drive in program form, "C:\DATA".
+  std::string CurrentDirectoryName() const;
+
+  // Every entry whose name matches the pattern's last component ("*", "?",
+  // ignoring case, "*.*" matches all), in name order, "." and ".." included.
+  std::vector<DirEntry> Search(std::string_view pattern) const;
+  bool Exists(std::string_view path) const;
+  bool IsDirectory(std::string_view path) const;
+
+  int Erase(std::string_view path);
+  int Rename(std::string_view from, std::string_view to);
+  int MakeDirectory(std::string_view path);
+  int RemoveDirectory(std::string_view path);
+  // A path that begins with a drive letter also selects that drive.
+  int ChangeDirectory(std::string_view path);
+  // drive_number 1 = A:, 0 = the current drive; -1 when it does not exist.
+  std::int64_t FreeBytes(int drive_number) const;
+
+ private:
+  struct Parsed;
+  std::optional<Parsed> Parse(std::string_view path) const;
+  std::string DriveRoot(int drive) const;
+
+  DriveMap drives_;
+  std::array<std::string, 4> current_;  // host directory of each drive
+  int current_drive_ = 2;
+};
+
+// A text file read line by line or character by character. The text ends at
+// the physical end or at the first Ctrl-Z; LF and CR LF both end a line.
+class TextFileReader {
+ public:
+  TextFileReader() = default;
+  TextFileReader(const TextFileReader&) = delete;
+  TextFileReader& operator=(const TextFileReader&) = delete;
+  ~TextFileReader();
+  int Open(const FileSystem& fs, std::string_view path);
+  bool IsOpen() const { return file_ != nullptr; }
+  // One line without its end, cut to capacity; false at the end of the text.
+  bool ReadLine(std::string& line, std::size_t capacity = 255);
+  int ReadChar();  // -1 at the end of the text
+  bool AtEnd();
+  int Close();
+
+ private:
+  int Peek();
+  std::FILE* file_ = nullptr;
+  bool ended_ = false;
+};
+
+// A text file written a character or a line at a time (line end LF).
+class TextFileWriter {
+ public:
+  TextFileWriter() = default;
+  TextFileWriter(const TextFileWriter&) = delete;
+  TextFileWriter& operator=(const TextFileWriter&) = delete;
+  ~TextFileWriter();
+  int Create(const FileSystem& fs, std::string_view path);  // empties an existing file
+  bool IsOpen() const { return file_ != nullptr; }
+  int WriteChar(char c);
+  int WriteLine(std::string_view line);
+  int Close();
+
+ private:
+  std::FILE* file_ = nullptr;
+};
+
+// A byte file read or written through a buffer of the caller's size.
+class ByteFile {
+ public:
+  ByteFile() = default;
+  ByteFile(const ByteFile&) = delete;
+  ByteFile& operator=(const ByteFile&) = delete;
+  ~ByteFile();
+  int OpenRead(const FileSystem& fs, std::string_view path, std::size_t buffer_size);
+  int Create(const FileSystem& fs, std::string_view path, std::size_t buffer_size);
+  bool IsOpen() const { return fd_ >= 0; }
+  // Bytes read into data (0 at the end), or -1 with result set.
+  long Read(std::uint8_t* data, std::size_t count);
+  int Write(const std::uint8_t* data, std::size_t count);
+  std::int64_t Size() const;  // of a file open for reading
+  int Close();
+  int result() const { return result_; }
+
+ private:
+  int Flush();
+  int fd_ = -1;
+  bool writing_ = false;
+  std::vector<std::uint8_t> buffer_;
+  std::size_t fill_ = 0, pos_ = 0;
+  int result_ = 0;
+};

@@ -1,0 +1,39 @@
+// The serial line below the receive ring: a device, a TCP connection or a
+// program on a pseudo-terminal, named by a SPEC. While it is open and not
+// paused, received bytes go into the ring given at construction.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct LineFormat {
+  int baud = 9600;
+  std::uint8_t parity = 1;  // 0 Odd, 1 Even, 2 Mark, 3 None
+};
+
+struct ModemStatus {
+  bool dsr = true;
+  bool dcd = true;
+};
+
+class SerialLine {
+ public:
+  virtual ~SerialLine() = default;
+  // Opens spec, or keeps it when it is the one already open; either way the
+  // format is applied and the ring fills again. "" on success, else one line
+  // naming the SPEC and the reason the line is closed.
+  virtual std::string Open(const std::string& spec, const LineFormat& format) = 0;
+  virtual void Apply(const LineFormat& format) = 0;
+  // Stops the ring from filling; the device stays as it is.
+  virtual void Pause() = 0;
+  // Closes without hanging up.
+  virtual void Close() = 0;
+  virtual bool IsOpen() const = 0;
+  // Writes one byte as given; dropped while the line is closed.
+  virtual void Send(std::uint8_t byte) = 0;
+  virtual void SendBreak() = 0;
+  virtual void SetModemControl(bool dtr, bool rts) = 0;
+  virtual ModemStatus Status() = 0;
+  // A one-line notice about the line (vanished, back again), or "".
+  virtual std::string TakeNotice() = 0;
+};
