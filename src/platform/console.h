@@ -27,6 +27,8 @@ class Console {
   virtual std::optional<std::string> ReadLine() = 0;
   // A waiting key, without blocking.
   virtual std::optional<Key> PollKey() = 0;
+  // True once no more lines or keys will come (the end of stdin).
+  virtual bool Ended() const = 0;
 
   // Screen events, in the order the program causes them.
   virtual void Written(std::uint8_t ch) = 0;  // a character went to the text window

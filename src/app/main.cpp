@@ -1,0 +1,63 @@
+// zvkermit: options before the first command word, then the whole run.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/posix_platform.h"
+#include "interp/command_loop.h"
+
+namespace {
+
+const char kUsage[] =
+    "Usage: zvkermit [--port1 SPEC] [--port2 SPEC] [COMMAND ...]\n"
+    "\n"
+    "A terminal and Kermit file transfer over a serial line. The words after the\n"
+    "options form the first command, as if typed at the ZV-Kermit> prompt.\n"
+    "\n"
+    "  --port1 SPEC   the line of port One (default $ZVKERMIT_PORT1 or /dev/ttyS0)\n"
+    "  --port2 SPEC   the line of port Two (default $ZVKERMIT_PORT2 or /dev/ttyS1)\n"
+    "  --help         show this text\n"
+    "  --version      show the version\n"
+    "\n"
+    "SPEC is a device path with an optional @SPEED (/dev/ttyUSB0@115200),\n"
+    "tcp:HOST:PORT, or cmd:PROGRAM ARG... (a program on a pseudo-terminal).\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::array<std::string, 2> ports = {EnvOr("ZVKERMIT_PORT1", "/dev/ttyS0"),
+                                      EnvOr("ZVKERMIT_PORT2", "/dev/ttyS1")};
+  std::vector<std::string> words(argv + 1, argv + argc);
+  std::size_t first = 0;
+  // Options stand only before the first command word; after it, "--" words
+  // are that command's arguments.
+  while (first < words.size() && words[first].rfind("--", 0) == 0) {
+    const std::string& opt = words[first];
+    if (opt == "--help") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (opt == "--version") {
+      std::printf("ZV-Kermit %.*s%c (%.*s)\n", static_cast<int>(kVersionText.size()),
+                  kVersionText.data(), kRevisionMark, static_cast<int>(kReleaseDate.size()),
+                  kReleaseDate.data());
+      return 0;
+    }
+    if (opt == "--port1" || opt == "--port2") {
+      if (first + 1 >= words.size()) {
+        std::fprintf(stderr, "zvkermit: %s needs a SPEC\n", opt.c_str());
+        return 2;
+      }
+      ports[opt == "--port1" ? 0 : 1] = words[first + 1];
+      first += 2;
+      continue;
+    }
+    std::fprintf(stderr, "zvkermit: unknown option %s (try --help)\n", opt.c_str());
+    return 2;
+  }
+  words.erase(words.begin(), words.begin() + static_cast<std::ptrdiff_t>(first));
+
+  PosixPlatform posix(ports, words);
+  Session session(posix.platform());
+  return RunProgram(session);
+}

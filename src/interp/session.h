@@ -1,0 +1,26 @@
+// The program's shared state for one run: the records every subsystem works
+// on, and the platform below them. Operations are procedures on this record.
+#pragma once
+
+#include "interp/text.h"
+#include "machine/screen.h"
+#include "platform/platform.h"
+#include "settings/settings.h"
+
+struct Session {
+  explicit Session(Platform& p) : platform(p) { screen.console = &p.console; }
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  Platform& platform;
+  Settings settings;
+  Screen screen;
+  Text CommandLine;
+  Text CommandWord;
+  BasicText<25> GraphicsName;  // the graphics adapter found at start-up
+  bool InputEnded = false;  // the keyboard will give no more lines
+};
+
+// Screen output of the command page.
+inline void Write(Session& s, std::string_view text) { WriteText(s.screen, text); }
+inline void WriteLn(Session& s, std::string_view text = {}) { WriteLine(s.screen, text); }

@@ -1,0 +1,116 @@
+#include "machine/screen.h"
+
+#include <algorithm>
+
+namespace {
+
+void ScrollWindowUp(Screen& s) {
+  for (int r = s.top; r < s.bottom; ++r)
+    for (int c = s.left; c <= s.right; ++c) s.At(c, r) = s.At(c, r + 1);
+  for (int c = s.left; c <= s.right; ++c) s.At(c, s.bottom) = ScreenCell{' ', s.attr};
+}
+
+void NextRow(Screen& s) {
+  if (s.row < s.bottom) {
+    ++s.row;
+  } else {
+    ScrollWindowUp(s);
+  }
+}
+
+}  // namespace
+
+void SetWindow(Screen& s, int x1, int y1, int x2, int y2) {
+  if (x1 < 1 || y1 < 1 || x2 > kScreenColumns || y2 > kScreenRows || x1 > x2 || y1 > y2) return;
+  s.left = x1;
+  s.top = y1;
+  s.right = x2;
+  s.bottom = y2;
+  bool moved = s.row != y1;
+  s.col = x1;
+  s.row = y1;
+  if (moved && s.console) s.console->RowChanged();
+}
+
+void GotoXY(Screen& s, int x, int y) {
+  int c = s.left + x - 1, r = s.top + y - 1;
+  if (x < 1 || y < 1 || c > s.right || r > s.bottom) return;
+  bool moved = r != s.row;
+  s.col = c;
+  s.row = r;
+  if (moved && s.console) s.console->RowChanged();
+}
+
+int WhereX(const Screen& s) { return s.col - s.left + 1; }
+int WhereY(const Screen& s) { return s.row - s.top + 1; }
+
+void WriteChar(Screen& s, std::uint8_t ch) {
+  switch (ch) {
+    case 7:
+      if (s.console) s.console->Bell();
+      return;
+    case 8:
+      if (s.col > s.left) --s.col;
+      break;
+    case 10:
+      NextRow(s);
+      break;
+    case 13:
+      s.col = s.left;
+      break;
+    default:
+      s.At(s.col, s.row) = ScreenCell{ch, s.attr};
+      if (++s.col > s.right) {
+        s.col = s.left;
+        NextRow(s);
+      }
+  }
+  if (s.console) s.console->Written(ch);
+}
+
+void WriteText(Screen& s, std::string_view text) {
+  for (char c : text) WriteChar(s, static_cast<std::uint8_t>(c));
+}
+
+void WriteLine(Screen& s, std::string_view text) {
+  WriteText(s, text);
+  WriteChar(s, 13);
+  WriteChar(s, 10);
+}
+
+void ClearWindow(Screen& s) {
+  for (int r = s.top; r <= s.bottom; ++r)
+    for (int c = s.left; c <= s.right; ++c) s.At(c, r) = ScreenCell{' ', s.attr};
+  s.col = s.left;
+  s.row = s.top;
+  if (s.console) s.console->Cleared();
+}
+
+void ClearToEndOfLine(Screen& s) {
+  for (int c = s.col; c <= s.right; ++c) s.At(c, s.row) = ScreenCell{' ', s.attr};
+}
+
+void InsertLine(Screen& s) {
+  for (int r = s.bottom; r > s.row; --r)
+    for (int c = s.left; c <= s.right; ++c) s.At(c, r) = s.At(c, r - 1);
+  for (int c = s.left; c <= s.right; ++c) s.At(c, s.row) = ScreenCell{' ', s.attr};
+}
+
+void DeleteLine(Screen& s) {
+  for (int r = s.row; r < s.bottom; ++r)
+    for (int c = s.left; c <= s.right; ++c) s.At(c, r) = s.At(c, r + 1);
+  for (int c = s.left; c <= s.right; ++c) s.At(c, s.bottom) = ScreenCell{' ', s.attr};
+}
+
+void SetTextColor(Screen& s, int color) {
+  std::uint8_t blink = color > 15 ? 0x80 : 0;
+  s.attr = static_cast<std::uint8_t>((s.attr & 0x70) | (color & 0x0F) | blink);
+}
+
+void SetTextBackground(Screen& s, int color) {
+  s.attr = static_cast<std::uint8_t>((s.attr & 0x8F) | ((color & 7) << 4));
+}
+
+void PresentScreen(Screen& s) {
+  if (s.console) s.console->Present(s.cells, s.col, s.row);
+}

@@ -1,0 +1,10 @@
+// Code page 437 as Unicode: every one of the 256 cells shows a glyph,
+// the control codes included.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+char32_t Cp437ToUnicode(std::uint8_t ch);
+// Appends the UTF-8 form of the glyph of ch.
+void AppendCp437Utf8(std::string& out, std::uint8_t ch);

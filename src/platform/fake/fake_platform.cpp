@@ -1,0 +1,115 @@
+#include "platform/fake/fake_platform.h"
+
+#include <algorithm>
+
+std::optional<std::string> FakeConsole::ReadLine() {
+  if (lines.empty()) return std::nullopt;
+  std::string line = std::move(lines.front());
+  lines.pop_front();
+  return line;
+}
+
+std::optional<Key> FakeConsole::PollKey() {
+  if (keys.empty() || keys.front().at_ms > clock_.NowMs()) return std::nullopt;
+  Key k = keys.front().key;
+  keys.pop_front();
+  return k;
+}
+
+void FakeConsole::Present(const CellArray& cells, int, int) {
+  shown = cells;
+  ++presents;
+}
+
+TimeOfDay FakeClock::Now() {
+  std::int64_t ms = (wall_offset_ms + now_ms) % (24LL * 3600 * 1000);
+  TimeOfDay t;
+  t.hour = static_cast<int>(ms / 3600000);
+  t.minute = static_cast<int>(ms / 60000 % 60);
+  t.second = static_cast<int>(ms / 1000 % 60);
+  t.hundredths = static_cast<int>(ms / 10 % 100);
+  return t;
+}
+
+bool FakeClock::SetTime(const TimeOfDay& t) {
+  std::int64_t want = ((t.hour * 60LL + t.minute) * 60 + t.second) * 1000 + t.hundredths * 10;
+  wall_offset_ms = want - now_ms;
+  return true;
+}
+
+void FakeClock::Advance(std::int64_t ms) {
+  now_ms += std::max<std::int64_t>(ms, 0);
+  if (on_advance) on_advance();
+}
+
+void FakeClock::Idle(int max_ms) {
+  ++idles;
+  std::int64_t until = now_ms + std::max(max_ms, 1);
+  std::int64_t next = next_event ? next_event() : -1;
+  if (next > now_ms && next < until) until = next;
+  Advance(until - now_ms);
+}
+
+bool FakePrinter::Print(std::uint8_t ch) {
+  if (fail) return false;
+  printed += static_cast<char>(ch);
+  return true;
+}
+
+int FakeProgramRunner::Run(const std::string& path, const std::vector<std::string>& args,
+                           const std::string& cwd) {
+  calls.push_back({path, args, cwd});
+  return result;
+}
+
+std::string FakeSerialLine::Open(const std::string& new_spec, const LineFormat& new_format) {
+  ++opens;
+  format = new_format;
+  if (!open_failure.empty()) {
+    open = filling = false;
+    return open_failure;
+  }
+  spec = new_spec;
+  open = filling = true;
+  Deliver();
+  return "";
+}
+
+void FakeSerialLine::Send(std::uint8_t byte) {
+  if (!open) return;
+  sent += static_cast<char>(byte);
+  if (responder) responder(byte);
+}
+
+std::string FakeSerialLine::TakeNotice() {
+  if (notices.empty()) return "";
+  std::string n = notices.front();
+  notices.erase(notices.begin());
+  return n;
+}
+
+void FakeSerialLine::Arrive(std::string_view bytes, std::int64_t at_ms) {
+  for (char c : bytes) arrivals.push_back({at_ms, static_cast<std::uint8_t>(c)});
+  Deliver();
+}
+
+void FakeSerialLine::Deliver() {
+  while (open && filling && !arrivals.empty() && arrivals.front().at_ms <= clock_.NowMs()) {
+    if (!ring_.Put(arrivals.front().byte)) return;  // full: the byte waits, as the reader does
+    arrivals.pop_front();
+  }
+}
+
+
+FakePlatform::FakePlatform(const std::string& folder, DriveMap drives)
+    : files(std::move(drives), folder),
+      platform{console, clock, speaker, printer, files, programs, serial, ring,
+               {"fake:one", "fake:two"}, {}} {
+  clock.on_advance = [this] { serial.Deliver(); };
+  clock.next_event = [this] {
+    std::int64_t a = serial.NextArrivalTime(), k = console.NextKeyTime();
+    if (a < 0) return k;
+    if (k < 0) return a;
+    return std::min(a, k);
+  };
+}

@@ -1,0 +1,170 @@
+// The platform of the unit tests: scripted lines, keys and serial peer, a
+// captured screen, speaker and printer, and a virtual clock that moves only
+// when the program waits. Files are real, inside a folder the test chooses.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/transcript.h"
+
+class FakeClock;
+
+class FakeConsole : public Console {
+ public:
+  explicit FakeConsole(FakeClock& clock) : clock_(clock) {}
+  bool LineMode() const override { return line_mode; }
+  std::optional<std::string> ReadLine() override;
+  std::optional<Key> PollKey() override;
+  bool Ended() const override { return line_mode ? lines.empty() : keys.empty(); }
+  void Written(std::uint8_t ch) override { transcript.Written(ch); }
+  void RowChanged() override { transcript.RowChanged(); }
+  void Cleared() override { transcript.Cleared(); }
+  void Bell() override { ++bells; }
+  void CursorShape(bool block) override { block_cursor = block; }
+  void Present(const CellArray& cells, int cursor_col, int cursor_row) override;
+
+  // A key that becomes available at virtual time at_ms.
+  void PushKey(Key k, std::int64_t at_ms = 0) { keys.push_back({at_ms, k}); }
+  std::int64_t NextKeyTime() const { return keys.empty() ? -1 : keys.front().at_ms; }
+
+  struct TimedKey {
+    std::int64_t at_ms;
+    Key key;
+  };
+  bool line_mode = true;
+  std::deque<std::string> lines;
+  std::deque<TimedKey> keys;
+  Transcript transcript;
+  int bells = 0;
+  int presents = 0;
+  bool block_cursor = false;
+  CellArray shown{};
+
+ private:
+  FakeClock& clock_;
+};
+
+class FakeClock : public Clock {
+ public:
+  std::int64_t NowMs() override { return now_ms; }
+  TimeOfDay Now() override;
+  CalendarDate Today() override { return today; }
+  void Delay(int ms) override { Advance(ms); }
+  void Idle(int max_ms) override;
+  bool SetDate(const CalendarDate& d) override { today = d; return true; }
+  bool SetTime(const TimeOfDay& t) override;
+
+  void Advance(std::int64_t ms);
+  // Called whenever time moves, so scripted events come due.
+  std::function<void()> on_advance;
+  // The time of the next scripted event, -1 for none; Idle stops there.
+  std::function<std::int64_t()> next_event;
+
+  std::int64_t now_ms = 0;
+  std::int64_t wall_offset_ms = 12 * 3600 * 1000;  // the wall clock starts at noon
+  CalendarDate today{2026, 1, 1};
+  int idles = 0;
+};
+
+class FakeSpeaker : public Speaker {
+ public:
+  explicit FakeSpeaker(FakeClock& clock) : clock_(clock) {}
+  void Sound(int hz) override { tones.push_back({clock_.NowMs(), hz}); }
+  void NoSound() override { tones.push_back({clock_.NowMs(), 0}); }
+  struct Tone {
+    std::int64_t at_ms;
+    int hz;  // 0 for silence
+  };
+  std::vector<Tone> tones;
+
+ private:
+  FakeClock& clock_;
+};
+
+class FakePrinter : public Printer {
+ public:
+  bool Print(std::uint8_t ch) override;
+  std::string LastError() const override { return fail ? "Printer: not ready" : ""; }
+  bool fail = false;
+  std::string printed;
+};
+
+class FakeProgramRunner : public ProgramRunner {
+ public:
+  int Run(const std::string& path, const std::vector<std::string>& args,
+          const std::string& cwd) override;
+  struct Call {
+    std::string path;
+    std::vector<std::string> args;
+    std::string cwd;
+  };
+  std::vector<Call> calls;
+  int result = 0;
+};
+
+// A scripted peer: bytes arrive at given virtual times, and a responder sees
+// every byte the program sends.
+class FakeSerialLine : public SerialLine {
+ public:
+  FakeSerialLine(ReceiveRing& ring, FakeClock& clock) : ring_(ring), clock_(clock) {}
+  std::string Open(const std::string& spec, const LineFormat& format) override;
+  void Apply(const LineFormat& f) override { format = f; }
+  void Pause() override { filling = false; }
+  void Close() override { open = filling = false; }
+  bool IsOpen() const override { return open; }
+  void Send(std::uint8_t byte) override;
+  void SendBreak() override { ++breaks; }
+  void SetModemControl(bool dtr_on, bool rts_on) override { dtr = dtr_on; rts = rts_on; }
+  ModemStatus Status() override { return modem; }
+  std::string TakeNotice() override;
+
+  // Bytes that arrive at at_ms (now, when 0 or past).
+  void Arrive(std::string_view bytes, std::int64_t at_ms = 0);
+  void Deliver();  // moves due bytes into the ring while it fills
+  std::int64_t NextArrivalTime() const { return arrivals.empty() ? -1 : arrivals.front().at_ms; }
+
+  struct Arrival {
+    std::int64_t at_ms;
+    std::uint8_t byte;
+  };
+  std::deque<Arrival> arrivals;
+  std::function<void(std::uint8_t)> responder;
+  std::string sent;
+  std::string open_failure;  // when set, Open fails with this message
+  std::vector<std::string> notices;
+  std::string spec;
+  LineFormat format;
+  ModemStatus modem;
+  bool open = false, filling = false, dtr = true, rts = true;
+  int opens = 0, breaks = 0;
+
+ private:
+  ReceiveRing& ring_;
+  FakeClock& clock_;
+};
+
+class FakePlatform {
+ public:
+  // Files live under folder (drive C:'s current directory); drives A, B, D
+  // are the folders given, if any.
+  explicit FakePlatform(const std::string& folder, DriveMap drives = {});
+
+  FakeClock clock;
+  FakeConsole console{clock};
+  FakeSpeaker speaker{clock};
+  FakePrinter printer;
+  FakeProgramRunner programs;
+  ReceiveRing ring;
+  FakeSerialLine serial{ring, clock};
+  FileSystem files;
+  Platform platform;
+
+  // Convenience: the transcript so far.
+  const std::string& Output() const { return console.transcript.text(); }
+};

@@ -1,0 +1,83 @@
+#include "platform/posix/clock.h"
+
+#include <poll.h>
+#include <sys/time.h>
+#include <time.h>
+
+#include <cerrno>
+
+namespace {
+
+tm LocalNow(long* hundredths) {
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  tm local{};
+  localtime_r(&ts.tv_sec, &local);
+  if (hundredths) *hundredths = ts.tv_nsec / 10000000;
+  return local;
+}
+
+}  // namespace
+
+std::int64_t PosixClock::NowMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+TimeOfDay PosixClock::Now() {
+  long h = 0;
+  tm t = LocalNow(&h);
+  return TimeOfDay{t.tm_hour, t.tm_min, t.tm_sec, static_cast<int>(h)};
+}
+
+CalendarDate PosixClock::Today() {
+  tm t = LocalNow(nullptr);
+  return CalendarDate{t.tm_year + 1900, t.tm_mon + 1, t.tm_mday};
+}
+
+void PosixClock::Delay(int ms) {
+  if (ms <= 0) return;
+  timespec ts{ms / 1000, (ms % 1000) * 1000000L};
+  while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+  }
+}
+
+void PosixClock::Idle(int max_ms) {
+  std::vector<pollfd> fds;
+  std::vector<const WakeSource*> owners;
+  for (const WakeSource& w : sources_) {
+    if (w.ready && w.ready()) return;
+    int fd = w.fd ? w.fd() : -1;
+    if (fd < 0) continue;
+    fds.push_back(pollfd{fd, POLLIN, 0});
+    owners.push_back(&w);
+  }
+  if (::poll(fds.data(), fds.size(), max_ms < 0 ? 0 : max_ms) <= 0) return;
+  for (std::size_t i = 0; i < fds.size(); ++i)
+    if ((fds[i].revents & POLLIN) && owners[i]->drain) owners[i]->drain();
+}
+
+bool PosixClock::SetWall(const CalendarDate& d, const TimeOfDay& t) {
+  if (!may_set_clock_) return false;
+  tm want{};
+  want.tm_year = d.year - 1900;
+  want.tm_mon = d.month - 1;
+  want.tm_mday = d.day;
+  want.tm_hour = t.hour;
+  want.tm_min = t.minute;
+  want.tm_sec = t.second;
+  want.tm_isdst = -1;
+  time_t secs = mktime(&want);
+  if (secs == static_cast<time_t>(-1)) return false;
+  timespec ts{secs, t.hundredths * 10000000L};
+  return clock_settime(CLOCK_REALTIME, &ts) == 0;
+}
+
+bool PosixClock::SetDate(const CalendarDate& d) {
+  long h = 0;
+  tm now = LocalNow(&h);
+  return SetWall(d, TimeOfDay{now.tm_hour, now.tm_min, now.tm_sec, static_cast<int>(h)});
+}
+
+bool PosixClock::SetTime(const TimeOfDay& t) { return SetWall(Today(), t); }

@@ -1,0 +1,124 @@
+#include "platform/posix/console.h"
+
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+
+namespace {
+
+termios saved_termios;
+bool termios_saved = false;
+
+void RestoreTerminal() {
+  if (termios_saved) tcsetattr(STDIN_FILENO, TCSANOW, &saved_termios);
+}
+
+// A fatal signal must not leave the host terminal in raw mode.
+void OnFatalSignal(int sig) {
+  RestoreTerminal();
+  std::signal(sig, SIG_DFL);
+  std::raise(sig);
+}
+
+void WriteAll(const std::string& s) {
+  std::size_t done = 0;
+  while (done < s.size()) {
+    ssize_t n = ::write(STDOUT_FILENO, s.data() + done, s.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;  // stdout gone: nothing more can be shown
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+}  // namespace
+
+PosixConsole::PosixConsole() {
+  raw_ = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
+  if (raw_ && tcgetattr(STDIN_FILENO, &saved_termios) == 0) {
+    termios_saved = true;
+    std::atexit(RestoreTerminal);
+    for (int sig : {SIGHUP, SIGTERM, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE})
+      std::signal(sig, OnFatalSignal);
+    termios t = saved_termios;
+    t.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ISIG | IEXTEN));
+    t.c_iflag &= static_cast<tcflag_t>(~(IXON | ICRNL | INLCR));
+    t.c_cc[VMIN] = 1;
+    t.c_cc[VTIME] = 0;
+    tcsetattr(STDIN_FILENO, TCSANOW, &t);
+  } else {
+    raw_ = false;
+  }
+}
+
+PosixConsole::~PosixConsole() {
+  transcript_.Finish();
+  Flush();
+  RestoreTerminal();
+}
+
+bool PosixConsole::Fill(bool block) {
+  if (ended_) return false;
+  if (!block) {
+    pollfd p{STDIN_FILENO, POLLIN, 0};
+    if (::poll(&p, 1, 0) <= 0) return false;
+  }
+  char buf[512];
+  for (;;) {
+    ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ended_ = true;
+      return false;
+    }
+    pending_.append(buf, static_cast<std::size_t>(n));
+    return true;
+  }
+}
+
+std::optional<std::string> PosixConsole::ReadLine() {
+  Flush();
+  for (;;) {
+    std::size_t eol = pending_.find('\n');
+    if (eol != std::string::npos) {
+      std::string line = pending_.substr(0, eol);
+      pending_.erase(0, eol + 1);
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      return line;
+    }
+    if (!Fill(true)) break;
+  }
+  if (pending_.empty()) return std::nullopt;
+  std::string last;  // a last line without its line end still counts
+  last.swap(pending_);
+  return last;
+}
+
+std::optional<Key> PosixConsole::PollKey() {
+  if (pending_.empty()) Fill(false);
+  for (char c : pending_) decoder_.Feed(static_cast<std::uint8_t>(c));
+  pending_.clear();
+  return decoder_.Next(!ended_);
+}
+
+void PosixConsole::Written(std::uint8_t ch) {
+  transcript_.Written(ch);
+  if (transcript_.text().size() > 8192) Flush();
+}
+
+void PosixConsole::Bell() {
+  if (raw_) {
+    transcript_.text() += '\a';
+    Flush();
+  }
+}
+
+void PosixConsole::Present(const CellArray&, int, int) { Flush(); }
+
+void PosixConsole::Flush() {
+  WriteAll(transcript_.text());
+  transcript_.text().clear();
+}

@@ -1,0 +1,44 @@
+// The console on the host terminal, line by line: stdin gives typed lines
+// (piped) or keys (a terminal in raw mode), stdout gets the transcript.
+#pragma once
+
+#include <string>
+
+#include "platform/console.h"
+#include "platform/key_decoder.h"
+#include "platform/transcript.h"
+
+class PosixConsole : public Console {
+ public:
+  PosixConsole();
+  ~PosixConsole() override;
+  PosixConsole(const PosixConsole&) = delete;
+  PosixConsole& operator=(const PosixConsole&) = delete;
+
+  bool LineMode() const override { return !raw_; }
+  std::optional<std::string> ReadLine() override;
+  std::optional<Key> PollKey() override;
+  bool Ended() const override { return ended_ && !InputPending(); }
+
+  void Written(std::uint8_t ch) override;
+  void RowChanged() override { transcript_.RowChanged(); }
+  void Cleared() override { transcript_.Cleared(); }
+  void Bell() override;
+  void CursorShape(bool) override {}
+  void Present(const CellArray& cells, int cursor_col, int cursor_row) override;
+
+  // For the idle wait: the fd to watch, -1 once input has ended, and
+  // whether input is already buffered.
+  int InputFd() const { return ended_ ? -1 : 0; }
+  bool InputPending() const { return !pending_.empty() || !decoder_.Empty(); }
+
+ private:
+  bool Fill(bool block);
+  void Flush();
+
+  bool raw_ = false;  // stdin and stdout are a terminal
+  bool ended_ = false;
+  std::string pending_;  // bytes read from stdin, not yet taken
+  KeyDecoder decoder_;
+  Transcript transcript_;
+};

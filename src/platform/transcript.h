@@ -1,0 +1,24 @@
+// Turns the stream of screen events into a plain transcript: text and line
+// ends as written, a move to another row starts a new line, a clear writes a
+// blank line. Shared by the piped console and the test console.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class Transcript {
+ public:
+  void Written(std::uint8_t ch);
+  void RowChanged();
+  void Cleared();
+  // Ends an unfinished last line, so the transcript is whole lines.
+  void Finish();
+
+  std::string& text() { return text_; }
+  const std::string& text() const { return text_; }
+
+ private:
+  void EndLine();
+  std::string text_;
+  bool at_line_start_ = true;
+};

@@ -1,0 +1,64 @@
+// The program as a script or a pipe runs it: commands on stdin, a plain
+// transcript on stdout.
+#include <gtest/gtest.h>
+
+#include "run_binary.h"
+
+namespace {
+
+const std::string kGoodbye = " G O O D - B Y E ";
+
+TEST(PipedConsole, InvalidWordsThenQuit) {
+  RunResult r = RunBinary({}, "FOO BAR\nQUIT\n");
+  EXPECT_EQ(r.exit_code, 0);
+  std::size_t banner = r.out.find("* ======================================== *");
+  std::size_t foo = r.out.find("ZV-Kermit>FOO BAR\nInvalid Command >>>>>  FOO <<<<<\n"
+                               "--- Type HELP to see valid Commands.--- \n"
+                               "Invalid Command >>>>>  BAR <<<<<\n"
+                               "--- Type HELP to see valid Commands.--- \n"
+                               "ZV-Kermit>QUIT\n");
+  std::size_t bye = r.out.rfind(kGoodbye);
+  ASSERT_NE(banner, std::string::npos) << r.out;
+  ASSERT_NE(foo, std::string::npos) << r.out;
+  ASSERT_NE(bye, std::string::npos) << r.out;
+  EXPECT_LT(banner, foo);
+  EXPECT_LT(foo, bye);
+}
+
+TEST(PipedConsole, EmptyInputEndsLikeQuit) {
+  RunResult r = RunBinary({}, "");
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_NE(r.out.find("ZV-Kermit>\n\n" + kGoodbye), std::string::npos) << r.out;
+}
+
+TEST(PipedConsole, ArgumentsRunWithoutPrompt) {
+  RunResult r = RunBinary({"DO", "DO", "QUIT"}, "");
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.out.find("ZV-Kermit>"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(kGoodbye), std::string::npos);
+}
+
+TEST(PipedConsole, LastLineWithoutLineEndStillRuns) {
+  RunResult r = RunBinary({}, "FOO");
+  EXPECT_NE(r.out.find("Invalid Command >>>>>  FOO <<<<<"), std::string::npos) << r.out;
+  EXPECT_EQ(r.exit_code, 0);
+}
+
+TEST(PipedConsole, OptionsBeforeTheFirstWord) {
+  RunResult help = RunBinary({"--help"}, "");
+  EXPECT_EQ(help.exit_code, 0);
+  EXPECT_NE(help.out.find("Usage: zvkermit"), std::string::npos);
+  RunResult version = RunBinary({"--version"}, "");
+  EXPECT_EQ(version.exit_code, 0);
+  EXPECT_EQ(version.out.rfind("ZV-Kermit ", 0), 0u) << version.out;
+  RunResult bad = RunBinary({"--frobnicate"}, "");
+  EXPECT_EQ(bad.exit_code, 2);
+  EXPECT_NE(bad.err.find("--frobnicate"), std::string::npos);
+  // After the first command word a "--" word is no option: it is a command
+  // word of its own here, and invalid.
+  RunResult late = RunBinary({"DO", "--help"}, "");
+  EXPECT_EQ(late.exit_code, 0);
+  EXPECT_NE(late.out.find("Invalid Command >>>>>  --HELP <<<<<"), std::string::npos) << late.out;
+}
+
+}  // namespace

@@ -1,0 +1,27 @@
+// A session on the fake platform over a temporary folder.
+#pragma once
+
+#include <initializer_list>
+#include <string>
+
+#include "interp/command_loop.h"
+#include "platform/fake/fake_platform.h"
+#include "temp_dir.h"
+
+struct FakeSession {
+  TempDir dir;
+  FakePlatform fake{dir.path()};
+  Session session{fake.platform};
+
+  // Typed lines for the prompt.
+  void Type(std::initializer_list<std::string> lines) {
+    for (const auto& l : lines) fake.console.lines.push_back(l);
+  }
+  int Run() { return RunProgram(session); }
+  const std::string& Output() const { return fake.Output(); }
+  std::string Row(int row) const {  // one row of the screen as text
+    std::string out;
+    for (int c = 1; c <= kScreenColumns; ++c) out += static_cast<char>(session.screen.At(c, row).ch);
+    return out;
+  }
+};

@@ -1,0 +1,17 @@
+// Runs the real zvkermit with piped standard input and captures its output.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct RunResult {
+  std::string out, err;
+  int exit_code = -1;  // -1: did not exit normally
+};
+
+// Runs the binary with args and the given stdin text; env entries
+// "NAME=VALUE" are added to the environment; cwd "" keeps ours.
+// Gives up (killing it) after timeout_ms.
+RunResult RunBinary(const std::vector<std::string>& args, const std::string& input,
+                    const std::vector<std::string>& env = {}, const std::string& cwd = "",
+                    int timeout_ms = 20000);
