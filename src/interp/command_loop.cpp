@@ -6,6 +6,9 @@
 #include "interp/keywords.h"
 #include "interp/text_utils.h"
 #include "machine/keyboard_line.h"
+#include "machine/serial_port.h"
+#include "settings/set_command.h"
+#include "settings/status_help.h"
 
 namespace {
 
@@ -28,6 +31,21 @@ void ParmsCommand(Session& s, Text&) { Toggle(s.settings.Parms); }
 void Line25Command(Session& s, Text&) { Toggle(s.settings.Line25); }
 void NoiseCommand(Session&, Text&) {}
 
+void StatusHandler(Session& s, Text&) { StatusCommand(s); }
+void HelpHandler(Session& s, Text&) { HelpCommand(s); }
+void SetHandler(Session& s, Text& line) { SetCommand(s, line); }
+
+void ConnectMode(Session& s) { WriteLn(s, "--- CONNECT mode is not part of this build yet ---"); }
+
+void ConnectCommand(Session& s, Text& line) {
+  if (line.size() > 1) SetCommand(s, line);
+  ConnectMode(s);
+}
+
+void WaitCommand(Session& s, Text&) {
+  if (WaitForCaller(s)) ConnectMode(s);
+}
+
 void QuitCommand(Session& s, Text& option) {
   Text key(" ");
   key += option.view();
@@ -48,12 +66,12 @@ void QuitCommand(Session& s, Text& option) {
 // Indexed as the command table. Handlers of the other subsystems plug in here.
 constexpr std::array<Command, 25> kCommands = {{
     {"", Arg::Nothing, Leaves::Rest, nullptr},
-    {"WAIT", Arg::Nothing, Leaves::Rest, nullptr},
-    {"CONNECT", Arg::Line, Leaves::Rest, nullptr},
+    {"WAIT", Arg::Nothing, Leaves::Rest, WaitCommand},
+    {"CONNECT", Arg::Line, Leaves::Rest, ConnectCommand},
     {"SEND", Arg::Line, Leaves::Rest, nullptr},
     {"RECEIVE", Arg::Line, Leaves::Rest, nullptr},
-    {"SET", Arg::Line, Leaves::Rest, nullptr},
-    {"STATUS", Arg::Nothing, Leaves::Rest, nullptr},
+    {"SET", Arg::Line, Leaves::Rest, SetHandler},
+    {"STATUS", Arg::Nothing, Leaves::Rest, StatusHandler},
     {"DIRECTORY", Arg::Line, Leaves::Rest, nullptr},
     {"ERASE", Arg::NextWord, Leaves::Rest, nullptr},
     {"RENAME", Arg::Line, Leaves::Rest, nullptr},
@@ -63,7 +81,7 @@ constexpr std::array<Command, 25> kCommands = {{
     {"LOG", Arg::NextWord, Leaves::Rest, nullptr},
     {"TAKE", Arg::NextWord, Leaves::Rest, nullptr},
     {"DEFINE", Arg::Line, Leaves::Nothing, nullptr},
-    {"HELP", Arg::Nothing, Leaves::Rest, nullptr},
+    {"HELP", Arg::Nothing, Leaves::Rest, HelpHandler},
     {"MKDIR", Arg::NextWord, Leaves::Rest, nullptr},
     {"RMDIR", Arg::NextWord, Leaves::Rest, nullptr},
     {"CHDIR", Arg::NextWord, Leaves::Rest, nullptr},
@@ -129,12 +147,6 @@ void BeepBeforeCommand(Session& s) {
   speaker.NoSound();
 }
 
-std::string Padded(std::string_view text, std::size_t width) {
-  std::string out(text.substr(0, width));
-  out.resize(width, ' ');
-  return out;
-}
-
 }  // namespace
 
 void ExecuteCommand(Session& s, const Text& key) {
@@ -158,6 +170,7 @@ void RunCommandLoop(Session& s) {
     if (!s.settings.Running) return;
     if (s.settings.Audio) BeepBeforeCommand(s);
     if (s.CommandLine.empty()) {
+      ShowLineNotices(s);
       ReadCommand(s);
       if (!s.settings.Running) return;
     }
@@ -171,11 +184,11 @@ void RunCommandLoop(Session& s) {
 void WriteBanner(Session& s) {
   const std::string rule = "          * ======================================== * ";
   WriteLn(s, rule);
-  WriteLn(s, "          *  " + Padded("ZV-Kermit Project", 18) + "  -  KERMIT /" + " VT100  " + " * ");
+  WriteLn(s, "          *  " + PadRight("ZV-Kermit Project", 18) + "  -  KERMIT /" + " VT100  " + " * ");
   WriteLn(s, "          *                                          * ");
-  WriteLn(s, "          *      Version " + Padded(kVersionText, 4) + " " + kRevisionMark + " - " +
-                 Padded(kReleaseDate, 17) + "  * ");
-  WriteLn(s, "          *      Author   -  " + Padded("the ZV-Kermit developers", 24) + "* ");
+  WriteLn(s, "          *      Version " + PadRight(kVersionText, 4) + " " + kRevisionMark + " - " +
+                 PadRight(kReleaseDate, 17) + "  * ");
+  WriteLn(s, "          *      Author   -  " + PadRight("the ZV-Kermit developers", 24) + "* ");
   WriteLn(s, "          *      Graphics " + std::string(s.GraphicsName.view()) + "  * ");
   WriteLn(s, rule);
 }
@@ -184,7 +197,8 @@ void StartUp(Session& s) {
   // The settings' flags; the run-time flags of other subsystems start clear
   // in their own records.
   InitSettingsFlags(s.settings);
-  InitSerialDefaults(s.settings);
+  s.serial.Connected = false;
+  SerialInit(s);
   WriteBanner(s);
   s.CommandLine.Clear();
   for (const std::string& arg : s.platform.arguments) {
@@ -202,6 +216,8 @@ void ShutDown(Session& s) {
     speaker.Sound(3000);
     clock.Delay(200);
   }
+  RestoreSerialPort(s);
+  CloseSerialPort(s);
   if (s.settings.Audio) {
     speaker.Sound(2000);
     clock.Delay(200);

@@ -2,10 +2,19 @@
 // on, and the platform below them. Operations are procedures on this record.
 #pragma once
 
+#include <string>
+
 #include "interp/text.h"
 #include "machine/screen.h"
 #include "platform/platform.h"
 #include "settings/settings.h"
+
+// The serial line's run-time state beside the Settings fields.
+struct SerialState {
+  bool WaitForModem = true;
+  bool Connected = false;
+  std::string LastOpenFailure;  // reported once, until the outcome changes
+};
 
 struct Session {
   explicit Session(Platform& p) : platform(p) { screen.console = &p.console; }
@@ -18,6 +27,8 @@ struct Session {
   Text CommandLine;
   Text CommandWord;
   BasicText<25> GraphicsName;  // the graphics adapter found at start-up
+  SerialState serial;
+  TextFileWriter LogFile;  // open while Settings.Logging is set
   bool InputEnded = false;  // the keyboard will give no more lines
 };
 

@@ -23,3 +23,9 @@ Text DirectoryPart(std::string_view path) {
   while (end > 0 && path[end - 1] != ':' && path[end - 1] != '\\' && path[end - 1] != '/') --end;
   return Text(path.substr(0, end));
 }
+
+std::string PadRight(std::string_view text, std::size_t width) {
+  std::string out(text.substr(0, width));
+  out.resize(width, ' ');
+  return out;
+}

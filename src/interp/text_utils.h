@@ -2,6 +2,8 @@
 // The space (32) is the only word separator; tabs are word characters.
 #pragma once
 
+#include <string>
+
 #include "interp/text.h"
 
 // Takes the next word off the front of line; see the delimiter rules in the source.
@@ -10,3 +12,5 @@ Text FirstWord(Text& line);
 Text UpperCase(std::string_view text);
 // The drive and directory prefix of a path: up to its last ':', '\' or '/'.
 Text DirectoryPart(std::string_view path);
+// text cut or blank-filled to exactly width characters, for fixed-width fields.
+std::string PadRight(std::string_view text, std::size_t width);

@@ -1,0 +1,137 @@
+#include "machine/serial_port.h"
+
+#include "machine/keyboard.h"
+#include "platform/file_system.h"
+
+namespace {
+
+LineFormat FormatOf(const Settings& st) {
+  return LineFormat{st.BaudRate, st.Parity};
+}
+
+const std::string& SpecOf(Session& s) {
+  return s.platform.port_specs[s.settings.ComPort ? 0 : 1];
+}
+
+void RisingTone(Session& s) {
+  for (int i = 1; i <= 50; ++i) {
+    s.platform.speaker.Sound(i * 100);
+    s.platform.clock.Delay(5);
+  }
+}
+
+// Waits up to ms for a key; true when it was Esc or Ctrl-C.
+bool WaitAbandoned(Session& s, int ms) {
+  Clock& clock = s.platform.clock;
+  std::int64_t until = clock.NowMs() + ms;
+  for (;;) {
+    std::uint8_t ch = 0, scan = 0;
+    while (GetKey(s, ch, scan))
+      if (ch == 27 || ch == 3) return true;
+    std::int64_t left = until - clock.NowMs();
+    if (left <= 0) return false;
+    PresentScreen(s.screen);
+    clock.Idle(static_cast<int>(left));
+  }
+}
+
+}  // namespace
+
+void SerialInit(Session& s) {
+  InitSerialDefaults(s.settings);
+  OpenSerialPort(s);
+  s.serial.WaitForModem = true;
+}
+
+void OpenSerialPort(Session& s) {
+  SerialLine& line = s.platform.serial;
+  line.Pause();  // the ring is reset only while nothing fills it
+  s.platform.ring.Reset();
+  std::string failure = line.Open(SpecOf(s), FormatOf(s.settings));
+  // Say so only when the outcome changes, not after every SET word.
+  if (failure != s.serial.LastOpenFailure) {
+    if (!failure.empty()) WriteLn(s, failure + " - the line is closed");
+    s.serial.LastOpenFailure = failure;
+  }
+}
+
+void SetLineParameters(Session& s) { s.platform.serial.Apply(FormatOf(s.settings)); }
+
+void RestoreSerialPort(Session& s) { s.platform.serial.Pause(); }
+
+void CloseSerialPort(Session& s) { s.platform.serial.Close(); }
+
+bool GetChar(Session& s, std::uint8_t& ch) {
+  std::uint8_t raw = 0;
+  if (!s.platform.ring.Take(raw)) return false;
+  ch = raw & 0x7F;
+  if (s.settings.Logging) {
+    if (s.LogFile.WriteChar(static_cast<char>(ch)) != kResultOk) {
+      WriteLn(s, " Disk is Full - logging teminated");
+      s.settings.Logging = 0;
+      s.LogFile.Close();
+    }
+  }
+  return true;
+}
+
+void SendChar(Session& s, std::uint8_t ch) { s.platform.serial.Send(ch & 0x7F); }
+
+void SendChar8(Session& s, std::uint8_t ch) {
+  if (s.settings.Parity != kParityNone) ch &= 0x7F;
+  s.platform.serial.Send(ch);
+}
+
+std::uint16_t RingCount(Session& s) { return s.platform.ring.Count(); }
+
+void FlushRing(Session& s) { s.platform.ring.Flush(); }
+
+void SendLineBreak(Session& s) {
+  GotoXY(s.screen, 1, 24);
+  Write(s, " *** BREAK *** \a");
+  PresentScreen(s.screen);
+  s.platform.serial.SendBreak();
+  s.platform.clock.Delay(100);
+}
+
+void ModemConnect(Session& s) {
+  SerialLine& line = s.platform.serial;
+  while (!line.Status().dsr && s.serial.WaitForModem) {
+    WriteLn(s, "  Please connect your modem ");
+    PresentScreen(s.screen);
+    s.platform.clock.Delay(1000);
+    std::uint8_t ch = 0, scan = 0;
+    if (GetKey(s, ch, scan)) s.serial.WaitForModem = ch != ' ';
+  }
+  line.SetModemControl(true, true);
+  s.serial.Connected = true;
+  if (s.settings.Audio) RisingTone(s);
+  s.platform.speaker.NoSound();
+  WriteLn(s, "  Connection completed ");
+}
+
+bool WaitForCaller(Session& s) {
+  SerialLine& line = s.platform.serial;
+  if (!line.Status().dcd) line.SetModemControl(true, false);
+  ClearWindow(s.screen);
+  GotoXY(s.screen, 10, 10);
+  Write(s, " Waiting for someone to connect  ");
+  for (int counter = 0; !line.Status().dcd; ++counter) {
+    GotoXY(s.screen, 44, 10);
+    Write(s, std::to_string(counter));
+    if (WaitAbandoned(s, 1000)) {
+      line.SetModemControl(true, true);
+      WriteLn(s);
+      WriteLn(s, "  Waiting abandoned ");
+      return false;
+    }
+  }
+  line.SetModemControl(true, true);
+  WriteLn(s, "  Answer completed ");
+  return true;
+}
+
+void ShowLineNotices(Session& s) {
+  for (std::string n = s.platform.serial.TakeNotice(); !n.empty(); n = s.platform.serial.TakeNotice())
+    WriteLn(s, n);
+}

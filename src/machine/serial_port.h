@@ -1,0 +1,30 @@
+// The program's side of the serial line: opening and re-programming the
+// port named by ComPort, the receive ring's consumer (GetChar, where the log
+// file is written), sending, BREAK, and the two modem hand-shakes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "interp/session.h"
+
+void SerialInit(Session& s);
+void OpenSerialPort(Session& s);
+void SetLineParameters(Session& s);
+void RestoreSerialPort(Session& s);
+// Closes the line for good at the end of the run.
+void CloseSerialPort(Session& s);
+
+// Non-blocking: false when nothing waits; ch is then unchanged.
+bool GetChar(Session& s, std::uint8_t& ch);
+void SendChar(Session& s, std::uint8_t ch);  // sends the low seven bits
+// File data to a peer that takes 8-bit bytes unprefixed, on a line that can carry them.
+void SendChar8(Session& s, std::uint8_t ch);
+std::uint16_t RingCount(Session& s);
+void FlushRing(Session& s);
+void SendLineBreak(Session& s);
+void ModemConnect(Session& s);
+// False when the user gave up with Esc or Ctrl-C.
+bool WaitForCaller(Session& s);
+// Writes any notice the line has for the user (lost, back again).
+void ShowLineNotices(Session& s);
