@@ -1,0 +1,405 @@
+// The POSIX serial line over real pseudo-terminals and a loopback socket.
+// Every wait is bounded by a deadline on real I/O.
+#include "platform/posix/serial_line.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int MsLeft(Clock::time_point deadline) {
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+  return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+}
+
+struct Pty {
+  int master = -1;
+  std::string slave;
+  Pty() {
+    master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    char name[128] = "";
+    if (master >= 0 && grantpt(master) == 0 && unlockpt(master) == 0 &&
+        ptsname_r(master, name, sizeof name) == 0) {
+      slave = name;
+    }
+    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+  }
+  ~Pty() { Close(); }
+  void Close() {
+    if (master >= 0) close(master);
+    master = -1;
+  }
+};
+
+// Writes everything, waiting for room, within the deadline; the count written.
+std::size_t WriteAll(int fd, const std::string& data, int ms = 5000) {
+  auto deadline = Clock::now() + std::chrono::milliseconds(ms);
+  std::size_t done = 0;
+  while (done < data.size()) {
+    ssize_t n = write(fd, data.data() + done, data.size() - done);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno != EAGAIN && errno != EINTR) break;
+    int left = MsLeft(deadline);
+    if (left == 0) break;
+    pollfd p{fd, POLLOUT, 0};
+    poll(&p, 1, left);
+  }
+  return done;
+}
+
+std::string ReadSome(int fd, std::size_t n, int ms = 3000) {
+  auto deadline = Clock::now() + std::chrono::milliseconds(ms);
+  std::string got;
+  while (got.size() < n) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, MsLeft(deadline)) <= 0) break;
+    char buf[256];
+    ssize_t r = read(fd, buf, std::min(sizeof buf, n - got.size()));
+    if (r <= 0) break;
+    got.append(buf, static_cast<std::size_t>(r));
+  }
+  return got;
+}
+
+class SerialLineTest : public ::testing::Test {
+ protected:
+  // Takes from the ring until n bytes arrived or the deadline passed.
+  std::string Receive(std::size_t n, int ms = 3000) {
+    auto deadline = Clock::now() + std::chrono::milliseconds(ms);
+    std::string got;
+    for (;;) {
+      std::uint8_t c;
+      while (got.size() < n && ring.Take(c)) got += static_cast<char>(c);
+      line.NotifyRoom();
+      if (got.size() >= n || MsLeft(deadline) == 0) return got;
+      pollfd p{line.WakeFd(), POLLIN, 0};
+      poll(&p, 1, MsLeft(deadline));
+      line.DrainWake();
+    }
+  }
+
+  std::string WaitNotice(int ms = 5000) {
+    auto deadline = Clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+      std::string notice = line.TakeNotice();
+      if (!notice.empty() || MsLeft(deadline) == 0) return notice;
+      pollfd p{line.WakeFd(), POLLIN, 0};
+      poll(&p, 1, std::min(MsLeft(deadline), 100));
+      line.DrainWake();
+    }
+  }
+
+  void SendText(const std::string& text) {
+    for (char c : text) line.Send(static_cast<std::uint8_t>(c));
+  }
+
+  LineFormat none_9600{9600, 3};
+  ReceiveRing ring;
+  PosixSerialLine line{ring};
+};
+
+TEST_F(SerialLineTest, ProgramOnAPtyEchoesEightBitBytes) {
+  ASSERT_EQ(line.Open("cmd:/bin/cat", none_9600), "");
+  EXPECT_TRUE(line.IsOpen());
+  EXPECT_GT(line.ChildPid(), 0);
+  const std::string sent = std::string("hi\r\n") + '\xC1' + '\0' + '\xFF';
+  SendText(sent);
+  EXPECT_EQ(Receive(sent.size()), sent);
+  ModemStatus status = line.Status();
+  EXPECT_TRUE(status.dsr);
+  EXPECT_TRUE(status.dcd);
+}
+
+TEST_F(SerialLineTest, ReopeningTheSameProgramKeepsIt) {
+  ASSERT_EQ(line.Open("cmd:/bin/cat", none_9600), "");
+  pid_t pid = line.ChildPid();
+  SendText("a");
+  EXPECT_EQ(Receive(1), "a");
+  ASSERT_EQ(line.Open("cmd:/bin/cat", LineFormat{1200, 1}), "");
+  EXPECT_EQ(line.ChildPid(), pid);
+  SendText("b");
+  EXPECT_EQ(Receive(1), "b");
+}
+
+TEST_F(SerialLineTest, OpeningAnotherSpecEndsTheFirstProgram) {
+  ASSERT_EQ(line.Open("cmd:/bin/cat", none_9600), "");
+  pid_t first = line.ChildPid();
+  // No '/': found through PATH.
+  ASSERT_EQ(line.Open("cmd:cat -u", none_9600), "");
+  EXPECT_NE(line.ChildPid(), first);
+  EXPECT_EQ(kill(first, 0), -1);  // reaped, not left a zombie
+  SendText("z");
+  EXPECT_EQ(Receive(1), "z");
+}
+
+TEST_F(SerialLineTest, ProgramThatExitsIsReportedOnceAndStartsAgainOnOpen) {
+  ASSERT_EQ(line.Open("cmd:/bin/true", none_9600), "");
+  pid_t first = line.ChildPid();
+  EXPECT_EQ(WaitNotice(), "Port cmd:/bin/true has ended");
+  EXPECT_FALSE(line.IsOpen());
+  EXPECT_EQ(line.TakeNotice(), "");
+  ModemStatus status = line.Status();
+  EXPECT_FALSE(status.dsr);
+  EXPECT_FALSE(status.dcd);
+  ASSERT_EQ(line.Open("cmd:/bin/true", none_9600), "");
+  EXPECT_NE(line.ChildPid(), first);
+}
+
+TEST_F(SerialLineTest, SpecsThatCannotOpenNameThemselvesAndLeaveTheLineClosed) {
+  struct Case {
+    std::string spec, message;
+  };
+  const Case cases[] = {
+      {"/nonexistent/ttyZZ", "Port /nonexistent/ttyZZ: No such file or directory"},
+      {"cmd:/nonexistent/prog x", "Port cmd:/nonexistent/prog x: /nonexistent/prog: No such file or directory"},
+      {"cmd:zvk-no-such-program", "Port cmd:zvk-no-such-program: zvk-no-such-program: No such file or directory"},
+      {"cmd:", "Port cmd:: no program named"},
+      {"tcp:localhost", "Port tcp:localhost: expected tcp:HOST:PORT"},
+      {"/dev/null@12345", "Port /dev/null@12345: unsupported speed 12345"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(line.Open(c.spec, none_9600), c.message);
+    EXPECT_FALSE(line.IsOpen()) << c.spec;
+    SendText("dropped");
+    EXPECT_EQ(ring.Count(), 0) << c.spec;
+    EXPECT_EQ(line.TakeNotice(), "") << c.spec;
+  }
+}
+
+TEST_F(SerialLineTest, DeviceDeliversBytesWrittenByTheOtherEnd) {
+  Pty pty;
+  ASSERT_EQ(line.Open(pty.slave, none_9600), "");
+  const std::string text = "from \xC1 master";
+  ASSERT_EQ(WriteAll(pty.master, text), text.size());
+  EXPECT_EQ(Receive(text.size()), text);
+  SendText("to master");
+  EXPECT_EQ(ReadSome(pty.master, 9), "to master");
+  ModemStatus status = line.Status();  // a pty has no modem lines
+  EXPECT_TRUE(status.dsr);
+  EXPECT_TRUE(status.dcd);
+  line.SetModemControl(false, false);  // must not fail or close anything
+  line.SendBreak();
+  EXPECT_TRUE(line.IsOpen());
+}
+
+TEST(MakeLineTermios, SetsTheFrameForEachParityRawAndWithoutFlowControl) {
+  struct Case {
+    LineFormat format;
+    int pinned;
+    tcflag_t bits;
+    speed_t speed;
+  };
+  const Case cases[] = {
+      {{300, 0}, 0, CS7 | PARENB | PARODD, B300},
+      {{2400, 1}, 0, CS7 | PARENB, B2400},
+      {{9600, 2}, 0, CS7 | PARENB | CMSPAR | PARODD, B9600},
+      {{19200, 3}, 0, CS8, B19200},
+      {{1200, 1}, 115200, CS7 | PARENB, B115200},
+  };
+  for (const Case& c : cases) {
+    termios t{};
+    // Start from a cooked line with flow control and a mismatched frame.
+    t.c_iflag = ICRNL | IXON | IXOFF | ISTRIP | INPCK;
+    t.c_oflag = OPOST | ONLCR;
+    t.c_lflag = ICANON | ECHO | ISIG | IEXTEN;
+    t.c_cflag = CS8 | PARENB | PARODD | CMSPAR | CRTSCTS | CSTOPB | HUPCL;
+    MakeLineTermios(&t, c.format, c.pinned);
+    SCOPED_TRACE(c.format.baud);
+    EXPECT_EQ(t.c_cflag & (CSIZE | PARENB | PARODD | CMSPAR), c.bits);
+    EXPECT_EQ(cfgetospeed(&t), c.speed);
+    EXPECT_EQ(cfgetispeed(&t), c.speed);
+    EXPECT_EQ(t.c_cflag & (CREAD | CLOCAL | CRTSCTS | CSTOPB), CREAD | CLOCAL);
+    EXPECT_EQ(t.c_iflag & (IXON | IXOFF | ISTRIP | ICRNL | INPCK), 0u);
+    EXPECT_EQ(t.c_oflag & OPOST, 0u);
+    EXPECT_EQ(t.c_lflag & (ICANON | ECHO | ISIG), 0u);
+    EXPECT_EQ(t.c_cc[VMIN], 1);
+  }
+}
+
+// A pty keeps the speed and the raw mode it is given (it forces its own frame bits).
+TEST_F(SerialLineTest, DeviceGetsRawModeAndTheSpeedOnEveryOpen) {
+  Pty pty;
+  struct Case {
+    std::string suffix;
+    LineFormat format;
+    speed_t speed;
+  };
+  const Case cases[] = {
+      {"", {300, 0}, B300}, {"", {19200, 3}, B19200}, {"@115200", {1200, 1}, B115200}};
+  for (const Case& c : cases) {
+    ASSERT_EQ(line.Open(pty.slave + c.suffix, c.format), "");
+    int fd = open(pty.slave.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(fd, 0);
+    termios t{};
+    ASSERT_EQ(tcgetattr(fd, &t), 0);
+    close(fd);
+    SCOPED_TRACE(c.format.baud);
+    EXPECT_EQ(cfgetospeed(&t), c.speed);
+    EXPECT_EQ(t.c_iflag & (IXON | IXOFF | ICRNL), 0u);
+    EXPECT_EQ(t.c_lflag & (ICANON | ECHO | ISIG), 0u);
+  }
+}
+
+TEST_F(SerialLineTest, FullRingMakesTheReaderWaitAndLosesNothing) {
+  Pty pty;
+  ASSERT_EQ(line.Open(pty.slave, none_9600), "");
+  std::string pattern(100000, '\0');
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    pattern[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
+  }
+  std::size_t written = 0;
+  std::thread writer([&] { written = WriteAll(pty.master, pattern, 10000); });
+  // Nobody takes from the ring until it is full.
+  auto deadline = Clock::now() + std::chrono::seconds(5);
+  while (!ring.Full() && MsLeft(deadline) > 0) {
+    pollfd p{line.WakeFd(), POLLIN, 0};
+    poll(&p, 1, 50);
+    line.DrainWake();
+  }
+  EXPECT_TRUE(ring.Full());
+  std::string got = Receive(pattern.size(), 10000);
+  writer.join();
+  EXPECT_EQ(written, pattern.size());
+  ASSERT_EQ(got.size(), pattern.size());
+  EXPECT_TRUE(got == pattern);
+}
+
+TEST_F(SerialLineTest, PauseStopsFillingUntilTheNextOpen) {
+  Pty pty;
+  ASSERT_EQ(line.Open(pty.slave, none_9600), "");
+  WriteAll(pty.master, "ab");
+  EXPECT_EQ(Receive(2), "ab");
+  line.Pause();
+  EXPECT_TRUE(line.IsOpen());
+  WriteAll(pty.master, "cd");
+  // Nothing may arrive while paused; give the reader ample time to misbehave.
+  EXPECT_EQ(Receive(1, 200), "");
+  ASSERT_EQ(line.Open(pty.slave, none_9600), "");
+  EXPECT_EQ(Receive(2), "cd");
+}
+
+TEST_F(SerialLineTest, DeviceLockedByAnotherProgramIsReportedBusy) {
+  Pty pty;
+  int other = open(pty.slave.c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+  EXPECT_EQ(line.Open(pty.slave, none_9600), "Port " + pty.slave + ": in use by another program");
+  EXPECT_FALSE(line.IsOpen());
+  close(other);
+  EXPECT_EQ(line.Open(pty.slave, none_9600), "");
+}
+
+TEST(DescribePortError, PermissionErrorNamesTheGroupOwningTheDevice) {
+  group* dialout = getgrnam("dialout");
+  if (dialout == nullptr) GTEST_SKIP() << "no dialout group here";
+  char path[] = "/tmp/zvk-port-XXXXXX";
+  int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  ASSERT_EQ(chown(path, static_cast<uid_t>(-1), dialout->gr_gid), 0);
+  EXPECT_EQ(DescribePortError("/dev/ttyX", path, EACCES),
+            "Port /dev/ttyX: permission denied; you may need to be in the group 'dialout'");
+  unlink(path);
+  EXPECT_EQ(DescribePortError("/dev/ttyX", path, EPERM),
+            "Port /dev/ttyX: permission denied; you may need to be in the group that owns the device");
+  EXPECT_EQ(DescribePortError("/dev/ttyX", path, EWOULDBLOCK),
+            "Port /dev/ttyX: in use by another program");
+}
+
+TEST_F(SerialLineTest, TcpLineExchangesBytesAndReportsTheClose) {
+  int server = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(server, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(server, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  socklen_t len = sizeof addr;
+  ASSERT_EQ(getsockname(server, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+  ASSERT_EQ(listen(server, 1), 0);
+  std::string spec = "tcp:127.0.0.1:" + std::to_string(ntohs(addr.sin_port));
+
+  ASSERT_EQ(line.Open(spec, none_9600), "");
+  pollfd p{server, POLLIN, 0};
+  ASSERT_EQ(poll(&p, 1, 3000), 1);
+  int peer = accept(server, nullptr, nullptr);
+  ASSERT_GE(peer, 0);
+  SendText("up\xC1");
+  EXPECT_EQ(ReadSome(peer, 3), "up\xC1");
+  ASSERT_EQ(WriteAll(peer, "down"), 4u);
+  EXPECT_EQ(Receive(4), "down");
+  EXPECT_TRUE(line.Status().dcd);
+
+  close(peer);
+  EXPECT_EQ(WaitNotice(), "Port " + spec + ": connection closed");
+  EXPECT_FALSE(line.IsOpen());
+  EXPECT_EQ(line.TakeNotice(), "");
+  close(server);
+  // Nobody listens any more.
+  EXPECT_EQ(line.Open(spec, none_9600), "Port " + spec + ": Connection refused");
+}
+
+TEST_F(SerialLineTest, VanishedDeviceIsReportedOnceAndReopenedWhenItReturns) {
+  char dir[] = "/tmp/zvk-lost-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  std::string link = std::string(dir) + "/port";
+  auto point_link_at = [&](const std::string& target) {
+    std::string fresh = link + ".new";
+    ASSERT_EQ(symlink(target.c_str(), fresh.c_str()), 0);
+    ASSERT_EQ(rename(fresh.c_str(), link.c_str()), 0);
+  };
+
+  Pty first;
+  point_link_at(first.slave);
+  ASSERT_EQ(line.Open(link, LineFormat{2400, 1}), "");
+  WriteAll(first.master, "x");
+  EXPECT_EQ(Receive(1), "x");
+
+  first.Close();  // the other end hangs up, as an unplugged adapter does
+  EXPECT_EQ(WaitNotice(), "Port " + link + " was lost; waiting for it to come back");
+  EXPECT_FALSE(line.IsOpen());
+  SendText("dropped");
+
+  Pty second;
+  point_link_at(second.slave);
+  EXPECT_EQ(WaitNotice(), "Port " + link + " is back");
+  EXPECT_TRUE(line.IsOpen());
+  EXPECT_EQ(line.TakeNotice(), "");
+  WriteAll(second.master, "y");
+  EXPECT_EQ(Receive(1), "y");
+  // Reopened with the settings it had.
+  int fd = open(second.slave.c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(fd, 0);
+  termios t{};
+  ASSERT_EQ(tcgetattr(fd, &t), 0);
+  close(fd);
+  EXPECT_EQ(cfgetospeed(&t), static_cast<speed_t>(B2400));
+  EXPECT_EQ(t.c_lflag & (ICANON | ECHO), 0u);
+
+  line.Close();
+  unlink(link.c_str());
+  rmdir(dir);
+}
+
+}  // namespace
