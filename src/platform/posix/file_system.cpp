@@ -1,0 +1,605 @@
+// Drives, program paths and files on top of POSIX calls. Every failure comes
+// back as a result code; nothing here throws or ends the program.
+#include "platform/file_system.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <utility>
+
+namespace {
+
+constexpr int kDriveCount = 4;
+constexpr int kDriveC = 2;
+constexpr int kCtrlZ = 26;
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (Lower(a[i]) != Lower(b[i])) return false;
+  }
+  return true;
+}
+
+// "*" any run, "?" one character, letters ignoring case.
+bool WildMatch(std::string_view pattern, std::string_view name) {
+  std::size_t p = 0, n = 0;
+  std::size_t star = std::string_view::npos, resume = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && (pattern[p] == '?' || Lower(pattern[p]) == Lower(name[n]))) {
+      ++p;
+      ++n;
+    } else if (p < pattern.size() && pattern[p] == '*') {
+      star = p++;
+      resume = n;
+    } else if (star != std::string_view::npos) {
+      p = star + 1;
+      n = ++resume;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+// As on the PC, "X.*" also takes a name without any dot, so "*.*" takes all.
+bool NameMatches(std::string_view pattern, std::string_view name) {
+  if (WildMatch(pattern, name)) return true;
+  if (pattern.size() >= 2 && pattern.substr(pattern.size() - 2) == ".*" &&
+      name.find('.') == std::string_view::npos) {
+    return WildMatch(pattern.substr(0, pattern.size() - 2), name);
+  }
+  return false;
+}
+
+std::string Join(const std::string& dir, const std::string& name) {
+  if (dir.empty() || dir.back() == '/') return dir + name;
+  return dir + "/" + name;
+}
+
+std::string ParentOf(const std::string& host) {
+  const auto slash = host.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return host.substr(0, slash);
+}
+
+bool LinkExists(const std::string& host) {
+  struct stat st{};
+  return ::lstat(host.c_str(), &st) == 0;
+}
+
+bool DirectoryExists(const std::string& host) {
+  struct stat st{};
+  return ::stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The PC code for errno; a missing file is "path not found" when the folder
+// meant to hold it is missing too.
+int ResultFromErrno(int err, const std::string& host) {
+  switch (err) {
+    case 0:
+      return kResultOk;
+    case ENOENT:
+      return DirectoryExists(ParentOf(host)) ? kResultFileNotFound : kResultPathNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+      return kResultPathNotFound;
+    case EXDEV:
+      return kResultNotSameDevice;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+    case EIO:
+      return kResultWriteError;
+    default:
+      return kResultAccessDenied;
+  }
+}
+
+// Directory calls on the PC know only "path not found" for a missing name.
+int DirectoryResultFromErrno(int err, const std::string& host) {
+  return err == ENOENT ? kResultPathNotFound : ResultFromErrno(err, host);
+}
+
+std::vector<std::string> Split(std::string_view path) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = start;
+    while (end < path.size() && !IsSeparator(path[end])) ++end;
+    if (end > start) parts.emplace_back(path.substr(start, end - start));
+    start = end + 1;
+  }
+  return parts;
+}
+
+// The name stored in dir that equals name exactly, else ignoring case (the
+// first in byte order when several do), else name itself.
+std::string FindComponent(const std::string& dir, const std::string& name) {
+  if (LinkExists(Join(dir, name))) return name;
+  DIR* d = ::opendir(dir.c_str());
+  if (d == nullptr) return name;
+  std::string found;
+  while (const dirent* e = ::readdir(d)) {
+    const std::string_view candidate = e->d_name;
+    if (SameIgnoringCase(candidate, name) && (found.empty() || candidate < found)) {
+      found = std::string(candidate);
+    }
+  }
+  ::closedir(d);
+  return found.empty() ? name : found;
+}
+
+std::string StripTrailingSlashes(std::string folder) {
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return folder;
+}
+
+}  // namespace
+
+struct FileSystem::Parsed {
+  int drive = kDriveC;
+  std::vector<std::string> parts;  // stored names below the drive root
+  std::string name;                // the last component as given; "" after a separator
+};
+
+FileSystem::FileSystem(DriveMap drives, std::string c_directory) : drives_(std::move(drives)) {
+  for (int d = 0; d < kDriveCount; ++d) {
+    auto& folder = drives_.folders[d];
+    if (!folder.empty()) folder = StripTrailingSlashes(folder);
+    current_[d] = DriveRoot(d);
+  }
+  const std::string root = DriveRoot(kDriveC);
+  c_directory = StripTrailingSlashes(std::move(c_directory));
+  const bool inside = root == "/" ? c_directory.starts_with('/')
+                                  : (c_directory == root || c_directory.starts_with(root + "/"));
+  if (!c_directory.empty() && inside) current_[kDriveC] = c_directory;
+}
+
+bool FileSystem::DriveExists(int drive) const {
+  if (drive < 0 || drive >= kDriveCount) return false;
+  return drive == kDriveC || !drives_.folders[drive].empty();
+}
+
+int FileSystem::CurrentDrive() const { return current_drive_; }
+
+bool FileSystem::SelectDrive(int drive) {
+  if (!DriveExists(drive)) return false;
+  current_drive_ = drive;
+  return true;
+}
+
+std::string FileSystem::DriveRoot(int drive) const {
+  if (drive < 0 || drive >= kDriveCount) return {};
+  if (drive == kDriveC && drives_.folders[kDriveC].empty()) return "/";
+  return drives_.folders[drive];
+}
+
+std::optional<FileSystem::Parsed> FileSystem::Parse(std::string_view path) const {
+  Parsed parsed;
+  parsed.drive = current_drive_;
+  if (path.size() >= 2 && path[1] == ':') {
+    const char letter = Lower(path[0]);
+    if (letter < 'a' || letter > 'z') return std::nullopt;
+    parsed.drive = letter - 'a';
+    path.remove_prefix(2);
+  }
+  if (!DriveExists(parsed.drive)) return std::nullopt;
+
+  const std::string root = DriveRoot(parsed.drive);
+  std::string dir = root;
+  if (path.empty() || !IsSeparator(path.front())) {
+    // Start below the drive's current directory, which always lies in the root.
+    dir = current_[parsed.drive];
+    const std::string below = dir.size() > root.size() ? dir.substr(root.size()) : "";
+    parsed.parts = Split(below);
+  }
+  const bool trailing = !path.empty() && IsSeparator(path.back());
+  std::vector<std::string> given = Split(path);
+  if (!given.empty() && !trailing) {
+    parsed.name = given.back();
+  }
+
+  for (const std::string& part : given) {
+    if (part == ".") continue;
+    if (part == "..") {
+      if (!parsed.parts.empty()) {
+        parsed.parts.pop_back();
+        dir = root;
+        for (const auto& p : parsed.parts) dir = Join(dir, p);
+      }
+      continue;
+    }
+    parsed.parts.push_back(FindComponent(dir, part));
+    dir = Join(dir, parsed.parts.back());
+  }
+  return parsed;
+}
+
+std::optional<std::string> FileSystem::HostPath(std::string_view path) const {
+  const auto parsed = Parse(path);
+  if (!parsed) return std::nullopt;
+  std::string host = DriveRoot(parsed->drive);
+  for (const auto& part : parsed->parts) host = Join(host, part);
+  return host;
+}
+
+std::string FileSystem::CurrentHostDirectory(int drive) const {
+  if (!DriveExists(drive)) return {};
+  return current_[drive];
+}
+
+std::string FileSystem::CurrentDirectoryName() const {
+  const std::string root = DriveRoot(current_drive_);
+  const std::string& dir = current_[current_drive_];
+  std::string name(1, static_cast<char>('A' + current_drive_));
+  name += ":\\";
+  const std::string below = dir.size() > root.size() ? dir.substr(root.size()) : "";
+  bool first = true;
+  for (const auto& part : Split(below)) {
+    if (!first) name += '\\';
+    name += part;
+    first = false;
+  }
+  return name;
+}
+
+std::vector<DirEntry> FileSystem::Search(std::string_view pattern) const {
+  std::vector<DirEntry> entries;
+  std::string_view dir_part = pattern;
+  std::string_view name_part;
+  // Split off the last component before lookup so that wild cards stay as typed.
+  std::size_t cut = pattern.size();
+  while (cut > 0 && !IsSeparator(pattern[cut - 1])) --cut;
+  if (cut == 0 && pattern.size() >= 2 && pattern[1] == ':') cut = 2;
+  dir_part = pattern.substr(0, cut);
+  name_part = pattern.substr(cut);
+  if (name_part.empty()) return entries;
+
+  const auto dir = HostPath(dir_part);
+  if (!dir) return entries;
+  DIR* d = ::opendir(dir->c_str());
+  if (d == nullptr) return entries;
+  while (const dirent* e = ::readdir(d)) {
+    const std::string name = e->d_name;
+    if (!NameMatches(name_part, name)) continue;
+    const std::string host = Join(*dir, name);
+    struct stat st{};
+    if (::stat(host.c_str(), &st) != 0 && ::lstat(host.c_str(), &st) != 0) continue;
+    DirEntry entry{};
+    entry.name = name;
+    entry.size = st.st_size > 0xFFFFFFFF ? 0xFFFFFFFFu
+                                         : static_cast<std::uint32_t>(std::max<off_t>(st.st_size, 0));
+    std::tm tm{};
+    const std::time_t when = st.st_mtime;
+    if (::localtime_r(&when, &tm) != nullptr) {
+      entry.year = tm.tm_year + 1900;
+      entry.month = tm.tm_mon + 1;
+      entry.day = tm.tm_mday;
+      entry.hour = tm.tm_hour;
+      entry.minute = tm.tm_min;
+      entry.second = tm.tm_sec;
+    }
+    entry.kind = S_ISREG(st.st_mode) ? EntryKind::File
+                 : S_ISDIR(st.st_mode) ? EntryKind::Directory
+                                       : EntryKind::Other;
+    entry.hidden = name.size() > 1 && name[0] == '.' && name != "..";
+    entries.push_back(std::move(entry));
+  }
+  ::closedir(d);
+  std::sort(entries.begin(), entries.end(),
+            [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
+  return entries;
+}
+
+bool FileSystem::Exists(std::string_view path) const {
+  const auto host = HostPath(path);
+  return host && LinkExists(*host);
+}
+
+bool FileSystem::IsDirectory(std::string_view path) const {
+  const auto host = HostPath(path);
+  return host && DirectoryExists(*host);
+}
+
+int FileSystem::Erase(std::string_view path) {
+  const auto host = HostPath(path);
+  if (!host) return kResultInvalidDrive;
+  if (::unlink(host->c_str()) != 0) return ResultFromErrno(errno, *host);
+  return kResultOk;
+}
+
+int FileSystem::Rename(std::string_view from, std::string_view to) {
+  const auto source = Parse(from);
+  const auto target = Parse(to);
+  if (!source || !target) return kResultInvalidDrive;
+  const auto from_host = HostPath(from);
+  auto to_host = HostPath(to);
+  if (!LinkExists(*from_host)) return ResultFromErrno(ENOENT, *from_host);
+  if (*to_host == *from_host) {
+    // The target found the source ignoring case: a change of case only.
+    if (target->name.empty()) return kResultOk;
+    to_host = Join(ParentOf(*from_host), target->name);
+    if (*to_host == *from_host) return kResultOk;
+  } else if (LinkExists(*to_host)) {
+    return kResultAccessDenied;  // the PC never renames over a file
+  }
+  if (::rename(from_host->c_str(), to_host->c_str()) != 0) {
+    const int err = errno;
+    return err == ENOENT ? kResultPathNotFound : ResultFromErrno(err, *to_host);
+  }
+  return kResultOk;
+}
+
+int FileSystem::MakeDirectory(std::string_view path) {
+  const auto host = HostPath(path);
+  if (!host) return kResultInvalidDrive;
+  if (::mkdir(host->c_str(), 0777) != 0) return DirectoryResultFromErrno(errno, *host);
+  return kResultOk;
+}
+
+int FileSystem::RemoveDirectory(std::string_view path) {
+  const auto host = HostPath(path);
+  if (!host) return kResultInvalidDrive;
+  for (int d = 0; d < kDriveCount; ++d) {
+    if (DriveExists(d) && current_[d] == *host) return kResultCurrentDirectory;
+  }
+  if (::rmdir(host->c_str()) != 0) return DirectoryResultFromErrno(errno, *host);
+  return kResultOk;
+}
+
+int FileSystem::ChangeDirectory(std::string_view path) {
+  if (path.empty()) return kResultOk;
+  const auto parsed = Parse(path);
+  if (!parsed) return kResultInvalidDrive;
+  const bool names_drive = path.size() >= 2 && path[1] == ':';
+  if (names_drive && path.size() == 2) {
+    current_drive_ = parsed->drive;
+    return kResultOk;
+  }
+  const auto host = HostPath(path);
+  if (!DirectoryExists(*host)) return kResultPathNotFound;
+  current_[parsed->drive] = *host;
+  if (names_drive) current_drive_ = parsed->drive;
+  return kResultOk;
+}
+
+std::int64_t FileSystem::FreeBytes(int drive_number) const {
+  const int drive = drive_number == 0 ? current_drive_ : drive_number - 1;
+  if (!DriveExists(drive)) return -1;
+  struct statvfs vfs{};
+  if (::statvfs(DriveRoot(drive).c_str(), &vfs) != 0) return -1;
+  return static_cast<std::int64_t>(vfs.f_bavail) * static_cast<std::int64_t>(vfs.f_frsize);
+}
+
+// ---- TextFileReader ----
+
+TextFileReader::~TextFileReader() { Close(); }
+
+int TextFileReader::Open(const FileSystem& fs, std::string_view path) {
+  Close();
+  const auto host = fs.HostPath(path);
+  if (!host) return kResultInvalidDrive;
+  std::FILE* file = std::fopen(host->c_str(), "rbe");
+  if (file == nullptr) return ResultFromErrno(errno, *host);
+  struct stat st{};
+  if (::fstat(::fileno(file), &st) != 0 || S_ISDIR(st.st_mode)) {
+    std::fclose(file);
+    return kResultAccessDenied;
+  }
+  file_ = file;
+  ended_ = false;
+  return kResultOk;
+}
+
+int TextFileReader::Peek() {
+  if (file_ == nullptr || ended_) return -1;
+  const int c = std::getc(file_);
+  if (c == EOF || c == kCtrlZ) {
+    ended_ = true;
+    return -1;
+  }
+  std::ungetc(c, file_);
+  return c;
+}
+
+int TextFileReader::ReadChar() {
+  if (file_ == nullptr || ended_) return -1;
+  const int c = std::getc(file_);
+  if (c == EOF || c == kCtrlZ) {
+    ended_ = true;
+    return -1;
+  }
+  return c;
+}
+
+bool TextFileReader::AtEnd() { return Peek() < 0; }
+
+bool TextFileReader::ReadLine(std::string& line, std::size_t capacity) {
+  line.clear();
+  if (AtEnd()) return false;
+  for (;;) {
+    const int c = ReadChar();
+    if (c < 0 || c == '\n') break;
+    if (c == '\r' && Peek() == '\n') {
+      ReadChar();
+      break;
+    }
+    if (line.size() < capacity) line.push_back(static_cast<char>(c));
+  }
+  return true;
+}
+
+int TextFileReader::Close() {
+  if (file_ == nullptr) return kResultFileNotOpen;
+  std::fclose(file_);
+  file_ = nullptr;
+  ended_ = false;
+  return kResultOk;
+}
+
+// ---- TextFileWriter ----
+
+TextFileWriter::~TextFileWriter() { Close(); }
+
+int TextFileWriter::Create(const FileSystem& fs, std::string_view path) {
+  Close();
+  const auto host = fs.HostPath(path);
+  if (!host) return kResultInvalidDrive;
+  file_ = std::fopen(host->c_str(), "wbe");
+  if (file_ == nullptr) return ResultFromErrno(errno, *host);
+  return kResultOk;
+}
+
+int TextFileWriter::WriteChar(char c) {
+  if (file_ == nullptr) return kResultFileNotOpen;
+  return std::fputc(static_cast<unsigned char>(c), file_) == EOF ? kResultWriteError : kResultOk;
+}
+
+int TextFileWriter::WriteLine(std::string_view line) {
+  if (file_ == nullptr) return kResultFileNotOpen;
+  if (std::fwrite(line.data(), 1, line.size(), file_) != line.size()) return kResultWriteError;
+  return std::fputc('\n', file_) == EOF ? kResultWriteError : kResultOk;
+}
+
+int TextFileWriter::Close() {
+  if (file_ == nullptr) return kResultFileNotOpen;
+  // A failure kept in the stream's buffer shows only at the flush.
+  bool failed = std::fflush(file_) != 0 || std::ferror(file_) != 0;
+  failed = std::fclose(file_) != 0 || failed;
+  file_ = nullptr;
+  return failed ? kResultWriteError : kResultOk;
+}
+
+// ---- ByteFile ----
+
+ByteFile::~ByteFile() { Close(); }
+
+int ByteFile::OpenRead(const FileSystem& fs, std::string_view path, std::size_t buffer_size) {
+  Close();
+  const auto host = fs.HostPath(path);
+  if (!host) return result_ = kResultInvalidDrive;
+  const int fd = ::open(host->c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return result_ = ResultFromErrno(errno, *host);
+  struct stat st{};
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return result_ = kResultAccessDenied;
+  }
+  fd_ = fd;
+  writing_ = false;
+  buffer_.assign(std::max<std::size_t>(buffer_size, 1), 0);
+  fill_ = pos_ = 0;
+  return result_ = kResultOk;
+}
+
+int ByteFile::Create(const FileSystem& fs, std::string_view path, std::size_t buffer_size) {
+  Close();
+  const auto host = fs.HostPath(path);
+  if (!host) return result_ = kResultInvalidDrive;
+  const int fd = ::open(host->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return result_ = ResultFromErrno(errno, *host);
+  fd_ = fd;
+  writing_ = true;
+  buffer_.assign(std::max<std::size_t>(buffer_size, 1), 0);
+  fill_ = pos_ = 0;
+  return result_ = kResultOk;
+}
+
+long ByteFile::Read(std::uint8_t* data, std::size_t count) {
+  if (fd_ < 0) {
+    result_ = kResultFileNotOpen;
+    return -1;
+  }
+  if (writing_) {
+    result_ = kResultAccessDenied;
+    return -1;
+  }
+  std::size_t done = 0;
+  while (done < count) {
+    if (pos_ == fill_) {
+      ssize_t got;
+      do {
+        got = ::read(fd_, buffer_.data(), buffer_.size());
+      } while (got < 0 && errno == EINTR);
+      if (got < 0) {
+        result_ = kResultReadError;
+        return done > 0 ? static_cast<long>(done) : -1;
+      }
+      pos_ = 0;
+      fill_ = static_cast<std::size_t>(got);
+      if (got == 0) break;
+    }
+    const std::size_t take = std::min(count - done, fill_ - pos_);
+    std::memcpy(data + done, buffer_.data() + pos_, take);
+    pos_ += take;
+    done += take;
+  }
+  result_ = kResultOk;
+  return static_cast<long>(done);
+}
+
+int ByteFile::Write(const std::uint8_t* data, std::size_t count) {
+  if (fd_ < 0) return result_ = kResultFileNotOpen;
+  if (!writing_) return result_ = kResultAccessDenied;
+  std::size_t done = 0;
+  while (done < count) {
+    const std::size_t take = std::min(count - done, buffer_.size() - fill_);
+    std::memcpy(buffer_.data() + fill_, data + done, take);
+    fill_ += take;
+    done += take;
+    if (fill_ == buffer_.size()) {
+      if (const int r = Flush(); r != kResultOk) return result_ = r;
+    }
+  }
+  return result_ = kResultOk;
+}
+
+int ByteFile::Flush() {
+  std::size_t sent = 0;
+  while (sent < fill_) {
+    const ssize_t n = ::write(fd_, buffer_.data() + sent, fill_ - sent);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      fill_ = 0;  // the data is lost; later writes report their own fate
+      return kResultWriteError;
+    }
+    sent += static_cast<std::size_t>(n);
+  }
+  fill_ = 0;
+  return kResultOk;
+}
+
+std::int64_t ByteFile::Size() const {
+  if (fd_ < 0) return -1;
+  struct stat st{};
+  if (::fstat(fd_, &st) != 0) return -1;
+  return static_cast<std::int64_t>(st.st_size);
+}
+
+int ByteFile::Close() {
+  if (fd_ < 0) return result_ = kResultFileNotOpen;
+  int r = kResultOk;
+  if (writing_) r = Flush();
+  if (::close(fd_) != 0 && writing_ && r == kResultOk) r = kResultWriteError;
+  fd_ = -1;
+  writing_ = false;
+  fill_ = pos_ = 0;
+  buffer_.clear();
+  buffer_.shrink_to_fit();
+  return result_ = r;
+}
