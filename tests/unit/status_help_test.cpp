@@ -100,13 +100,13 @@ TEST(Status, FieldVariants) {
   EXPECT_EQ(t.Row(12).substr(0, 18), "Com Port   = Two  ");
   EXPECT_EQ(t.Row(13).substr(0, 21), "Destination= Printer ");
   EXPECT_EQ(t.Row(17).substr(0, 37), "  Packetsize = 4000  Timeout   =  5  ");
-  EXPECT_EQ(t.Row(20).substr(0, 33), "  CntrlQuote =  #  Bit8Quote =    ");
+  EXPECT_EQ(t.Row(20).substr(0, 35), "  CntrlQuote =  #  Bit8Quote =    |");
   st.Timeout = 120;
   st.IbmXon = 1;
   st.NoEcho = 0;
   StatusCommand(t.session);
   EXPECT_EQ(t.Row(9).substr(0, 22), "Protocol   = IBM-Xon  ");
-  EXPECT_EQ(t.Row(17).substr(0, 39), "  Packetsize = 4000  Timeout   = 120   *");
+  EXPECT_EQ(t.Row(17).substr(0, 40), "  Packetsize = 4000  Timeout   = 120   *");
 }
 
 TEST(Help, TwentyFourLinesLetterForLetter) {
