@@ -6,6 +6,7 @@
 #include "interp/keywords.h"
 #include "interp/text_utils.h"
 #include "machine/keyboard_line.h"
+#include "machine/screen_pages.h"
 #include "machine/serial_port.h"
 #include "settings/set_command.h"
 #include "settings/status_help.h"
@@ -199,6 +200,7 @@ void StartUp(Session& s) {
   InitSettingsFlags(s.settings);
   s.serial.Connected = false;
   SerialInit(s);
+  ScreenInit(s);
   WriteBanner(s);
   s.CommandLine.Clear();
   for (const std::string& arg : s.platform.arguments) {

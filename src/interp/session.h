@@ -16,6 +16,20 @@ struct SerialState {
   std::string LastOpenFailure;  // reported once, until the outcome changes
 };
 
+// The two screen pages and what the screen services remember.
+struct PageCursor {
+  int col = 1, row = 1;
+};
+struct ScreenPages {
+  CellArray TerminalPage{};
+  CellArray CommandPage{};
+  PageCursor TerminalCursor, CommandCursor;
+  int AdapterCode = 9;
+  bool Mono = false;
+  int TopMargin = 1, BottomMargin = 24;  // the terminal's scrolling region
+  int CursorStartLine = 6, CursorEndLine = 7;
+};
+
 struct Session {
   explicit Session(Platform& p) : platform(p) { screen.console = &p.console; }
   Session(const Session&) = delete;
@@ -28,6 +42,7 @@ struct Session {
   Text CommandWord;
   BasicText<25> GraphicsName;  // the graphics adapter found at start-up
   SerialState serial;
+  ScreenPages pages;
   TextFileWriter LogFile;  // open while Settings.Logging is set
   bool InputEnded = false;  // the keyboard will give no more lines
 };

@@ -1,0 +1,21 @@
+// The two screen pages: the command page (prompt, commands, transfer
+// progress) and the terminal page of CONNECT mode with the status line on
+// row 25; the cursor operations bounded by the terminal's scrolling region;
+// region scrolling and the cursor shape.
+#pragma once
+
+#include "interp/session.h"
+
+void ScreenInit(Session& s);
+void ShowTerminalPage(Session& s);
+void ShowCommandPage(Session& s);
+// The text of the status line for the current settings.
+std::string StatusLineText(const Settings& st);
+
+void CursorUp(Session& s);
+void CursorDown(Session& s);
+void CursorRight(Session& s);
+void CursorLeft(Session& s);
+// Rows 0-based; the row that enters is blank with attribute 7.
+void ScrollRegion(Session& s, bool up, int top, int bottom);
+void SetCursorShape(Session& s, bool block);

@@ -1,0 +1,173 @@
+#include <gtest/gtest.h>
+
+#include "fake_session.h"
+#include "machine/screen_pages.h"
+
+namespace {
+
+TEST(TextWindow, WriteWrapsScrollsAndHandlesControls) {
+  FakeSession t;
+  Screen& sc = t.session.screen;
+  SetWindow(sc, 11, 3, 20, 5);  // 10 columns, 3 rows
+  WriteText(sc, "0123456789AB");
+  EXPECT_EQ(WhereX(sc), 3);
+  EXPECT_EQ(WhereY(sc), 2);
+  WriteText(sc, "\b\b\bX");  // BS stops at column 1
+  EXPECT_EQ(sc.At(11, 4).ch, 'X');
+  WriteText(sc, "\r\n\n");  // LF at the bottom row scrolls the window only
+  EXPECT_EQ(sc.At(11, 3).ch, 'X');
+  EXPECT_EQ(sc.At(10, 3).ch, ' ');
+  EXPECT_EQ(WhereY(sc), 3);
+  WriteChar(sc, 7);
+  EXPECT_EQ(t.fake.console.bells, 1);
+  WriteChar(sc, 1);  // a control code is a glyph
+  EXPECT_EQ(sc.At(11, 5).ch, 1);
+}
+
+TEST(TextWindow, GotoOutsideTheWindowIsIgnored) {
+  FakeSession t;
+  Screen& sc = t.session.screen;
+  SetWindow(sc, 1, 1, 80, 24);
+  GotoXY(sc, 5, 6);
+  for (auto [x, y] : {std::pair{0, 1}, {81, 1}, {1, 25}, {1, 0}}) {
+    GotoXY(sc, x, y);
+    EXPECT_EQ(WhereX(sc), 5);
+    EXPECT_EQ(WhereY(sc), 6);
+  }
+}
+
+TEST(TextWindow, LinesAndColours) {
+  FakeSession t;
+  Screen& sc = t.session.screen;
+  GotoXY(sc, 1, 2);
+  WriteText(sc, "second");
+  GotoXY(sc, 1, 1);
+  InsertLine(sc);
+  EXPECT_EQ(t.Row(3).substr(0, 6), "second");
+  DeleteLine(sc);
+  EXPECT_EQ(t.Row(2).substr(0, 6), "second");
+  GotoXY(sc, 3, 2);
+  ClearToEndOfLine(sc);
+  EXPECT_EQ(t.Row(2).substr(0, 6), "se    ");
+  SetTextColor(sc, 14);
+  SetTextBackground(sc, 9);  // only the low three bits count
+  EXPECT_EQ(sc.attr, 0x1E);
+  SetTextColor(sc, 16 + 4);  // above 15: low four bits and blink
+  EXPECT_EQ(sc.attr, 0x94);
+}
+
+TEST(ScreenPages, StatusLineTextFollowsTheSettings) {
+  Settings st;
+  EXPECT_EQ(StatusLineText(st), std::string(" Port One : 9600 baud, Even parity, Full duplex, NoEcho   ") +
+                                    "    ExitChar=CTL \\   ");
+  EXPECT_EQ(StatusLineText(st).size(), 79u);
+  st.BaudRate = 19200;
+  EXPECT_EQ(StatusLineText(st).size(), 80u);
+  st.ComPort = 0;
+  st.Parity = 2;
+  st.HalfDuplex = 1;
+  st.NoEcho = 0;
+  st.IbmXon = 1;
+  EXPECT_EQ(StatusLineText(st).substr(0, 67),
+            " Port Two : 19200 baud, Mark parity, Half duplex, IBM-Xon      Exit");
+  st.IbmXon = 0;
+  EXPECT_NE(StatusLineText(st).find("Standard "), std::string::npos);
+}
+
+TEST(ScreenPages, EachPageKeepsItsCellsAndCursor) {
+  FakeSession t;
+  StartUp(t.session);
+  Screen& sc = t.session.screen;
+  ClearWindow(sc);
+  WriteText(sc, "command text");
+  ShowTerminalPage(t.session);
+  EXPECT_EQ(sc.bottom, 24);
+  EXPECT_EQ(t.Row(1), std::string(80, ' '));
+  EXPECT_EQ(sc.At(1, 25).attr, 0x61);
+  EXPECT_EQ(t.Row(25).substr(0, 10), " Port One ");
+  GotoXY(sc, 7, 3);
+  WriteText(sc, "host");
+  ShowCommandPage(t.session);
+  EXPECT_EQ(t.Row(1).substr(0, 12), "command text");
+  EXPECT_EQ(WhereX(sc), 13);
+  EXPECT_EQ(sc.attr, 14);
+  t.session.settings.BaudRate = 2400;
+  ShowTerminalPage(t.session);
+  EXPECT_EQ(t.Row(3).substr(6, 4), "host");
+  EXPECT_EQ(WhereX(sc), 11);
+  EXPECT_EQ(WhereY(sc), 3);
+  EXPECT_EQ(t.Row(25).substr(0, 16), " Port One : 2400");
+  EXPECT_EQ(t.Row(1), std::string(80, ' '));  // the full 80-column line did not scroll
+}
+
+TEST(ScreenPages, WithoutLine25RowIs79BlanksAndTextTurnsWhite) {
+  FakeSession t;
+  StartUp(t.session);
+  t.session.settings.Line25 = 0;
+  ShowTerminalPage(t.session);
+  for (int c = 1; c <= 79; ++c) EXPECT_EQ(t.session.screen.At(c, 25), (ScreenCell{' ', 0x0F})) << c;
+  EXPECT_EQ(t.session.screen.attr & 0x0F, 15);
+}
+
+TEST(ScreenPages, NineteenTwoHundredFillsTheRowWithoutScrolling) {
+  FakeSession t;
+  StartUp(t.session);
+  t.session.settings.BaudRate = 19200;
+  ShowTerminalPage(t.session);
+  EXPECT_EQ(t.Row(25)[79], ' ');
+  EXPECT_EQ(t.session.screen.At(80, 25).attr, 0x61);
+}
+
+TEST(ScreenPages, CursorStepsStopAtMarginsAndEdges) {
+  FakeSession t;
+  StartUp(t.session);
+  ShowTerminalPage(t.session);
+  Screen& sc = t.session.screen;
+  GotoXY(sc, 80, 24);
+  CursorDown(t.session);
+  CursorRight(t.session);
+  EXPECT_EQ(WhereX(sc), 80);
+  EXPECT_EQ(WhereY(sc), 24);
+  GotoXY(sc, 1, 1);
+  CursorUp(t.session);
+  CursorLeft(t.session);
+  EXPECT_EQ(WhereX(sc), 1);
+  EXPECT_EQ(WhereY(sc), 1);
+  t.session.pages.TopMargin = 5;
+  GotoXY(sc, 1, 3);  // above the region: moves up to the window edge
+  CursorUp(t.session);
+  CursorUp(t.session);
+  CursorUp(t.session);
+  EXPECT_EQ(WhereY(sc), 1);
+}
+
+TEST(ScreenPages, ScrollRegionFillsWithAttributeSeven) {
+  FakeSession t;
+  StartUp(t.session);
+  Screen& sc = t.session.screen;
+  for (int r = 1; r <= 25; ++r) sc.At(1, r) = ScreenCell{static_cast<std::uint8_t>('a' + r - 1), 0x1E};
+  ScrollRegion(t.session, true, 0, 23);
+  EXPECT_EQ(sc.At(1, 1).ch, 'b');
+  EXPECT_EQ(sc.At(1, 24), (ScreenCell{' ', 7}));
+  EXPECT_EQ(sc.At(1, 25).ch, 'y');
+  ScrollRegion(t.session, false, 1, 2);
+  EXPECT_EQ(sc.At(1, 2), (ScreenCell{' ', 7}));
+  EXPECT_EQ(sc.At(1, 3).ch, 'c');
+  EXPECT_EQ(sc.At(1, 4).ch, 'e');
+}
+
+TEST(ScreenPages, CursorShapeScanLines) {
+  FakeSession t;
+  StartUp(t.session);
+  SetCursorShape(t.session, true);
+  EXPECT_EQ(t.session.pages.CursorStartLine, 1);
+  EXPECT_EQ(t.session.pages.CursorEndLine, 7);
+  EXPECT_TRUE(t.fake.console.block_cursor);
+  t.session.pages.Mono = true;
+  SetCursorShape(t.session, false);
+  EXPECT_EQ(t.session.pages.CursorStartLine, 11);
+  EXPECT_EQ(t.session.pages.CursorEndLine, 12);
+  EXPECT_FALSE(t.fake.console.block_cursor);
+}
+
+}  // namespace
