@@ -102,6 +102,8 @@ TEST_F(FileSystemTest, EachDriveKeepsItsOwnCurrentDirectory) {
   tmp.Write("a/Data/Sub/x.txt", "x");
   tmp.Write("a/plain.txt", "p");
   FileSystem fs = MakeFs();
+  char before[4096], after[4096];
+  ASSERT_NE(::getcwd(before, sizeof before), nullptr);
 
   EXPECT_EQ(fs.ChangeDirectory("a:\\data\\sub"), kResultOk);
   EXPECT_EQ(fs.CurrentDrive(), 0);
@@ -128,6 +130,9 @@ TEST_F(FileSystemTest, EachDriveKeepsItsOwnCurrentDirectory) {
   EXPECT_EQ(fs.HostPath("A:SUB"), tmp / "a/Data/Sub");
   EXPECT_EQ(fs.ChangeDirectory("\\"), kResultOk);
   EXPECT_EQ(fs.CurrentDirectoryName(), "C:\\");
+  // The process itself never moved.
+  ASSERT_NE(::getcwd(after, sizeof after), nullptr);
+  EXPECT_STREQ(after, before);
 }
 
 TEST_F(FileSystemTest, SearchMatchesWildCardsIgnoringCase) {

@@ -1,0 +1,26 @@
+// Starting a program without a shell, shared by the program runner and the
+// printer.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace posix {
+
+struct SpawnOptions {
+  std::string cwd;         // empty: ours
+  int stdin_fd = -1;       // dup'ed onto the child's 0 when >= 0
+  bool quiet = false;      // child's 1 and 2 go to /dev/null
+  bool search_path = false;
+};
+
+// The child's pid, or -1 with *error set to the errno of the failure.
+pid_t Spawn(const std::string& path, const std::vector<std::string>& args, const SpawnOptions& options,
+            int* error);
+
+// Waits for the child, riding over interrupted waits; its wait status or -1.
+int WaitFor(pid_t pid);
+
+}  // namespace posix
