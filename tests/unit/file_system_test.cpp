@@ -9,7 +9,7 @@
 #include <numeric>
 #include <vector>
 
-#include "temp_folder.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ class FileSystemTest : public ::testing::Test {
   }
   FileSystem MakeFs() const { return FileSystem(DriveMap{{tmp / "a", "", "", tmp / "d"}}, tmp / "c"); }
 
-  TempFolder tmp;
+  TempDir tmp;
 };
 
 std::vector<std::string> Names(const std::vector<DirEntry>& entries) {
@@ -302,7 +302,7 @@ TEST_F(FileSystemTest, RenameMovesWithinTheDrivesAndRefusesToOverwrite) {
 }
 
 TEST(FileSystemDevices, RenameAcrossDevicesGives17) {
-  TempFolder here;
+  TempDir here;
   std::string shm = "/dev/shm/zvk-XXXXXX";
   if (::mkdtemp(shm.data()) == nullptr) GTEST_SKIP() << "no /dev/shm";
   struct stat a{}, b{};

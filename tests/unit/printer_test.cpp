@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "temp_folder.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ bool PrintAll(Printer& printer, std::string_view text) {
 }
 
 TEST(PosixPrinter, AppendsToAFile) {
-  TempFolder tmp;
+  TempDir tmp;
   tmp.Write("lpt.txt", "old ");
   {
     PosixPrinter printer(tmp / "lpt.txt");
@@ -33,7 +33,7 @@ TEST(PosixPrinter, AppendsToAFile) {
 }
 
 TEST(PosixPrinter, RetriesAFileThatCouldNotBeOpened) {
-  TempFolder tmp;
+  TempDir tmp;
   const std::string target = tmp / "later/lpt.txt";
   PosixPrinter printer(target);
   EXPECT_FALSE(printer.Print('x'));
@@ -44,7 +44,7 @@ TEST(PosixPrinter, RetriesAFileThatCouldNotBeOpened) {
 }
 
 TEST(PosixPrinter, FeedsAProgramThroughAPipe) {
-  TempFolder tmp;
+  TempDir tmp;
   tmp.Write("print.sh", "#!/bin/sh\ncat > \"$1\"\n", true);
   {
     PosixPrinter printer("|" + (tmp / "print.sh") + "   " + (tmp / "out.txt"));
@@ -55,7 +55,7 @@ TEST(PosixPrinter, FeedsAProgramThroughAPipe) {
 }
 
 TEST(PosixPrinter, FindsAProgramOnThePath) {
-  TempFolder tmp;
+  TempDir tmp;
   {
     PosixPrinter printer("|tee " + (tmp / "out.txt"));
     EXPECT_TRUE(PrintAll(printer, "via tee"));
@@ -64,7 +64,7 @@ TEST(PosixPrinter, FindsAProgramOnThePath) {
 }
 
 TEST(PosixPrinter, MissingProgramFailsWithoutRetrying) {
-  TempFolder tmp;
+  TempDir tmp;
   const std::string target = "|" + (tmp / "no-such-program") + " arg";
   PosixPrinter printer(target);
   EXPECT_FALSE(printer.Print('x'));

@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "platform/file_system.h"
-#include "temp_folder.h"
+#include "temp_dir.h"
 
 namespace {
 
 TEST(PosixProgramRunner, ReportsWhetherTheProgramRanNotHowItEnded) {
-  TempFolder tmp;
+  TempDir tmp;
   tmp.Write("plain.txt", "echo hi\n");
   tmp.Write("garbage", std::string("\x01\x02garbage\xff\n", 11), true);
   tmp.MakeDir("dir");
@@ -34,7 +34,7 @@ TEST(PosixProgramRunner, ReportsWhetherTheProgramRanNotHowItEnded) {
 }
 
 TEST(PosixProgramRunner, PassesArgumentsAndWorkingDirectory) {
-  TempFolder tmp;
+  TempDir tmp;
   tmp.MakeDir("work");
   tmp.Write("tool", "#!/bin/sh\npwd > out.txt\nprintf '[%s]\\n' \"$@\" >> out.txt\n", true);
   PosixProgramRunner runner;
@@ -45,14 +45,14 @@ TEST(PosixProgramRunner, PassesArgumentsAndWorkingDirectory) {
 }
 
 TEST(PosixProgramRunner, GivesThePathAsArgumentZero) {
-  TempFolder tmp;
+  TempDir tmp;
   PosixProgramRunner runner;
   ASSERT_EQ(runner.Run("/bin/sh", {"-c", "printf %s \"$0\" > zero.txt"}, tmp.path()), kResultOk);
   EXPECT_EQ(tmp.Read("zero.txt"), "/bin/sh");
 }
 
 TEST(PosixProgramRunner, PrefersAnExistingExeFileAndRejectsMissingDirectory) {
-  TempFolder tmp;
+  TempDir tmp;
   tmp.Write("run.EXE", "#!/bin/sh\necho exe > which.txt\n", true);
   tmp.Write("run", "#!/bin/sh\necho plain > which.txt\n", true);
   PosixProgramRunner runner;
