@@ -42,6 +42,9 @@ TEST(PosixProgramRunner, PassesArgumentsAndWorkingDirectory) {
   ASSERT_EQ(runner.Run(tmp / "tool.exe", {"one", "two words", ""}, tmp / "work"), kResultOk);
   EXPECT_EQ(tmp.Read("work/out.txt"), tmp / "work\n[one]\n[two words]\n[]\n");
   ASSERT_EQ(runner.Run(tmp / "TOOL.EXE", {}, tmp / "work"), kResultFileNotFound);  // case kept
+  // Nothing but ".EXE" is no name, never the folder it stands in.
+  EXPECT_EQ(runner.Run(tmp / ".EXE", {}, tmp / "work"), kResultFileNotFound);
+  EXPECT_EQ(runner.Run(".EXE", {}, tmp / "work"), kResultFileNotFound);
 }
 
 TEST(PosixProgramRunner, GivesThePathAsArgumentZero) {

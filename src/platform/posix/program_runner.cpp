@@ -12,8 +12,9 @@ namespace {
 constexpr int kResultNotEnoughMemory = 8;
 constexpr int kResultInvalidFormat = 11;
 
+// A name that is only ".EXE" keeps it: without it the path would be the folder.
 bool EndsWithExe(const std::string& path) {
-  if (path.size() < 4) return false;
+  if (path.size() < 5 || path[path.size() - 5] == '/') return false;
   const std::string tail = path.substr(path.size() - 4);
   return tail[0] == '.' && (tail[1] | 0x20) == 'e' && (tail[2] | 0x20) == 'x' && (tail[3] | 0x20) == 'e';
 }
