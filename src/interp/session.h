@@ -2,6 +2,7 @@
 // on, and the platform below them. Operations are procedures on this record.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "interp/text.h"
@@ -45,6 +46,7 @@ struct Session {
   ScreenPages pages;
   TextFileWriter LogFile;  // open while Settings.Logging is set
   bool InputEnded = false;  // the keyboard will give no more lines
+  std::optional<Key> KeptKey;  // a key seen by a wait that left it for the next read
 };
 
 // Screen output of the command page.

@@ -1,7 +1,18 @@
 #include "machine/keyboard.h"
 
+std::optional<Key> NextKey(Session& s) {
+  if (s.KeptKey) {
+    std::optional<Key> k = s.KeptKey;
+    s.KeptKey.reset();
+    return k;
+  }
+  return s.platform.console.PollKey();
+}
+
+void KeepKey(Session& s, Key key) { s.KeptKey = key; }
+
 bool GetKey(Session& s, std::uint8_t& ch, std::uint8_t& scan) {
-  std::optional<Key> k = s.platform.console.PollKey();
+  std::optional<Key> k = NextKey(s);
   if (!k) return false;
   ch = k->ch;
   scan = k->scan;

@@ -4,7 +4,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "interp/session.h"
 
 bool GetKey(Session& s, std::uint8_t& ch, std::uint8_t& scan);
+// The next key without blocking, a kept key first.
+std::optional<Key> NextKey(Session& s);
+// Puts a key back so that the next read, of a key or a prompt line, gets it first.
+void KeepKey(Session& s, Key key);

@@ -1,5 +1,7 @@
 #include "machine/keyboard_line.h"
 
+#include "machine/keyboard.h"
+
 namespace {
 
 constexpr int kIdleMs = 250;
@@ -8,7 +10,7 @@ std::optional<Text> EditLine(Session& s, bool hidden) {
   Console& console = s.platform.console;
   std::string line;
   for (;;) {
-    std::optional<Key> key = console.PollKey();
+    std::optional<Key> key = NextKey(s);
     if (!key) {
       if (console.Ended()) {
         s.InputEnded = true;

@@ -38,4 +38,9 @@ class Console {
   virtual void CursorShape(bool block) = 0;
   // The program is about to wait: show the cells as they are now.
   virtual void Present(const CellArray& cells, int cursor_col, int cursor_row) = 0;
+
+  // Around a program started by RUN: the program gets the host terminal, and
+  // afterwards the console takes it back and draws every cell again.
+  virtual void HandOver() {}
+  virtual void TakeBack() {}
 };

@@ -28,6 +28,8 @@ class FakeConsole : public Console {
   void Bell() override { ++bells; }
   void CursorShape(bool block) override { block_cursor = block; }
   void Present(const CellArray& cells, int cursor_col, int cursor_row) override;
+  void HandOver() override { ++handovers; }
+  void TakeBack() override { ++takebacks; }
 
   // A key that becomes available at virtual time at_ms.
   void PushKey(Key k, std::int64_t at_ms = 0) { keys.push_back({at_ms, k}); }
@@ -43,6 +45,7 @@ class FakeConsole : public Console {
   Transcript transcript;
   int bells = 0;
   int presents = 0;
+  int handovers = 0, takebacks = 0;
   bool block_cursor = false;
   CellArray shown{};
 
