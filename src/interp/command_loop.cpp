@@ -5,6 +5,7 @@
 
 #include "interp/keywords.h"
 #include "interp/text_utils.h"
+#include "localcmd/directory_command.h"
 #include "machine/keyboard_line.h"
 #include "machine/screen_pages.h"
 #include "machine/serial_port.h"
@@ -73,7 +74,7 @@ constexpr std::array<Command, 25> kCommands = {{
     {"RECEIVE", Arg::Line, Leaves::Rest, nullptr},
     {"SET", Arg::Line, Leaves::Rest, SetHandler},
     {"STATUS", Arg::Nothing, Leaves::Rest, StatusHandler},
-    {"DIRECTORY", Arg::Line, Leaves::Rest, nullptr},
+    {"DIRECTORY", Arg::Line, Leaves::Rest, DirectoryCommand},
     {"ERASE", Arg::NextWord, Leaves::Rest, nullptr},
     {"RENAME", Arg::Line, Leaves::Rest, nullptr},
     {"TYPE", Arg::NextWord, Leaves::Rest, nullptr},

@@ -1,0 +1,10 @@
+// DIRECTORY: the entries that match a pattern, wide or one line each, with
+// their count and the free space of the drive.
+#pragma once
+
+#include "interp/session.h"
+
+// Takes the pattern and the option word off the front of line.
+void DirectoryCommand(Session& s, Text& line);
+// One entry in the long form, without its line end.
+std::string DirectoryLine(const DirEntry& entry);

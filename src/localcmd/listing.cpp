@@ -1,0 +1,78 @@
+#include "localcmd/listing.h"
+
+#include <algorithm>
+
+#include "machine/keyboard.h"
+
+namespace {
+
+constexpr int kColumnWidth = 20;
+constexpr int kLastColumn = 61;
+constexpr std::size_t kWidestName = 79;  // one row, and the cursor stays on it
+constexpr int kKeyIdleMs = 100;
+
+}  // namespace
+
+std::string RightAligned(std::string_view text, std::size_t width) {
+  std::string out;
+  if (text.size() < width) out.assign(width - text.size(), ' ');
+  out += text;
+  return out;
+}
+
+std::string RightAligned(std::int64_t number, std::size_t width) {
+  return RightAligned(std::to_string(number), width);
+}
+
+void NameColumns::Place() {
+  const int height = screen_.bottom - screen_.top + 1;
+  while (shown_row_ < row_) {
+    if (shown_row_ < height) {
+      GotoXY(screen_, 1, shown_row_ + 1);
+    } else {
+      WriteLine(screen_);  // on the bottom row: scrolls the window up
+    }
+    ++shown_row_;
+  }
+  // Blanks rather than a cursor move keep a transcript's names apart; the
+  // cells are blank already.
+  int x = WhereX(screen_);
+  if (x <= col_) {
+    WriteText(screen_, std::string(static_cast<std::size_t>(col_ - x), ' '));
+  } else {
+    GotoXY(screen_, col_, std::min(row_, height));
+  }
+}
+
+void NameColumns::Add(std::string_view name) {
+  name = name.substr(0, kWidestName);
+  const int slots = std::min(4, static_cast<int>(name.size()) / kColumnWidth + 1);
+  if (col_ != 1 && col_ + slots * kColumnWidth - 1 > kScreenColumns) {
+    ++row_;
+    col_ = 1;
+  }
+  Place();
+  WriteText(screen_, name);
+  col_ += slots * kColumnWidth;
+  if (col_ > kLastColumn) {
+    ++row_;
+    col_ = 1;
+  }
+}
+
+std::optional<Key> WaitForKey(Session& s) {
+  std::uint8_t ch = 0, scan = 0;
+  for (;;) {
+    if (GetKey(s, ch, scan)) return Key{ch, scan};
+    if (s.platform.console.Ended()) return std::nullopt;
+    PresentScreen(s.screen);
+    s.platform.clock.Idle(kKeyIdleMs);
+  }
+}
+
+void WaitForKeyLeavingIt(Session& s) {
+  // Typed lines arrive whole and cannot be looked at without taking them;
+  // reading the next line is wait enough.
+  if (s.platform.console.LineMode()) return;
+  if (std::optional<Key> key = WaitForKey(s)) KeepKey(s, *key);
+}
