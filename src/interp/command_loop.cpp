@@ -6,6 +6,7 @@
 #include "interp/keywords.h"
 #include "interp/text_utils.h"
 #include "localcmd/directory_command.h"
+#include "localcmd/file_commands.h"
 #include "machine/keyboard_line.h"
 #include "machine/screen_pages.h"
 #include "machine/serial_port.h"
@@ -75,9 +76,9 @@ constexpr std::array<Command, 25> kCommands = {{
     {"SET", Arg::Line, Leaves::Rest, SetHandler},
     {"STATUS", Arg::Nothing, Leaves::Rest, StatusHandler},
     {"DIRECTORY", Arg::Line, Leaves::Rest, DirectoryCommand},
-    {"ERASE", Arg::NextWord, Leaves::Rest, nullptr},
-    {"RENAME", Arg::Line, Leaves::Rest, nullptr},
-    {"TYPE", Arg::NextWord, Leaves::Rest, nullptr},
+    {"ERASE", Arg::NextWord, Leaves::Rest, EraseCommand},
+    {"RENAME", Arg::Line, Leaves::Rest, RenameCommand},
+    {"TYPE", Arg::NextWord, Leaves::Rest, TypeCommand},
     {"RUN", Arg::Line, Leaves::Nothing, nullptr},
     {"REMOTE", Arg::Line, Leaves::Rest, nullptr},
     {"LOG", Arg::NextWord, Leaves::Rest, nullptr},

@@ -1,0 +1,10 @@
+// ERASE, RENAME and TYPE: delete the files that match a pattern, give one
+// file a new name in its own directory, show a text file page by page.
+#pragma once
+
+#include "interp/session.h"
+
+void EraseCommand(Session& s, Text& pattern);
+// Takes the old and the new name off the front of line.
+void RenameCommand(Session& s, Text& line);
+void TypeCommand(Session& s, Text& name);
