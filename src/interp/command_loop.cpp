@@ -5,8 +5,10 @@
 
 #include "interp/keywords.h"
 #include "interp/text_utils.h"
+#include "localcmd/directory_change_commands.h"
 #include "localcmd/directory_command.h"
 #include "localcmd/file_commands.h"
+#include "localcmd/run_command.h"
 #include "machine/keyboard_line.h"
 #include "machine/screen_pages.h"
 #include "machine/serial_port.h"
@@ -79,15 +81,15 @@ constexpr std::array<Command, 25> kCommands = {{
     {"ERASE", Arg::NextWord, Leaves::Rest, EraseCommand},
     {"RENAME", Arg::Line, Leaves::Rest, RenameCommand},
     {"TYPE", Arg::NextWord, Leaves::Rest, TypeCommand},
-    {"RUN", Arg::Line, Leaves::Nothing, nullptr},
+    {"RUN", Arg::Line, Leaves::Nothing, RunCommand},
     {"REMOTE", Arg::Line, Leaves::Rest, nullptr},
     {"LOG", Arg::NextWord, Leaves::Rest, nullptr},
     {"TAKE", Arg::NextWord, Leaves::Rest, nullptr},
     {"DEFINE", Arg::Line, Leaves::Nothing, nullptr},
     {"HELP", Arg::Nothing, Leaves::Rest, HelpHandler},
-    {"MKDIR", Arg::NextWord, Leaves::Rest, nullptr},
-    {"RMDIR", Arg::NextWord, Leaves::Rest, nullptr},
-    {"CHDIR", Arg::NextWord, Leaves::Rest, nullptr},
+    {"MKDIR", Arg::NextWord, Leaves::Rest, MakeDirCommand},
+    {"RMDIR", Arg::NextWord, Leaves::Rest, RemoveDirCommand},
+    {"CHDIR", Arg::NextWord, Leaves::Rest, ChangeDirCommand},
     {"AUDIO", Arg::Nothing, Leaves::Rest, AudioCommand},
     {"PARMS", Arg::Nothing, Leaves::Rest, ParmsCommand},
     {"LINE25", Arg::Nothing, Leaves::Rest, Line25Command},

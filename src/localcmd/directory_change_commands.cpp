@@ -1,0 +1,25 @@
+#include "localcmd/directory_change_commands.h"
+
+void MakeDirCommand(Session& s, Text& name) {
+  if (s.platform.files.MakeDirectory(name.view()) == kResultOk) {
+    WriteLn(s, "Directory " + name.str() + " maked OK.");
+  } else {
+    WriteLn(s, "Unable to make directory - " + name.str());
+  }
+}
+
+void RemoveDirCommand(Session& s, Text& name) {
+  if (s.platform.files.RemoveDirectory(name.view()) == kResultOk) {
+    WriteLn(s, "Directory " + name.str() + " removed. ");
+  } else {
+    WriteLn(s, "Unable to remove directory - " + name.str());
+  }
+}
+
+void ChangeDirCommand(Session& s, Text& name) {
+  if (s.platform.files.ChangeDirectory(name.view()) == kResultOk) {
+    WriteLn(s, "Directory changed to " + name.str());
+  } else {
+    WriteLn(s, "Unable to change directory - " + name.str());
+  }
+}

@@ -1,0 +1,56 @@
+#include "localcmd/run_command.h"
+
+#include <string>
+#include <vector>
+
+#include "interp/text_utils.h"
+
+namespace {
+
+constexpr int kNotFound = 2, kAccessDenied = 5, kNoMemory = 8, kBadEnvironment = 10,
+              kBadFormat = 11;
+
+// The argument text as the program's argument list: words between blanks.
+std::vector<std::string> SplitArguments(std::string_view text) {
+  std::vector<std::string> args;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    while (i < text.size() && text[i] == ' ') ++i;
+    std::size_t end = i;
+    while (end < text.size() && text[end] != ' ') ++end;
+    if (end > i) args.emplace_back(text.substr(i, end - i));
+    i = end;
+  }
+  return args;
+}
+
+void ReportRun(Session& s, int code, const Text& name) {
+  switch (code) {
+    case kNotFound: WriteLn(s, "File " + name.str() + " not Found"); break;
+    case kAccessDenied: WriteLn(s, "Acess Denied"); break;
+    case kNoMemory: WriteLn(s, "Insufficient Memory to load program"); break;
+    case kBadEnvironment: WriteLn(s, "Invalid Environment."); break;
+    case kBadFormat: WriteLn(s, "Unable to Execute file"); break;
+    default: break;
+  }
+}
+
+}  // namespace
+
+void RunCommand(Session& s, Text& line) {
+  Text name = FirstWord(line);
+  if (name.view().find('.') == std::string_view::npos) name += ".EXE";
+  FileSystem& files = s.platform.files;
+  const std::optional<std::string> path = files.HostPath(name.view());
+  int code = kNotFound;  // a drive that does not exist holds no program
+  if (path) {
+    Console& console = s.platform.console;
+    PresentScreen(s.screen);  // what was written so far comes before the program's output
+    console.HandOver();
+    code = s.platform.programs.Run(*path, SplitArguments(line.view()),
+                                   files.CurrentHostDirectory(files.CurrentDrive()));
+    console.TakeBack();
+  }
+  ReportRun(s, code, name);
+  line.Clear();
+}

@@ -1,0 +1,7 @@
+// RUN and EXEC: start another program with arguments and wait for its end.
+#pragma once
+
+#include "interp/session.h"
+
+// Takes the program name and its arguments from line and leaves it empty.
+void RunCommand(Session& s, Text& line);

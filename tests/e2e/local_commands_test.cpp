@@ -1,0 +1,46 @@
+// The local file and program commands through the real binary, over a
+// temporary folder as its current directory.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "run_binary.h"
+#include "temp_dir.h"
+
+namespace {
+
+TEST(LocalCommands, DirectoryAndTypeOverAFolder) {
+  TempDir dir;
+  dir.Write("notes.txt", "line one\r\nline two\n\x1Anot shown\n");
+  dir.Write("Other.DAT", "12345");
+  dir.MakeDir("sub");
+  RunResult r = RunBinary({}, "DIR\nDIR *.TXT /P\nTYPE NOTES.TXT\nTYPE gone.txt\nQUIT\n", {}, dir.path());
+  EXPECT_EQ(r.exit_code, 0);
+  const std::string& out = r.out;
+  EXPECT_NE(out.find("ZV-Kermit>DIR\n\n directory *.*\n"
+                     ".                   ..                  Other.DAT           notes.txt\n"
+                     "sub \n     5 files\nDisk Drive C: "),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find(" directory *.TXT\n       notes.txt  "), std::string::npos);
+  EXPECT_NE(out.find("       30\n \n     1 files\n"), std::string::npos);
+  EXPECT_NE(out.find("ZV-Kermit>TYPE NOTES.TXT\n\nline one\nline two\n \n"), std::string::npos);
+  EXPECT_EQ(out.find("not shown"), std::string::npos);
+  EXPECT_NE(out.find(" No file  - gone.txt\n"), std::string::npos);
+}
+
+TEST(LocalCommands, RunStartsProgramsWithoutAShell) {
+  TempDir dir;
+  RunResult r = RunBinary({}, "RUN /bin/echo hello\nRUN a;touch pwned\nRUN $(touch pwned2)\n"
+                              "RUN \"b;c\" && touch pwned3\nQUIT\n",
+                          {}, dir.path());
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_NE(r.out.find("ZV-Kermit>RUN /bin/echo hello\nhello\nZV-Kermit>"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("File a;touch.EXE not Found\n"), std::string::npos);
+  EXPECT_NE(r.out.find("File $(touch.EXE not Found\n"), std::string::npos);
+  EXPECT_NE(r.out.find("File \"b;c\".EXE not Found\n"), std::string::npos);
+  for (const char* f : {"pwned", "pwned2)", "pwned2", "pwned3"})
+    EXPECT_FALSE(std::filesystem::exists(dir / f)) << f;
+}
+
+}  // namespace
