@@ -61,6 +61,7 @@ void NameColumns::Add(std::string_view name) {
 }
 
 std::optional<Key> WaitForKey(Session& s) {
+  if (s.platform.console.LineMode()) return std::nullopt;
   std::uint8_t ch = 0, scan = 0;
   for (;;) {
     if (GetKey(s, ch, scan)) return Key{ch, scan};
@@ -71,8 +72,5 @@ std::optional<Key> WaitForKey(Session& s) {
 }
 
 void WaitForKeyLeavingIt(Session& s) {
-  // Typed lines arrive whole and cannot be looked at without taking them;
-  // reading the next line is wait enough.
-  if (s.platform.console.LineMode()) return;
   if (std::optional<Key> key = WaitForKey(s)) KeepKey(s, *key);
 }

@@ -31,7 +31,9 @@ class NameColumns {
   int shown_row_ = 2;  // the row the cursor stands on, counted like row_
 };
 
-// Waits for a key and takes it; nullopt once input has ended.
+// Waits for a key and takes it; nullopt once input has ended. Typed lines
+// that arrive whole hold no key presses: there is no wait then, and the
+// next command line stays whole.
 std::optional<Key> WaitForKey(Session& s);
 // Waits for a key and leaves it for the next command line.
 void WaitForKeyLeavingIt(Session& s);

@@ -29,6 +29,19 @@ TEST(LocalCommands, DirectoryAndTypeOverAFolder) {
   EXPECT_NE(out.find(" No file  - gone.txt\n"), std::string::npos);
 }
 
+TEST(LocalCommands, PipedPagesDoNotTakeTheNextCommands) {
+  TempDir dir;
+  for (int i = 0; i < 60; ++i) dir.Write("f" + std::to_string(i), "line\n");
+  std::string text;
+  for (int i = 1; i <= 60; ++i) text += "row " + std::to_string(i) + "\n";
+  dir.Write("long.txt", text);
+  RunResult r = RunBinary({}, "DIR *.* /P\nTYPE long.txt\nFOO\nQUIT\n", {}, dir.path());
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_NE(r.out.find("    63 files\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("row 60\n \nZV-Kermit>FOO\nInvalid Command >>>>>  FOO <<<<<"), std::string::npos);
+  EXPECT_NE(r.out.find("ZV-Kermit>QUIT\n"), std::string::npos);
+}
+
 TEST(LocalCommands, RunStartsProgramsWithoutAShell) {
   TempDir dir;
   RunResult r = RunBinary({}, "RUN /bin/echo hello\nRUN a;touch pwned\nRUN $(touch pwned2)\n"

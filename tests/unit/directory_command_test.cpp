@@ -238,14 +238,20 @@ TEST(Directory, KeyForTheFreeSpaceLineStartsTheNextCommandLine) {
   EXPECT_TRUE((quit - 1)->starts_with("Disk Drive C: "));
 }
 
-TEST(Directory, PipedInputNeverWaitsForTheFreeSpaceLine) {
-  FakeSession t;
-  for (int i = 0; i < 78; ++i) t.dir.Write("k" + std::to_string(i), "");
-  t.fake.console.PushKey({'x', 45});
-  t.Type({"DIR", "QUIT"});
-  t.Run();
-  EXPECT_EQ(t.fake.console.keys.size(), 1u);
-  EXPECT_NE(t.Output().find("ZV-Kermit>QUIT"), std::string::npos);
+// Lines that arrive whole are no key presses: no wait takes from them.
+TEST(Directory, PipedInputNeverWaits) {
+  for (const char* command : {"DIR", "DIR *.* /P"}) {
+    SCOPED_TRACE(command);
+    FakeSession t;
+    for (int i = 0; i < 78; ++i) t.dir.Write("k" + std::to_string(i), "");
+    t.fake.console.PushKey({'x', 45});
+    t.Type({command, "FOO", "QUIT"});
+    t.Run();
+    EXPECT_EQ(t.fake.console.keys.size(), 1u);
+    EXPECT_EQ(t.fake.clock.idles, 0);
+    EXPECT_NE(t.Output().find("    80 files\nDisk Drive C: "), std::string::npos);
+    EXPECT_NE(t.Output().find("ZV-Kermit>FOO\nInvalid Command"), std::string::npos);
+  }
 }
 
 TEST(Directory, EndOfInputEndsEveryWait) {

@@ -223,6 +223,16 @@ TEST(Type, CtrlCAndEscapeEndTheDisplayOtherKeysGoOn) {
   }
 }
 
+TEST(Type, PipedInputNeverWaits) {
+  FakeSession t;
+  t.dir.Write("t.txt", NumberedLines(60));
+  t.fake.console.PushKey({27, 1});
+  t.Type({"TYPE t.txt", "QUIT"});
+  t.Run();
+  EXPECT_NE(t.Output().find("\nL60\n \nZV-Kermit>QUIT"), std::string::npos) << t.Output();
+  EXPECT_EQ(t.fake.console.keys.size(), 1u);
+}
+
 TEST(Type, EndOfInputShowsTheRest) {
   FakeSession t;
   t.dir.Write("t.txt", NumberedLines(60));
