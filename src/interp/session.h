@@ -2,6 +2,8 @@
 // on, and the platform below them. Operations are procedures on this record.
 #pragma once
 
+#include <vector>
+
 #include "interp/text.h"
 #include "machine/screen.h"
 #include "platform/platform.h"
@@ -19,6 +21,7 @@ struct Session {
   Text CommandWord;
   BasicText<25> GraphicsName;  // the graphics adapter found at start-up
   bool InputEnded = false;  // the keyboard will give no more lines
+  std::vector<Text> LineHistory;  // lines typed at prompts, oldest first; never hidden ones
 };
 
 // Screen output of the command page.
