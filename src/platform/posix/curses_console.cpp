@@ -5,6 +5,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <clocale>
 #include <csignal>
@@ -42,9 +43,21 @@ void EmergencyRestore() {
   tcsetattr(STDIN_FILENO, TCSANOW, &g_saved_termios);
 }
 
-void AddRestoreCapability(const char* name) {
+// A string capability of this terminal, nullptr when it has none.
+const char* Capability(const char* name) {
   char* s = tigetstr(name);
-  if (!s || s == reinterpret_cast<char*>(-1)) return;
+  return s == reinterpret_cast<char*>(-1) ? nullptr : s;
+}
+
+// The curses key code of the key a capability describes, 0 for none.
+int KeyCodeOf(const char* capability_name) {
+  const char* s = Capability(capability_name);
+  return s ? std::max(key_defined(s), 0) : 0;
+}
+
+void AddRestoreCapability(const char* name) {
+  const char* s = Capability(name);
+  if (!s) return;
   std::size_t n = std::strlen(s);
   if (g_restore_length + n > sizeof g_restore) return;
   std::memcpy(g_restore + g_restore_length, s, n);
@@ -175,18 +188,12 @@ void CursesConsole::Setup() {
   for (const NamedCapability& base : kModifiedBases) {
     for (int param = 3; param <= 8; ++param) {
       std::string name = std::string(base.name) + std::to_string(param);
-      char* s = tigetstr(name.c_str());
-      if (!s || s == reinterpret_cast<char*>(-1)) continue;
-      int code = key_defined(s);
-      if (code > 0) extended_keys_.push_back({code, PcKey(base.key, ModifierFromParameter(param))});
+      if (int code = KeyCodeOf(name.c_str()))
+        extended_keys_.push_back({code, PcKey(base.key, ModifierFromParameter(param))});
     }
   }
-  for (const NamedCapability& cap : kKeypadCapabilities) {
-    char* s = tigetstr(cap.name);
-    if (!s || s == reinterpret_cast<char*>(-1)) continue;
-    int code = key_defined(s);
-    if (code > 0) extended_keys_.push_back({code, PcKey(cap.key)});
-  }
+  for (const NamedCapability& cap : kKeypadCapabilities)
+    if (int code = KeyCodeOf(cap.name)) extended_keys_.push_back({code, PcKey(cap.key)});
 
   if (has_colors() && start_color() == OK) {
     color_kinds_ = COLORS >= 16 && COLOR_PAIRS > 16 * 8 ? 16 : 8;
