@@ -23,46 +23,67 @@ class LineEditor {
   // Keys that are no editing keys are ignored.
   void Apply(Key key, const std::vector<Text>& history);
   // Leaves the cursor after the line, ready for what follows it.
-  void Finish() {
-    if (!hidden_) Place(line_.size());
-  }
+  void Finish() { MoveTo(line_.size()); }
 
  private:
   void Replace(std::string text) {
     line_ = std::move(text);
     pos_ = line_.size();
-    Redraw();
   }
   int Width() const { return screen_.right - screen_.left + 1; }
-  // The cursor onto character i of the line.
-  void Place(std::size_t i) {
-    int offset = start_col_ - screen_.left + static_cast<int>(i);
-    GotoXY(screen_, offset % Width() + 1, start_row_ - screen_.top + 1 + offset / Width());
+  int RowOf(std::size_t i) const {
+    return start_row_ + (start_col_ - screen_.left + static_cast<int>(i)) / Width();
   }
+  void Write(std::string_view text);
+  void MoveTo(std::size_t i);
   void Redraw();
 
   Screen& screen_;
   bool hidden_;
   int start_col_, start_row_;  // absolute
   std::string line_;
-  std::size_t pos_ = 0;           // the cursor, as an index into line_
-  std::size_t shown_length_ = 0;  // characters of the line now on the screen
-  std::size_t recalled_ = 0;      // history entries stepped back (0: the new line)
-  std::string draft_;             // the new line, kept while browsing the history
+  std::size_t pos_ = 0;       // the cursor, as an index into line_
+  std::string shown_;         // the line as the screen has it
+  std::size_t at_ = 0;        // where the screen's cursor is, as an index
+  std::size_t recalled_ = 0;  // history entries stepped back (0: the new line)
+  std::string draft_;         // the new line, kept while browsing the history
 };
 
+void LineEditor::Write(std::string_view text) {
+  WriteText(screen_, text);
+  at_ += text.size();
+  // Running past the bottom scrolled the window: the line moved up with it.
+  int expected_row = RowOf(at_);
+  if (screen_.row < expected_row) start_row_ -= expected_row - screen_.row;
+}
+
+// Back with Backspace within a row and forward by writing what is there, as
+// a terminal would be driven, so a transcript of the screen shows the line
+// right too; across rows the cursor is placed.
+void LineEditor::MoveTo(std::size_t i) {
+  if (hidden_ || i == at_) return;
+  if (i < at_ && RowOf(i) == RowOf(at_)) {
+    for (; at_ > i; --at_) WriteChar(screen_, 8);
+  } else if (i > at_ && i <= shown_.size()) {
+    Write(std::string_view(shown_).substr(at_, i - at_));
+  } else {
+    int offset = start_col_ - screen_.left + static_cast<int>(i);
+    GotoXY(screen_, offset % Width() + 1, RowOf(i) - screen_.top + 1);
+    at_ = i;
+  }
+}
+
+// Rewrites the line from its first change on.
 void LineEditor::Redraw() {
   if (hidden_) return;
-  std::size_t length = std::max(line_.size(), shown_length_);
+  std::size_t first = 0;
+  while (first < line_.size() && first < shown_.size() && line_[first] == shown_[first]) ++first;
   std::string text = line_;
-  text.resize(length, ' ');  // blanks over what a shorter line no longer covers
-  Place(0);
-  WriteText(screen_, text);
-  // Running past the bottom scrolled the window: the line moved up with it.
-  int expected_row = start_row_ + (start_col_ - screen_.left + static_cast<int>(length)) / Width();
-  if (screen_.row < expected_row) start_row_ -= expected_row - screen_.row;
-  shown_length_ = line_.size();
-  Place(pos_);
+  text.resize(std::max(line_.size(), shown_.size()), ' ');  // blanks over a longer old line
+  MoveTo(first);
+  Write(std::string_view(text).substr(first));
+  shown_ = line_;
+  MoveTo(pos_);
 }
 
 void LineEditor::Apply(Key key, const std::vector<Text>& history) {
@@ -91,12 +112,12 @@ void LineEditor::Apply(Key key, const std::vector<Text>& history) {
         if (recalled_ == 0) draft_ = line_;
         ++recalled_;
         Replace(history[history.size() - recalled_].str());
-        return;
+        break;
       case kScanDown:
         if (recalled_ == 0) return;
         --recalled_;
         Replace(recalled_ == 0 ? draft_ : history[history.size() - recalled_].str());
-        return;
+        break;
       default: return;
     }
   }

@@ -50,9 +50,27 @@ struct EditorSession : FakeSession {
 
 std::string Padded(const std::string& text) { return text + std::string(80 - text.size(), ' '); }
 
+// The first line of a transcript as a terminal shows it: Backspace moves
+// back, later characters overwrite earlier ones.
+std::string Rendered(const std::string& transcript) {
+  std::string shown;
+  std::size_t col = 0;
+  for (char c : transcript.substr(0, transcript.find('\n'))) {
+    if (c == '\b') {
+      col -= col > 0;
+      continue;
+    }
+    if (col == shown.size()) shown += c;
+    else shown[col] = c;
+    ++col;
+  }
+  return shown.substr(0, shown.find_last_not_of(' ') + 1);
+}
+
 struct EditCase {
   const char* keys;
   const char* line;
+  friend void PrintTo(const EditCase& c, std::ostream* os) { *os << testing::PrintToString(c.keys); }
 };
 
 class LineEditing : public testing::TestWithParam<EditCase> {};
@@ -65,6 +83,9 @@ TEST_P(LineEditing, GivesTheLineAndShowsItInPlace) {
   EXPECT_EQ(t.Row(1), Padded(std::string("ZV-Kermit>") + GetParam().line));
   EXPECT_EQ(t.session.screen.col, 1);  // Enter ends the line
   EXPECT_EQ(t.session.screen.row, 2);
+  // Driven like a terminal, so a transcript console shows the line right too.
+  EXPECT_EQ(Rendered(t.Output()), std::string("ZV-Kermit>") + GetParam().line)
+      << testing::PrintToString(t.Output());
 }
 
 INSTANTIATE_TEST_SUITE_P(
