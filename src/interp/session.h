@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "interp/text.h"
 #include "machine/screen.h"
@@ -45,6 +46,7 @@ struct Session {
   ScreenPages pages;
   TextFileWriter LogFile;  // open while Settings.Logging is set
   bool InputEnded = false;  // the keyboard will give no more lines
+  std::vector<Text> LineHistory;  // lines typed at prompts, oldest first; never hidden ones
 };
 
 // Screen output of the command page.
