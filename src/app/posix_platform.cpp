@@ -1,5 +1,7 @@
 #include "app/posix_platform.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 
@@ -18,6 +20,11 @@ DriveMap DrivesFromEnvironment() {
   return d;
 }
 
+std::unique_ptr<CursesConsole> CursesIfInteractive() {
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return nullptr;
+  return CursesConsole::Open();
+}
+
 std::string StartDirectory() {
   std::error_code ec;
   std::filesystem::path p = std::filesystem::current_path(ec);
@@ -26,17 +33,32 @@ std::string StartDirectory() {
 
 }  // namespace
 
+template <typename C>
+void PosixPlatform::WakeOnInput(C& console) {
+  C* c = &console;
+  clock_.AddWakeSource({[c] { return c->InputFd(); }, [c] { return c->InputPending(); }, nullptr,
+                        nullptr});
+}
+
 PosixPlatform::PosixPlatform(std::array<std::string, 2> port_specs,
                              std::vector<std::string> arguments)
-    : clock_(EnvOr("ZVKERMIT_SET_CLOCK", "") == "1"),
+    : curses_(CursesIfInteractive()),
+      plain_(curses_ ? nullptr : std::make_unique<PosixConsole>()),
+      console_(curses_ ? static_cast<Console&>(*curses_) : *plain_),
+      clock_(EnvOr("ZVKERMIT_SET_CLOCK", "") == "1"),
       speaker_(console_),
       printer_(EnvOr("ZVKERMIT_PRINTER", "KERMIT.PRN")),
       files_(DrivesFromEnvironment(), StartDirectory()),
       serial_(ring_),
       platform_{console_, clock_,  speaker_, printer_, files_, programs_, serial_, ring_,
                 std::move(port_specs), std::move(arguments)} {
-  clock_.AddWakeSource({[this] { return console_.InputFd(); },
-                        [this] { return console_.InputPending(); }, nullptr});
+  if (curses_) {
+    WakeOnInput(*curses_);
+    CursesConsole* c = curses_.get();
+    clock_.AddWakeSource({nullptr, nullptr, nullptr, [c] { return c->DrawHeldFrame(); }});
+  } else {
+    WakeOnInput(*plain_);
+  }
   clock_.AddWakeSource({[this] { return serial_.WakeFd(); }, nullptr,
-                        [this] { serial_.DrainWake(); }});
+                        [this] { serial_.DrainWake(); }, nullptr});
 }

@@ -3,12 +3,14 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/platform.h"
 #include "platform/posix/clock.h"
 #include "platform/posix/console.h"
+#include "platform/posix/curses_console.h"
 #include "platform/posix/printer.h"
 #include "platform/posix/program_runner.h"
 #include "platform/posix/serial_line.h"
@@ -20,7 +22,14 @@ class PosixPlatform {
   Platform& platform() { return platform_; }
 
  private:
-  PosixConsole console_;
+  template <typename C>
+  void WakeOnInput(C& console);  // the idle wait watches its input
+
+  // Full screen when stdin and stdout are a terminal curses can drive,
+  // else the line-by-line console.
+  std::unique_ptr<CursesConsole> curses_;
+  std::unique_ptr<PosixConsole> plain_;
+  Console& console_;
   PosixClock clock_;
   PosixSpeaker speaker_;
   PosixPrinter printer_;

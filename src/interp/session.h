@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "interp/text.h"
 #include "machine/screen.h"
@@ -46,6 +47,7 @@ struct Session {
   ScreenPages pages;
   TextFileWriter LogFile;  // open while Settings.Logging is set
   bool InputEnded = false;  // the keyboard will give no more lines
+  std::vector<Text> LineHistory;  // lines typed at prompts, oldest first; never hidden ones
   std::optional<Key> KeptKey;  // a key seen by a wait that left it for the next read
 };
 

@@ -1,5 +1,7 @@
 // One typed line for a prompt: whole from a piped console, or edited from
-// keys on the screen. Hidden answers are not shown.
+// keys on the screen (Left, Right, Home, End, Backspace, Delete, Ctrl-U, and
+// Up/Down through the lines typed before). Hidden answers are not shown and
+// not kept.
 #pragma once
 
 #include <optional>
@@ -7,6 +9,7 @@
 #include "interp/session.h"
 
 inline constexpr std::size_t kKeyboardLineLength = 126;
+inline constexpr std::size_t kLineHistoryLength = 20;
 
 // nullopt when the keyboard has ended.
 std::optional<Text> ReadKeyboardLine(Session& s, bool hidden = false);

@@ -37,6 +37,12 @@ char32_t Cp437ToUnicode(std::uint8_t ch) {
   return kHigh[ch - 128];
 }
 
+std::optional<std::uint8_t> UnicodeToCp437High(char32_t u) {
+  for (std::size_t i = 0; i < kHigh.size(); ++i)
+    if (kHigh[i] == u) return static_cast<std::uint8_t>(128 + i);
+  return std::nullopt;
+}
+
 void AppendCp437Utf8(std::string& out, std::uint8_t ch) {
   char32_t u = Cp437ToUnicode(ch);
   if (u < 0x80) {

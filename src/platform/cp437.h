@@ -3,8 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 char32_t Cp437ToUnicode(std::uint8_t ch);
+// The code page 437 character above 127 showing u; nullopt when none does.
+std::optional<std::uint8_t> UnicodeToCp437High(char32_t u);
 // Appends the UTF-8 form of the glyph of ch.
 void AppendCp437Utf8(std::string& out, std::uint8_t ch);

@@ -44,6 +44,11 @@ void PosixClock::Delay(int ms) {
 }
 
 void PosixClock::Idle(int max_ms) {
+  int timeout = max_ms < 0 ? 0 : max_ms;
+  for (const WakeSource& w : sources_) {
+    int due = w.turn ? w.turn() : -1;
+    if (due >= 0 && due < timeout) timeout = due;
+  }
   std::vector<pollfd> fds;
   std::vector<const WakeSource*> owners;
   for (const WakeSource& w : sources_) {
@@ -53,9 +58,11 @@ void PosixClock::Idle(int max_ms) {
     fds.push_back(pollfd{fd, POLLIN, 0});
     owners.push_back(&w);
   }
-  if (::poll(fds.data(), fds.size(), max_ms < 0 ? 0 : max_ms) <= 0) return;
-  for (std::size_t i = 0; i < fds.size(); ++i)
+  int ready = ::poll(fds.data(), fds.size(), timeout);
+  for (std::size_t i = 0; ready > 0 && i < fds.size(); ++i)
     if ((fds[i].revents & POLLIN) && owners[i]->drain) owners[i]->drain();
+  for (const WakeSource& w : sources_)
+    if (w.turn) w.turn();
 }
 
 bool PosixClock::SetWall(const CalendarDate& d, const TimeOfDay& t) {

@@ -15,6 +15,9 @@ class PosixClock : public Clock {
     std::function<int()> fd;
     std::function<bool()> ready;
     std::function<void()> drain;  // after the fd fired
+    // Work with a deadline of its own (a held frame), done before and after
+    // the wait; returns the milliseconds until it is due again, -1 for never.
+    std::function<int()> turn;
   };
   explicit PosixClock(bool may_set_clock) : may_set_clock_(may_set_clock) {}
 

@@ -5,8 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
-#include <cstdlib>
+
+#include "platform/posix/terminal_restore.h"
 
 namespace {
 
@@ -15,13 +15,6 @@ bool termios_saved = false;
 
 void RestoreTerminal() {
   if (termios_saved) tcsetattr(STDIN_FILENO, TCSANOW, &saved_termios);
-}
-
-// A fatal signal must not leave the host terminal in raw mode.
-void OnFatalSignal(int sig) {
-  RestoreTerminal();
-  std::signal(sig, SIG_DFL);
-  std::raise(sig);
 }
 
 void WriteAll(const std::string& s) {
@@ -40,9 +33,7 @@ PosixConsole::PosixConsole() {
   raw_ = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
   if (raw_ && tcgetattr(STDIN_FILENO, &saved_termios) == 0) {
     termios_saved = true;
-    std::atexit(RestoreTerminal);
-    for (int sig : {SIGHUP, SIGTERM, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE})
-      std::signal(sig, OnFatalSignal);
+    RestoreTerminalOnExit(RestoreTerminal);
     termios t = saved_termios;
     t.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ISIG | IEXTEN));
     t.c_iflag &= static_cast<tcflag_t>(~(IXON | ICRNL | INLCR));

@@ -1,0 +1,67 @@
+// The console on an interactive host terminal: the 80 x 25 cell screen drawn
+// full screen through curses (in the alternate screen), keys read raw and
+// turned into PC keys. Only one can exist at a time.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/frame_throttle.h"
+#include "platform/key_decoder.h"
+
+class CursesConsole : public Console {
+ public:
+  // nullptr when curses cannot drive this terminal (unknown TERM).
+  static std::unique_ptr<CursesConsole> Open();
+  ~CursesConsole() override;
+  CursesConsole(const CursesConsole&) = delete;
+  CursesConsole& operator=(const CursesConsole&) = delete;
+
+  bool LineMode() const override { return false; }
+  std::optional<std::string> ReadLine() override { return std::nullopt; }
+  std::optional<Key> PollKey() override;
+  bool Ended() const override { return ended_ && keys_.empty(); }
+
+  // The cells are the truth: the screen events tell nothing more.
+  void Written(std::uint8_t) override {}
+  void RowChanged() override {}
+  void Cleared() override {}
+  void Bell() override;
+  void CursorShape(bool block) override;
+  void Present(const CellArray& cells, int cursor_col, int cursor_row) override;
+
+  // For the idle wait: the fd to watch (-1 once the terminal is gone),
+  // whether keys are already waiting, and the held frame's turn: drawn when
+  // due, else the milliseconds until it is (-1 when none is held).
+  int InputFd() const { return ended_ ? -1 : 0; }
+  bool InputPending() const { return !keys_.empty(); }
+  int DrawHeldFrame();
+
+ private:
+  CursesConsole() = default;
+  void Setup();
+  void ReadInput();
+  void Resized();
+  void Draw();
+  void DrawCell(int index);
+
+  bool ended_ = false;
+  std::deque<Key> keys_;
+  KeyDecoder decoder_;
+  std::vector<std::pair<int, Key>> extended_keys_;  // this terminal's modified keys
+  CellArray cells_{};  // the latest frame offered
+  CellArray shown_{};  // what curses has
+  bool shown_valid_ = false;
+  bool fits_ = true;  // the host terminal is at least 80 x 25
+  int cursor_col_ = 1, cursor_row_ = 1;
+  FrameThrottle throttle_;
+  int color_kinds_ = 0;  // colours per plane in use: 16, 8, or 0 (none)
+  bool pair_zero_used_ = false;  // too few pairs: light grey on black is pair 0
+};
+
+// The PC key of a curses key code of the standard set, nullopt for others.
+std::optional<Key> PcKeyOfCursesCode(int code);

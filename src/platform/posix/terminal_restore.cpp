@@ -1,0 +1,31 @@
+#include "platform/posix/terminal_restore.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <initializer_list>
+
+namespace {
+
+void (*volatile g_restore)() = nullptr;
+
+void RunRestore() {
+  if (g_restore) g_restore();
+}
+
+void OnFatalSignal(int sig) {
+  RunRestore();
+  std::signal(sig, SIG_DFL);
+  std::raise(sig);
+}
+
+}  // namespace
+
+void RestoreTerminalOnExit(void (*restore)()) {
+  static bool at_exit_registered = false;
+  g_restore = restore;
+  if (!at_exit_registered) std::atexit(RunRestore);
+  at_exit_registered = true;
+  // SIGINT only comes from kill: the keyboard's Ctrl-C is a key in raw mode.
+  for (int sig : {SIGHUP, SIGINT, SIGTERM, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE})
+    std::signal(sig, OnFatalSignal);
+}
