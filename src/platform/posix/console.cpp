@@ -17,10 +17,10 @@ void RestoreTerminal() {
   if (termios_saved) tcsetattr(STDIN_FILENO, TCSANOW, &saved_termios);
 }
 
-void WriteAll(const std::string& s) {
+void WriteAll(int fd, const std::string& s) {
   std::size_t done = 0;
   while (done < s.size()) {
-    ssize_t n = ::write(STDOUT_FILENO, s.data() + done, s.size() - done);
+    ssize_t n = ::write(fd, s.data() + done, s.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return;  // stdout gone: nothing more can be shown
     done += static_cast<std::size_t>(n);
@@ -29,9 +29,9 @@ void WriteAll(const std::string& s) {
 
 }  // namespace
 
-PosixConsole::PosixConsole() {
-  raw_ = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
-  if (raw_ && tcgetattr(STDIN_FILENO, &saved_termios) == 0) {
+PosixConsole::PosixConsole(int in_fd, int out_fd) : in_fd_(in_fd), out_fd_(out_fd) {
+  raw_ = isatty(in_fd_) && isatty(out_fd_);
+  if (raw_ && tcgetattr(in_fd_, &saved_termios) == 0) {
     termios_saved = true;
     RestoreTerminalOnExit(RestoreTerminal);
     termios t = saved_termios;
@@ -39,7 +39,7 @@ PosixConsole::PosixConsole() {
     t.c_iflag &= static_cast<tcflag_t>(~(IXON | ICRNL | INLCR));
     t.c_cc[VMIN] = 1;
     t.c_cc[VTIME] = 0;
-    tcsetattr(STDIN_FILENO, TCSANOW, &t);
+    tcsetattr(in_fd_, TCSANOW, &t);
   } else {
     raw_ = false;
   }
@@ -54,12 +54,12 @@ PosixConsole::~PosixConsole() {
 bool PosixConsole::Fill(bool block) {
   if (ended_) return false;
   if (!block) {
-    pollfd p{STDIN_FILENO, POLLIN, 0};
+    pollfd p{in_fd_, POLLIN, 0};
     if (::poll(&p, 1, 0) <= 0) return false;
   }
   char buf[512];
   for (;;) {
-    ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
+    ssize_t n = ::read(in_fd_, buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       ended_ = true;
@@ -89,10 +89,15 @@ std::optional<std::string> PosixConsole::ReadLine() {
 }
 
 std::optional<Key> PosixConsole::PollKey() {
-  if (pending_.empty()) Fill(false);
-  for (char c : pending_) decoder_.Feed(static_cast<std::uint8_t>(c));
-  pending_.clear();
-  return decoder_.Next(!ended_);
+  // Bytes go to the decoder one at a time, so a key read takes only its own
+  // bytes and the typed lines after it stay for ReadLine.
+  for (;;) {
+    if (pending_.empty()) Fill(false);
+    if (std::optional<Key> k = decoder_.Next(!pending_.empty() || !ended_)) return k;
+    if (pending_.empty()) return std::nullopt;
+    decoder_.Feed(static_cast<std::uint8_t>(pending_.front()));
+    pending_.erase(0, 1);
+  }
 }
 
 void PosixConsole::Written(std::uint8_t ch) {
@@ -110,6 +115,6 @@ void PosixConsole::Bell() {
 void PosixConsole::Present(const CellArray&, int, int) { Flush(); }
 
 void PosixConsole::Flush() {
-  WriteAll(transcript_.text());
+  WriteAll(out_fd_, transcript_.text());
   transcript_.text().clear();
 }

@@ -10,7 +10,8 @@
 
 class PosixConsole : public Console {
  public:
-  PosixConsole();
+  // Standard input and output, or other fds (tests).
+  explicit PosixConsole(int in_fd = 0, int out_fd = 1);
   ~PosixConsole() override;
   PosixConsole(const PosixConsole&) = delete;
   PosixConsole& operator=(const PosixConsole&) = delete;
@@ -29,13 +30,14 @@ class PosixConsole : public Console {
 
   // For the idle wait: the fd to watch, -1 once input has ended, and
   // whether input is already buffered.
-  int InputFd() const { return ended_ ? -1 : 0; }
+  int InputFd() const { return ended_ ? -1 : in_fd_; }
   bool InputPending() const { return !pending_.empty() || !decoder_.Empty(); }
 
  private:
   bool Fill(bool block);
   void Flush();
 
+  int in_fd_, out_fd_;
   bool raw_ = false;  // stdin and stdout are a terminal
   bool ended_ = false;
   std::string pending_;  // bytes read from stdin, not yet taken

@@ -280,6 +280,17 @@ int CursesConsole::DrawHeldFrame() {
   return -1;
 }
 
+// A started program gets the host terminal as the shell left it.
+void CursesConsole::HandOver() {
+  def_prog_mode();
+  endwin();
+}
+
+void CursesConsole::TakeBack() {
+  reset_prog_mode();
+  Resized();  // whatever the program drew is gone: draw every cell again
+}
+
 void CursesConsole::Resized() {
   fits_ = COLS >= kMinColumns && LINES >= kMinRows;
   shown_valid_ = false;

@@ -33,6 +33,8 @@ class CursesConsole : public Console {
   void Bell() override;
   void CursorShape(bool block) override;
   void Present(const CellArray& cells, int cursor_col, int cursor_row) override;
+  void HandOver() override;
+  void TakeBack() override;
 
   // For the idle wait: the fd to watch (-1 once the terminal is gone),
   // whether keys are already waiting, and the held frame's turn: drawn when
