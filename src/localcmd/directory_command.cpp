@@ -12,6 +12,10 @@ constexpr int kSummaryWait = 21;  // a listing past this row waits before the fr
 
 bool IsDriveSeparator(char c) { return c == ':' || c == '\\' || c == '/'; }
 
+bool IsOptionWord(const Text& word) {
+  return word.size() == 2 && (word[0] == '/' || word[0] == '-') && (word[1] == 'P' || word[1] == 'p');
+}
+
 bool LongFormChosen(const Text& option) {
   return option.size() >= 2 && (option[1] == 'P' || option[1] == 'p');
 }
@@ -33,6 +37,9 @@ void DirectoryCommand(Session& s, Text& line) {
   FileSystem& files = s.platform.files;
   Text pattern = FirstWord(line);
   Text option = FirstWord(line);
+  // The option may come first: "DIR /P" means the long form of the current
+  // directory, where read as a pattern it would list the root's P names.
+  if (IsOptionWord(pattern)) std::swap(pattern, option);
   ClearWindow(s.screen);
   int row = 2;
   int drive = files.CurrentDrive();  // 0 = A:

@@ -87,6 +87,9 @@ TEST(Directory, OptionWordsAndWhatStaysOnTheLine) {
       {"*.* /P", true, ""},     {"*.* -p", true, ""},         {"*.* P", false, ""},
       {"*.* /x", false, ""},    {"*.* /P STATUS", true, "STATUS"},
       {"*.* /Pages", true, ""}, {"", false, ""},
+      // the option first: the long form, with the second word as the pattern
+      {"/P", true, ""},         {"-p", true, ""},             {"/P *.*", true, ""},
+      {"-P *.* STATUS", true, "STATUS"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);
