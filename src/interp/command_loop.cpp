@@ -5,6 +5,7 @@
 
 #include "interp/keywords.h"
 #include "interp/text_utils.h"
+#include "kermit/send_init.h"
 #include "machine/keyboard_line.h"
 #include "machine/serial_port.h"
 #include "settings/set_command.h"
@@ -177,6 +178,7 @@ void RunCommandLoop(Session& s) {
     s.CommandWord = UpperCase(FirstWord(s.CommandLine));
     Text key(" ");
     key += s.CommandWord.view();
+    s.packet.AwaitXon = 0;  // the first packet of a command never waits for an XON
     ExecuteCommand(s, key);
   }
 }
@@ -198,7 +200,10 @@ void StartUp(Session& s) {
   // in their own records.
   InitSettingsFlags(s.settings);
   s.serial.Connected = false;
+  s.packet.AwaitXon = 0;
+  s.packet.StartSeen = 0;
   SerialInit(s);
+  SetProtocolDefaults(s);
   WriteBanner(s);
   s.CommandLine.Clear();
   for (const std::string& arg : s.platform.arguments) {

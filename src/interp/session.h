@@ -5,6 +5,7 @@
 #include <string>
 
 #include "interp/text.h"
+#include "kermit/packet.h"
 #include "machine/screen.h"
 #include "platform/platform.h"
 #include "settings/settings.h"
@@ -28,6 +29,7 @@ struct Session {
   Text CommandWord;
   BasicText<25> GraphicsName;  // the graphics adapter found at start-up
   SerialState serial;
+  PacketWorkspace packet;  // the packet layer's state, one transfer at a time
   TextFileWriter LogFile;  // open while Settings.Logging is set
   bool InputEnded = false;  // the keyboard will give no more lines
 };
