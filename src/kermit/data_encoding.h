@@ -22,9 +22,9 @@ using ByteReader = std::function<bool(std::uint8_t&)>;
 // Takes a decoded byte and how many times it stands; false stops the decoding.
 using ByteWriter = std::function<bool(std::uint8_t byte, int count)>;
 
-// The encoding of one byte may pass the limit by this much; the limit is
-// kept low enough for the field to hold it.
-inline constexpr int kEncodingOverrun = 5;
+// The last byte's prefixes, or a run group and the byte that ended it, may
+// pass the limit by this much; the limit is kept low enough for the field.
+inline constexpr int kEncodingOverrun = 3;
 
 // How many characters a D packet is filled to, from RemotePacketSize,
 // bounded to at least 1 and to what the data field holds.
