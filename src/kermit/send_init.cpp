@@ -75,8 +75,13 @@ void ReadPeerParameters(Session& s) {
   if (n >= 5) ws.PeerEolChar = static_cast<std::uint8_t>(UnChar(d(5)));
   if (n >= 6) ws.PeerCntrlQuote = static_cast<char>(d(6));
 
+  // A "Y" agrees to a prefix that one side asks for. When it answers our own
+  // Send-Init that offered only "Y", nobody asked: the peer will not decode a
+  // prefix, so none is used.
+  const Packet& out = ws.OutPacket;
+  bool we_only_agreed = (out.Type == 'S' || out.Type == 'I') && out.DataLength >= 7 && out.Data[6] == 'Y';
   if (n >= 7 && d(7) == 'Y')
-    st.Bit8Quote = '&';
+    st.Bit8Quote = we_only_agreed ? ' ' : '&';
   else if (n >= 7 && PrefixChar(d(7)))
     st.Bit8Quote = static_cast<char>(d(7));
   else

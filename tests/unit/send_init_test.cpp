@@ -118,6 +118,32 @@ TEST(ReadPeerParameters, Outcomes) {
   }
 }
 
+struct QbinCase {
+  char out_type;   // the packet this side sent last
+  char announced;  // the QBIN it carried
+  char peer;       // the peer's QBIN
+  char bit8;       // the prefix in force afterwards
+};
+
+TEST(ReadPeerParameters, YesToOurYesMeansNoPrefix) {
+  const QbinCase cases[] = {
+      {'S', '&', 'Y', '&'},  // we asked, the peer agrees
+      {'S', 'Y', 'Y', ' '},  // both only agree: nobody asked
+      {'I', 'Y', 'Y', ' '},
+      {'S', 'Y', '&', '&'},  // the peer asks
+      {'S', 'Y', 'N', ' '},
+      {'Y', 'Y', 'Y', '&'},  // the peer's own S: our acknowledgement will ask for "&"
+      {'D', 'Y', 'Y', '&'},
+  };
+  for (const auto& c : cases) {
+    PacketSession t;
+    t.SetOut(c.out_type, 0, std::string("~\\ @-#") + c.announced + "1~");
+    t.SetIn(std::string("~* @-#") + c.peer + "1~");
+    ReadPeerParameters(t.session);
+    EXPECT_EQ(t.st().Bit8Quote, c.bit8) << c.out_type << c.announced << c.peer;
+  }
+}
+
 TEST(ReadPeerParameters, AcknowledgementEchoesWhatWasTaken) {
   PacketSession t;
   t.SetIn("~* @-#N1 ");  // no 8th-bit prefix, no repeats
@@ -134,6 +160,7 @@ struct EightBitCase {
   std::uint8_t parity;
   std::string peer_params;
   std::string wire_data;  // the D packet's data on the line
+  char our_bit8 = '&';    // before the exchange
 };
 
 TEST(Negotiation, PeerRefusingEighthBitPrefixing) {
@@ -145,10 +172,12 @@ TEST(Negotiation, PeerRefusingEighthBitPrefixing) {
       {"even parity: the top bit is dropped", kParityEven, "~* @-#N1~", "#AAi#?###~#~"},
       {"mark parity likewise", kParityMark, "~* @-#N1~", "#AAi#?###~#~"},
       {"no parity, prefixing agreed", kParityNone, "~* @-#Y1~", "&#AA&i&#?&##&#~#~"},
+      {"we offer Y, the peer only agrees", kParityNone, "~* @-#Y1~", "#\xC1" "A\xE9#\xBF#\xA3#\xFE#~", ' '},
   };
   for (const auto& c : cases) {
     PacketSession t;
     t.st().Parity = c.parity;
+    t.st().Bit8Quote = c.our_bit8;
     std::string peer_reply = wire::Packet(0, 'Y', c.peer_params);
     t.fake.serial.responder = [&](std::uint8_t b) {
       if (b == '\r' && !peer_reply.empty()) {
