@@ -9,6 +9,7 @@
 #include "localcmd/directory_command.h"
 #include "localcmd/file_commands.h"
 #include "localcmd/run_command.h"
+#include "kermit/send_init.h"
 #include "machine/keyboard_line.h"
 #include "machine/screen_pages.h"
 #include "machine/serial_port.h"
@@ -182,6 +183,7 @@ void RunCommandLoop(Session& s) {
     s.CommandWord = UpperCase(FirstWord(s.CommandLine));
     Text key(" ");
     key += s.CommandWord.view();
+    s.packet.AwaitXon = 0;  // the first packet of a command never waits for an XON
     ExecuteCommand(s, key);
   }
 }
@@ -203,8 +205,11 @@ void StartUp(Session& s) {
   // in their own records.
   InitSettingsFlags(s.settings);
   s.serial.Connected = false;
+  s.packet.AwaitXon = 0;
+  s.packet.StartSeen = 0;
   SerialInit(s);
   ScreenInit(s);
+  SetProtocolDefaults(s);
   WriteBanner(s);
   s.CommandLine.Clear();
   for (const std::string& arg : s.platform.arguments) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "interp/text.h"
+#include "kermit/packet.h"
 #include "machine/screen.h"
 #include "platform/platform.h"
 #include "settings/settings.h"
@@ -45,6 +46,7 @@ struct Session {
   BasicText<25> GraphicsName;  // the graphics adapter found at start-up
   SerialState serial;
   ScreenPages pages;
+  PacketWorkspace packet;  // the packet layer's state, one transfer at a time
   TextFileWriter LogFile;  // open while Settings.Logging is set
   bool InputEnded = false;  // the keyboard will give no more lines
   std::vector<Text> LineHistory;  // lines typed at prompts, oldest first; never hidden ones

@@ -1,0 +1,166 @@
+#include "kermit/data_encoding.h"
+
+#include <algorithm>
+
+#include "kermit/packet_io.h"
+
+namespace {
+
+constexpr int kLongestRun = 92;  // further copies: groups of at most 93
+
+// The data field with the 1-based positions the encoder works in.
+class Field {
+ public:
+  explicit Field(Packet& p) : p_(p) {}
+  std::uint8_t& operator[](int pos) {
+    // DataLimit keeps every position inside; this is the last guard.
+    return p_.Data[static_cast<std::size_t>(std::clamp(pos, 1, kDataFieldSize) - 1)];
+  }
+
+ private:
+  Packet& p_;
+};
+
+struct Prefixes {
+  std::uint8_t cntrl, bit8, rep;
+  bool eight_bit;  // bytes of 128 and above travel with their top bit
+};
+
+// The encoding rule for the character at position n, in place; n moves onto
+// the character when a prefix goes in front of it.
+void EncodeAt(Field& d, int& n, const Prefixes& q) {
+  std::uint8_t c = d[n];
+  if (c >= 128 && !q.eight_bit) {
+    if (q.bit8 == ' ') {
+      c = static_cast<std::uint8_t>(c - 128);
+      d[n] = c;
+    } else {
+      c = static_cast<std::uint8_t>(c - 128);
+      d[n + 1] = c;
+      d[n] = q.bit8;
+      ++n;
+    }
+  }
+  // The control prefix is decided on the low seven bits; a top bit the line
+  // carries stays on the character behind the prefix.
+  std::uint8_t low = c & 0x7F, high = c & 0x80;
+  std::uint8_t quoted = 0;
+  bool prefix = true;
+  if (low < 32)
+    quoted = static_cast<std::uint8_t>((low + 64) | high);
+  else if (low == 127)
+    quoted = static_cast<std::uint8_t>('?' | high);
+  else if (low == q.cntrl || (q.bit8 > ' ' && low == q.bit8) || (q.rep > ' ' && low == q.rep))
+    quoted = c;
+  else
+    prefix = false;
+  if (prefix) {
+    d[n + 1] = quoted;
+    d[n] = q.cntrl;
+    ++n;
+  }
+}
+
+}  // namespace
+
+int DataLimit(const Settings& st) {
+  int limit = st.RemotePacketSize > 94 ? st.RemotePacketSize - 10 : st.RemotePacketSize - 7;
+  return std::clamp(limit, 1, kDataFieldSize - kEncodingOverrun);
+}
+
+void FillDataPacket(Session& s, EncoderState& e, const ByteReader& read) {
+  const Settings& st = s.settings;
+  Packet& p = s.packet.OutPacket;
+  p.Seq = static_cast<std::uint8_t>((p.Seq + 1) % 64);
+  p.Type = 'D';
+  Prefixes q{static_cast<std::uint8_t>(st.CntrlQuote), static_cast<std::uint8_t>(st.Bit8Quote),
+             static_cast<std::uint8_t>(st.RepChar), EightBitData(st)};
+  bool repeats = q.rep > ' ';
+  Field d(p);
+  int n = 0;
+  e.Start = 1;
+  e.Run = 0;
+  e.ReadFailed = false;
+  int limit = DataLimit(st);
+  while (n < limit && e.BytesRead < e.FileSize) {
+    std::uint8_t b = 0;
+    if (!read(b)) {
+      e.ReadFailed = true;
+      break;
+    }
+    ++n;
+    ++e.BytesRead;
+    d[n] = b;
+    if (b == e.Prev && repeats && e.BytesRead < e.FileSize && e.Run < kLongestRun && n > 1) {
+      ++e.Run;
+      if (e.Run == 1)
+        EncodeAt(d, n, q);  // the second copy travels plain
+      else
+        --n;  // further copies are only counted
+      continue;
+    }
+    if (e.Run > 1) {  // a run of Run + 1 copies of Prev has ended: its group
+      n = e.Start;
+      d[n] = q.rep;
+      d[n + 1] = ToChar(e.Run + 1);
+      d[n + 2] = e.Prev;
+      n += 2;
+    }
+    e.Prev = b;
+    e.Start = static_cast<std::int16_t>(n);
+    if (e.Run == 1) e.Run = 0;
+    EncodeAt(d, n, q);
+    if (e.Run > 1) {
+      e.Run = 0;
+      ++n;
+      d[n] = b;
+      e.Start = static_cast<std::int16_t>(n);
+      EncodeAt(d, n, q);
+    }
+  }
+  p.DataLength = static_cast<std::int16_t>(n);
+}
+
+std::int32_t DecodeDataField(Session& s, const ByteWriter& write) {
+  const Settings& st = s.settings;
+  const Packet& p = s.packet.InPacket;
+  const int len = std::clamp<int>(p.DataLength, 0, kDataFieldSize);
+  auto d = [&](int i) { return p.Data[static_cast<std::size_t>(i - 1)]; };
+  const std::uint8_t rep = static_cast<std::uint8_t>(st.RepChar);
+  const std::uint8_t bit8 = static_cast<std::uint8_t>(st.Bit8Quote);
+  const std::uint8_t cntrl = static_cast<std::uint8_t>(s.packet.PeerCntrlQuote);
+  std::int32_t produced = 0;
+  int i = 1;
+  while (i <= len) {
+    int count = 1;
+    if (rep != ' ' && d(i) == rep) {
+      if (i + 1 > len) break;
+      count = UnChar(d(i + 1));
+      i += 2;
+    }
+    if (i > len) break;
+    int high = 0;
+    if (bit8 != ' ' && d(i) == bit8) {
+      high = 128;
+      ++i;
+      if (i > len) break;
+    }
+    std::uint8_t c = d(i);
+    if (c == cntrl) {
+      ++i;
+      if (i > len) break;
+      c = d(i);
+      if (c == '?')
+        c = 127;
+      else if (c >= 64 && c <= 95)
+        c = static_cast<std::uint8_t>(c - 64);
+    }
+    std::uint8_t byte = static_cast<std::uint8_t>((c + high) & 0xFF);
+    if (count > 0) {
+      if (!write(byte, count)) return produced;
+      produced += count;
+    }
+    ++i;
+  }
+  return produced;
+}

@@ -1,0 +1,39 @@
+// The data field of D packets: filling it from a file with the control,
+// 8th-bit and repeat prefixes, and decoding a received one back into bytes.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "interp/session.h"
+
+// The sender's state for one file, kept from one packet to the next.
+struct EncoderState {
+  std::int32_t BytesRead = 0;
+  std::int32_t FileSize = 0;
+  std::uint8_t Prev = 0;
+  std::int16_t Run = 0;
+  std::int16_t Start = 1;
+  bool ReadFailed = false;  // the reader gave no byte before FileSize was reached
+};
+
+// Gives the next byte of the file; false when it cannot.
+using ByteReader = std::function<bool(std::uint8_t&)>;
+// Takes a decoded byte and how many times it stands; false stops the decoding.
+using ByteWriter = std::function<bool(std::uint8_t byte, int count)>;
+
+// The last byte's prefixes, or a run group and the byte that ended it, may
+// pass the limit by this much; the limit is kept low enough for the field.
+inline constexpr int kEncodingOverrun = 3;
+
+// How many characters a D packet is filled to, from RemotePacketSize,
+// bounded to at least 1 and to what the data field holds.
+int DataLimit(const Settings& st);
+
+// The D-packet step: the next sequence number, type D, and the next part of
+// the file. Stops early, with ReadFailed set, when the reader fails.
+void FillDataPacket(Session& s, EncoderState& e, const ByteReader& read);
+
+// Decodes InPacket's data field; returns the bytes produced. A prefix group
+// cut off by the end of the field produces nothing.
+std::int32_t DecodeDataField(Session& s, const ByteWriter& write);

@@ -1,0 +1,14 @@
+// The timed waits for one line character. The limit counts changes of the
+// clock's seconds value, so a wait lasts between limit - 1 and limit seconds.
+#pragma once
+
+#include <cstdint>
+
+#include "interp/session.h"
+
+// Waits PeerTimeout seconds for a line character; any key ends the wait at
+// once (its character goes to ch), and Ctrl-X, Ctrl-Z, Ctrl-C and Ctrl-E are
+// recorded in KeyInterrupt.
+bool WaitLineChar(Session& s, std::uint8_t& ch);
+// Five seconds, no keyboard: for the terminal emulation.
+bool WaitChar(Session& s, std::uint8_t& ch);

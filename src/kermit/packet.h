@@ -1,0 +1,74 @@
+// The packet layer's shared workspace: the packet last received, the packet
+// being sent, the peer's parameters and the flags of the waits. One of it
+// lives in the Session for the whole run; the transfers fill and read its
+// fields directly.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+// The data field of either packet; nothing is ever stored beyond it.
+inline constexpr int kDataFieldSize = 4096;
+
+// The protocol's printable-number convention.
+constexpr std::uint8_t ToChar(int x) { return static_cast<std::uint8_t>(x + 32); }
+constexpr int UnChar(std::uint8_t c) { return c - 32; }
+
+struct Packet {
+  std::uint8_t Len = 0;  // the LEN value after unchar; 0 marks the extended header
+  std::uint8_t Seq = 0;  // 0..63
+  char Type = 0;         // the type letter as sent or received
+  // The encoded data field. Data[0] holds character 1 of the field.
+  std::array<std::uint8_t, kDataFieldSize> Data{};
+  std::int16_t DataLength = 0;  // never negative, never above kDataFieldSize
+};
+
+// Kept in one byte: the value is the state number the transfers share.
+enum class TransferState : std::uint8_t {
+  SendInit = 0,
+  SendFileHeader = 1,
+  SendData = 2,
+  SendEof = 3,
+  SendBreak = 4,
+  TransferDone = 5,
+  TransferAbort = 6,
+  ReceiveInit = 7,
+  ReceiveFileHeader = 8,
+  ReceiveData = 9,
+};
+
+enum InterruptKey : std::uint8_t {
+  InterruptNone = 0,
+  InterruptFile = 1,   // Ctrl-X
+  InterruptBatch = 2,  // Ctrl-Z
+  InterruptQuit = 3,   // Ctrl-C
+  InterruptError = 4,  // Ctrl-E
+};
+
+struct PacketWorkspace {
+  Packet InPacket;
+  Packet OutPacket;
+  ::TransferState TransferState = ::TransferState::SendInit;
+  InterruptKey KeyInterrupt = InterruptNone;  // set only by WaitLineChar
+  std::int16_t RetryCount = 0;
+  std::uint8_t LenX1 = 0, LenX2 = 0;  // of the extended header framed or read last
+  std::uint8_t HeaderCheck = 0;
+  std::int16_t CheckValue = 0;  // the check group computed last
+  std::uint16_t Crc = 0;
+
+  // The peer's side of the negotiation, beside the packet fields of Settings.
+  std::uint8_t AnnouncedMaxLength = 94;
+  std::uint8_t PeerTimeout = 60;  // seconds, for each character of a packet
+  std::uint8_t PeerNumPad = 0;
+  std::uint8_t PeerPadChar = 0;
+  std::uint8_t PeerEolChar = 13;
+  char PeerCntrlQuote = '#';
+  std::uint8_t PeerCapabilities = 0;
+  std::uint8_t Capabilities = 2;  // long packets, nothing else
+  std::uint8_t WindowSize = 0;
+
+  std::uint8_t AwaitXon = 0;   // the next SendPacket first waits for an XON
+  std::uint8_t StartSeen = 0;  // CONNECT mode has read the mark already
+};
+
+inline constexpr std::uint8_t kCapabilityLongPackets = 2;

@@ -1,0 +1,65 @@
+#include "kermit/packet_exchange.h"
+
+#include <string>
+
+#include "kermit/packet_io.h"
+
+namespace {
+
+void Advance(Packet& p) { p.Seq = static_cast<std::uint8_t>((p.Seq + 1) % 64); }
+
+std::string DataText(const Packet& p) {
+  return std::string(reinterpret_cast<const char*>(p.Data.data()), static_cast<std::size_t>(p.DataLength));
+}
+
+}  // namespace
+
+void SendWithRetries(Session& s, std::int16_t budget) {
+  PacketWorkspace& ws = s.packet;
+  for (;; --budget) {
+    ++ws.RetryCount;
+    GotoXY(s.screen, 10, 5);
+    Write(s, " Number of Retries      = " + std::to_string(ws.RetryCount) + "  ");
+    if (budget <= 0) {
+      WriteLn(s, "retries exhausted ");
+      ws.TransferState = TransferState::TransferAbort;
+      return;
+    }
+    SendPacket(s);
+    if (ReceivePacket(s)) {
+      if (ws.InPacket.Type == 'Y') return;
+      if (ws.InPacket.Type == 'E') {
+        WriteLn(s, " ");
+        Write(s, " Error Packet >>>> " + DataText(ws.InPacket));
+        ws.TransferState = TransferState::TransferAbort;
+        WriteLn(s);
+        return;
+      }
+    }
+  }
+}
+
+void SendReply(Session& s, char type) {
+  Packet& p = s.packet.OutPacket;
+  p.DataLength = 0;
+  Advance(p);
+  p.Type = type;
+  SendPacket(s);
+}
+
+void SendAckWith(Session& s, char ch) {
+  Packet& p = s.packet.OutPacket;
+  p.DataLength = 1;
+  Advance(p);
+  p.Type = 'Y';
+  p.Data[0] = static_cast<std::uint8_t>(ch);
+  SendPacket(s);
+}
+
+char ReplyStopRequest(const PacketWorkspace& ws) {
+  const Packet& in = ws.InPacket;
+  if (in.Type != 'Y' || in.DataLength < 1) return 0;
+  if (ws.OutPacket.Type == 'S' || ws.OutPacket.Type == 'I') return 0;
+  char c = static_cast<char>(in.Data[0]);
+  return c == 'X' || c == 'Z' ? c : 0;
+}

@@ -1,0 +1,19 @@
+// The small reply and retry operations the transfers are built from.
+#pragma once
+
+#include <cstdint>
+
+#include "interp/session.h"
+
+// Resends OutPacket until a Y or an E arrives or the budget is spent; the
+// last two end in TransferAbort.
+void SendWithRetries(Session& s, std::int16_t budget);
+// An empty packet of the given type under the next sequence number.
+void SendReply(Session& s, char type);
+// A Y packet under the next sequence number carrying one character.
+void SendAckWith(Session& s, char ch);
+// 'X' or 'Z' when InPacket is a Y whose data asks the sender to stop the
+// file or the batch, else 0. The Y that answers a Send-Init (OutPacket S or
+// I) carries the peer's parameters, whose MAXL may be an X or a Z: it never
+// asks to stop.
+char ReplyStopRequest(const PacketWorkspace& ws);

@@ -1,0 +1,47 @@
+// Framing of the outgoing packet and parsing of an incoming one, character
+// by character. No waiting and no line access here: the sender and receiver
+// of packet_io.cpp drive these.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "kermit/packet.h"
+#include "settings/settings.h"
+
+// The check length of the packet being sent or received: 1 around a
+// Send-Init (OutPacket S or I, InPacket S, I or R), else from CheckType.
+int CheckLength(const PacketWorkspace& ws, const Settings& st);
+
+// The characters of a packet from LEN through the block check, as the line
+// carries them; the mark before and the terminator after are the sender's.
+struct Frame {
+  std::array<std::uint8_t, 6 + kDataFieldSize + 3> bytes{};
+  int length = 0;
+  int data_begin = 0, data_end = 0;  // the data characters: [data_begin, data_end)
+};
+
+// Frames OutPacket: fills its Len, the extended header fields, CheckValue and
+// Crc. eight_bit_line: the line carries data characters with their top bit.
+void FrameOutPacket(PacketWorkspace& ws, const Settings& st, bool eight_bit_line, Frame& out);
+
+// Reads one packet into InPacket from the character after the mark.
+class PacketParser {
+ public:
+  enum class Step { More, Complete, Bad };
+  PacketParser(PacketWorkspace& ws, const Settings& st) : ws_(ws), st_(st) {}
+  Step Feed(std::uint8_t ch);
+
+ private:
+  enum class Field { Len, Seq, Type, LenX1, LenX2, HeaderCheck, Data, Check, Done };
+  void Add(std::uint8_t ch);
+  Field AfterLength();
+
+  PacketWorkspace& ws_;
+  const Settings& st_;
+  Field field_ = Field::Len;
+  int len_ = 0, lenx1_ = 0, lenx2_ = 0, k_ = 1, stored_ = 0, checked_ = 0;
+  bool mismatch_ = false;
+  std::uint32_t sum_ = 0;
+  std::uint16_t crc_ = 0;
+};

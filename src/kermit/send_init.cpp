@@ -1,0 +1,103 @@
+#include "kermit/send_init.h"
+
+#include <algorithm>
+
+namespace {
+
+bool PrefixChar(std::uint8_t c) { return (c >= 33 && c <= 63) || (c >= 96 && c <= 126); }
+
+// tochar is defined for 0..94 only; a larger setting would put a control
+// character into the parameters.
+std::uint8_t ToCharBounded(int x) { return ToChar(std::clamp(x, 0, 94)); }
+
+}  // namespace
+
+void SetProtocolDefaults(Session& s) {
+  Settings& st = s.settings;
+  st.StartChar = 1;
+  st.RemotePacketSize = 94;
+  st.PacketSize = 94;
+  st.Timeout = 60;
+  st.NumPad = 0;
+  st.PadChar = 0;
+  st.EolChar = 13;
+  st.CntrlQuote = '#';
+  st.Bit8Quote = '&';
+  st.CheckType = '1';
+  st.RepChar = '~';
+  PacketWorkspace& ws = s.packet;
+  ws.AnnouncedMaxLength = 94;
+  ws.PeerTimeout = 60;
+  ws.PeerNumPad = 0;
+  ws.PeerPadChar = 0;
+  ws.PeerEolChar = 13;
+  ws.PeerCntrlQuote = '#';
+  ws.Capabilities = kCapabilityLongPackets;
+  ws.WindowSize = 0;
+}
+
+void BuildSendInit(Session& s) {
+  const Settings& st = s.settings;
+  PacketWorkspace& ws = s.packet;
+  Packet& p = ws.OutPacket;
+  auto& d = p.Data;
+  d[0] = ToChar(ws.AnnouncedMaxLength);
+  d[1] = ToCharBounded(st.Timeout);
+  d[2] = ToCharBounded(st.NumPad);
+  d[3] = static_cast<std::uint8_t>(st.PadChar ^ 64);
+  d[4] = ToChar(st.EolChar);
+  d[5] = static_cast<std::uint8_t>(st.CntrlQuote);
+  d[6] = static_cast<std::uint8_t>(st.Bit8Quote <= ' ' ? 'Y' : st.Bit8Quote);
+  d[7] = static_cast<std::uint8_t>(st.CheckType <= ' ' ? '1' : st.CheckType);
+  d[8] = static_cast<std::uint8_t>(st.RepChar);
+  d[9] = ToChar(ws.Capabilities);
+  d[10] = ToChar(ws.WindowSize);
+  d[11] = ToChar(st.PacketSize / 95);
+  d[12] = ToChar(st.PacketSize % 95);
+  if ((ws.Capabilities & kCapabilityLongPackets) && st.PacketSize > 94)
+    p.DataLength = 13;
+  else
+    p.DataLength = st.RepChar <= ' ' ? 8 : 9;
+  p.Seq = 0;
+}
+
+void ReadPeerParameters(Session& s) {
+  Settings& st = s.settings;
+  PacketWorkspace& ws = s.packet;
+  const Packet& in = ws.InPacket;
+  int n = in.DataLength;
+  auto d = [&](int position) { return in.Data[static_cast<std::size_t>(position - 1)]; };
+
+  if (n >= 1) st.RemotePacketSize = static_cast<std::int16_t>(UnChar(d(1)));
+  if (n >= 2) ws.PeerTimeout = static_cast<std::uint8_t>(UnChar(d(2)));
+  if (n >= 3) ws.PeerNumPad = static_cast<std::uint8_t>(UnChar(d(3)));
+  if (n >= 4) ws.PeerPadChar = static_cast<std::uint8_t>(d(4) ^ 64);
+  if (n >= 5) ws.PeerEolChar = static_cast<std::uint8_t>(UnChar(d(5)));
+  if (n >= 6) ws.PeerCntrlQuote = static_cast<char>(d(6));
+
+  // A "Y" agrees to a prefix that one side asks for. When it answers our own
+  // Send-Init that offered only "Y", nobody asked: the peer will not decode a
+  // prefix, so none is used.
+  const Packet& out = ws.OutPacket;
+  bool we_only_agreed = (out.Type == 'S' || out.Type == 'I') && out.DataLength >= 7 && out.Data[6] == 'Y';
+  if (n >= 7 && d(7) == 'Y')
+    st.Bit8Quote = we_only_agreed ? ' ' : '&';
+  else if (n >= 7 && PrefixChar(d(7)))
+    st.Bit8Quote = static_cast<char>(d(7));
+  else
+    st.Bit8Quote = ' ';
+
+  if (n >= 8 && (d(8) == '1' || d(8) == '2' || d(8) == '3'))
+    st.CheckType = static_cast<char>(d(8));
+  else
+    st.CheckType = '1';
+
+  st.RepChar = n >= 9 && PrefixChar(d(9)) ? static_cast<char>(d(9)) : ' ';
+  ws.PeerCapabilities = n >= 10 ? static_cast<std::uint8_t>(UnChar(d(10))) : 0;
+  ws.WindowSize = n >= 11 ? static_cast<std::uint8_t>(UnChar(d(11))) : 0;
+  if (ws.PeerCapabilities & kCapabilityLongPackets)
+    st.RemotePacketSize = n >= 13 ? static_cast<std::int16_t>(UnChar(d(12)) * 95 + UnChar(d(13))) : 500;
+
+  // A size that leaves no room for data would stall every D packet.
+  if (st.RemotePacketSize < kSmallestPeerPacketSize) st.RemotePacketSize = kSmallestPeerPacketSize;
+}

@@ -1,0 +1,131 @@
+#include "kermit/packet_exchange.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "kermit/packet_io.h"
+#include "packet_session.h"
+
+namespace {
+
+// A peer that answers the nth packet it gets with replies[n] ("" for silence).
+void Answer(PacketSession& t, std::vector<std::string> replies) {
+  auto count = std::make_shared<std::size_t>(0);
+  t.fake.serial.responder = [&t, replies, count](std::uint8_t b) {
+    if (b != '\r') return;
+    std::size_t n = (*count)++;
+    if (n < replies.size() && !replies[n].empty()) t.fake.serial.Arrive(replies[n], t.fake.clock.NowMs() + 20);
+  };
+}
+
+TEST(SendWithRetries, SilentPeerTenSendsElevenCountsThenExhausted) {
+  PacketSession t;
+  t.ws().PeerTimeout = 2;
+  t.ws().RetryCount = 4;
+  t.ws().TransferState = TransferState::SendData;
+  t.SetOut('D', 3, "data");
+  SendWithRetries(t.session, 10);
+  EXPECT_EQ(t.PacketsSent(), 10);
+  EXPECT_EQ(t.ws().RetryCount, 15);
+  EXPECT_EQ(t.ws().TransferState, TransferState::TransferAbort);
+  EXPECT_EQ(t.Row(5).substr(9, 48), " Number of Retries      = 15  retries exhausted ");
+  EXPECT_EQ(t.fake.serial.sent, [] {
+    std::string ten;
+    for (int i = 0; i < 10; ++i) ten += wire::Packet(3, 'D', "data");
+    return ten;
+  }());
+  EXPECT_LE(t.fake.clock.NowMs(), 10 * 2050);  // each wait is virtual time only
+}
+
+struct RetryCase {
+  const char* what;
+  std::vector<std::string> replies;
+  int sends;
+  TransferState after;
+  std::string shown;  // expected on the screen, if anything
+};
+
+TEST(SendWithRetries, Replies) {
+  std::string damaged = wire::Packet(3, 'Y', "");
+  damaged[4] = '!';
+  const RetryCase cases[] = {
+      {"Y at once", {wire::Packet(3, 'Y', "")}, 1, TransferState::SendData, ""},
+      {"Y of any number, with data", {wire::Packet(40, 'Y', "X")}, 1, TransferState::SendData, ""},
+      {"N, N, then Y", {wire::Packet(3, 'N', ""), wire::Packet(3, 'N', ""), wire::Packet(3, 'Y', "")}, 3,
+       TransferState::SendData, ""},
+      {"damaged, silence, other type, then Y", {damaged, "", wire::Packet(3, 'D', "zz"), wire::Packet(3, 'Y', "")}, 4,
+       TransferState::SendData, ""},
+      {"E ends it", {wire::Packet(3, 'E', "Disk full #M")}, 1, TransferState::TransferAbort,
+       " \n Error Packet >>>> Disk full #M\n"},
+  };
+  for (const auto& c : cases) {
+    PacketSession t;
+    t.ws().PeerTimeout = 2;
+    t.ws().TransferState = TransferState::SendData;
+    t.SetOut('D', 3, "data");
+    Answer(t, c.replies);
+    SendWithRetries(t.session, 10);
+    EXPECT_EQ(t.PacketsSent(), c.sends) << c.what;
+    EXPECT_EQ(t.ws().RetryCount, c.sends) << c.what;
+    EXPECT_EQ(t.ws().TransferState, c.after) << c.what;
+    if (!c.shown.empty()) {
+      EXPECT_NE(t.Output().find(c.shown), std::string::npos) << c.what << "\n" << t.Output();
+    }
+  }
+}
+
+TEST(SendWithRetries, NoBudgetSendsNothing) {
+  PacketSession t;
+  SendWithRetries(t.session, 0);
+  EXPECT_EQ(t.fake.serial.sent, "");
+  EXPECT_EQ(t.ws().RetryCount, 1);
+  EXPECT_EQ(t.ws().TransferState, TransferState::TransferAbort);
+}
+
+TEST(SendReply, AdvancesTheNumberAndCarriesNoData) {
+  PacketSession t;
+  t.SetOut('D', 62, "leftover");
+  SendReply(t.session, 'Y');
+  SendReply(t.session, 'N');
+  SendReply(t.session, 'Z');
+  EXPECT_EQ(t.fake.serial.sent, wire::Packet(63, 'Y', "") + wire::Packet(0, 'N', "") + wire::Packet(1, 'Z', ""));
+}
+
+TEST(SendAckWith, OneCharacterUnderTheNextNumber) {
+  PacketSession t;
+  t.SetOut('Y', 63, "");
+  SendAckWith(t.session, 'X');
+  EXPECT_EQ(t.fake.serial.sent, wire::Packet(0, 'Y', "X"));
+  EXPECT_EQ(PacketSession::DataOf(t.ws().OutPacket), "X");
+}
+
+struct StopCase {
+  char out_type, in_type;
+  std::string data;
+  char want;
+};
+
+TEST(ReplyStopRequest, OnlyForRepliesThatAreNotSendInitAcknowledgements) {
+  const StopCase cases[] = {
+      {'D', 'Y', "X", 'X'},
+      {'D', 'Y', "Z", 'Z'},
+      {'F', 'Y', "Zebra", 'Z'},
+      {'D', 'Y', "", 0},
+      {'D', 'Y', "A", 0},
+      {'D', 'N', "X", 0},
+      {'S', 'Y', "X* @-#Y1~", 0},  // MAXL 56 is no request to stop
+      {'S', 'Y', "Z* @-#Y1~", 0},  // nor MAXL 58
+      {'I', 'Y', "X", 0},
+  };
+  for (const auto& c : cases) {
+    PacketSession t;
+    t.ws().OutPacket.Type = c.out_type;
+    t.ws().InPacket.Type = c.in_type;
+    t.SetIn(c.data);
+    EXPECT_EQ(ReplyStopRequest(t.ws()), c.want) << c.out_type << c.in_type << c.data;
+  }
+}
+
+}  // namespace

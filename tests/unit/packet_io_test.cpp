@@ -1,0 +1,336 @@
+#include "kermit/packet_io.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "kermit/line_wait.h"
+#include "kermit/packet_frame.h"
+#include "packet_session.h"
+
+namespace {
+
+std::string Repeat(std::string_view unit, std::size_t n) {
+  std::string s;
+  while (s.size() < n) s += unit;
+  s.resize(n);
+  return s;
+}
+
+// --- Framing ---
+
+TEST(SendPacket, EmptyAckIsFiveCharactersAndTheTerminator) {
+  PacketSession t;
+  t.SetOut('Y', 0, "");
+  SendPacket(t.session);
+  EXPECT_EQ(t.fake.serial.sent, "\x01# Y>\r");
+  EXPECT_EQ(t.ws().OutPacket.Len, 3);
+}
+
+struct FrameCase {
+  const char* what;
+  char type;
+  int seq;
+  std::string data;
+  char check_type;
+  int k;          // the check length the packet must carry
+  bool extended;  // the extended header must be used
+};
+
+TEST(SendPacket, FramesMatchAnIndependentWriter) {
+  const std::string sum_past_32767 = Repeat("}~", 4000);  // 4000 x ~125: sum far past 32767
+  const FrameCase cases[] = {
+      {"D with a 1-character check", 'D', 5, "Hello", '1', 1, false},
+      {"2-character check", 'D', 6, "Hello", '2', 2, false},
+      {"CRC covers LEN, SEQ and TYPE", 'D', 63, "Hello, #M#J", '3', 3, false},
+      {"91 characters still fit LEN", 'D', 1, Repeat("abc", 91), '1', 1, false},
+      {"92 characters need the extended header", 'D', 1, Repeat("abc", 92), '1', 1, true},
+      {"89 with a CRC fit", 'D', 1, Repeat("xyz", 89), '3', 3, false},
+      {"90 with a CRC do not", 'D', 1, Repeat("xyz", 90), '3', 3, true},
+      {"2-character check of a long field", 'D', 2, sum_past_32767, '2', 2, true},
+      {"CRC of the whole field", 'D', 3, Repeat("0123456789", kDataFieldSize), '3', 3, true},
+      {"Send-Init keeps a 1-character check", 'S', 0, "~* @-#Y3~", '3', 1, false},
+      {"I packet too", 'I', 0, "~* @-#Y3~", '3', 1, false},
+  };
+  for (const auto& c : cases) {
+    PacketSession t;
+    t.st().CheckType = c.check_type;
+    t.SetOut(c.type, c.seq, c.data);
+    SendPacket(t.session);
+    EXPECT_EQ(t.fake.serial.sent, wire::Packet(c.seq, c.type, c.data, c.k)) << c.what;
+    EXPECT_EQ(t.ws().OutPacket.Len == 0, c.extended) << c.what;
+  }
+}
+
+TEST(SendPacket, ExtendedHeaderOf92Characters) {
+  PacketSession t;
+  t.SetOut('D', 1, Repeat("a", 92));
+  SendPacket(t.session);
+  const std::string& s = t.fake.serial.sent;
+  ASSERT_GE(s.size(), 7u);
+  EXPECT_EQ(s.substr(1, 5), std::string(" !D }"));  // LEN space, SEQ 1, D, LENX1 space, LENX2 tochar(93)
+  EXPECT_EQ(t.ws().LenX1, 0);
+  EXPECT_EQ(t.ws().LenX2, 93);
+  EXPECT_EQ(s[6], 32 + ((' ' + '!' + 'D' + ' ' + '}' + ((' ' + '!' + 'D' + ' ' + '}') & 192) / 64) & 63));
+}
+
+TEST(SendPacket, CheckAfterReceivingAnSOrRIsOneCharacterThenNegotiated) {
+  PacketSession t;
+  t.st().CheckType = '3';
+  t.ws().InPacket.Type = 'R';  // answering a receive request
+  t.SetOut('S', 0, "~");
+  SendPacket(t.session);
+  t.ws().InPacket.Type = 'S';  // acknowledging a Send-Init
+  t.SetOut('Y', 0, "~");
+  SendPacket(t.session);
+  t.ws().InPacket.Type = 'F';  // the first packet after that
+  t.SetOut('Y', 1, "");
+  SendPacket(t.session);
+  EXPECT_EQ(t.fake.serial.sent, wire::Packet(0, 'S', "~", 1) + wire::Packet(0, 'Y', "~", 1) + wire::Packet(1, 'Y', "", 3));
+}
+
+TEST(SendPacket, FlushesThePausesAndPadsAfterTheTerminator) {
+  PacketSession t;
+  t.fake.serial.Arrive("stale\r");
+  t.ws().PeerEolChar = 10;
+  t.ws().PeerNumPad = 3;
+  t.ws().PeerPadChar = 0;
+  t.st().StartChar = 2;
+  t.SetOut('Y', 0, "");
+  SendPacket(t.session);
+  EXPECT_EQ(t.fake.serial.sent, wire::Packet(0, 'Y', "", 1, 2, "\n") + std::string(3, '\0'));
+  EXPECT_EQ(t.fake.ring.Count(), 0);
+  EXPECT_EQ(t.fake.clock.NowMs(), 50);
+}
+
+TEST(SendPacket, OutgoingLengthBeyondTheFieldIsCut) {
+  PacketSession t;
+  t.SetOut('D', 1, "");
+  t.ws().OutPacket.DataLength = 9000;
+  SendPacket(t.session);
+  EXPECT_EQ(t.ws().OutPacket.DataLength, kDataFieldSize);
+  EXPECT_EQ(t.fake.serial.sent.size(), 1 + 6 + static_cast<std::size_t>(kDataFieldSize) + 1 + 1);
+}
+
+// --- The waits of SendPacket ---
+
+TEST(SendPacket, WaitsForTheEchoOfTheMarkAndSendsAnywayAfterTheTimeOut) {
+  for (bool echoing : {true, false}) {
+    PacketSession t;
+    t.st().NoEcho = 0;
+    t.ws().PeerTimeout = 5;
+    std::int64_t mark_at = -1, len_at = -1;
+    t.fake.serial.responder = [&](std::uint8_t b) {
+      if (b == 1 && mark_at < 0) {
+        mark_at = t.fake.clock.NowMs();
+        if (echoing) t.fake.serial.Arrive("\x01", mark_at + 300);
+      } else if (len_at < 0) {
+        len_at = t.fake.clock.NowMs();
+      }
+    };
+    t.SetOut('Y', 0, "");
+    SendPacket(t.session);
+    EXPECT_EQ(t.fake.serial.sent, wire::Packet(0, 'Y', "", 1)) << echoing;
+    if (echoing)
+      EXPECT_EQ(len_at - mark_at, 300);
+    else
+      EXPECT_EQ(len_at - mark_at, 4950);  // the mark left at 50 ms; the fifth change is at 5 s
+  }
+}
+
+TEST(SendPacket, IbmXonWaitsForXonBeforeTheFlushAndStaysArmed) {
+  PacketSession t;
+  t.st().IbmXon = 1;
+  t.ws().AwaitXon = 1;
+  t.fake.serial.Arrive("junk\x11more", 2000);
+  std::int64_t first = -1;
+  t.fake.serial.responder = [&](std::uint8_t) {
+    if (first < 0) first = t.fake.clock.NowMs();
+  };
+  t.SetOut('Y', 0, "");
+  SendPacket(t.session);
+  EXPECT_EQ(first, 2050);  // the XON, then the pause
+  EXPECT_EQ(t.ws().AwaitXon, 1);
+  EXPECT_EQ(t.fake.ring.Count(), 0);  // "more" went with the flush
+  t.st().IbmXon = 0;
+  SendPacket(t.session);  // no XON comes: the wait ends with the time-out
+  EXPECT_EQ(t.ws().AwaitXon, 0);
+  EXPECT_EQ(t.PacketsSent(), 2);
+}
+
+// --- Receiving ---
+
+struct ReceiveCase {
+  const char* what;
+  std::string line;
+  char check_type;
+  bool ok;
+  char type;
+  int seq;
+  std::string data;
+};
+
+std::string WithByte(std::string s, std::size_t at, char c) {
+  s[at] = c;
+  return s;
+}
+
+// An extended header with its own check, LEN through HCHECK, as sent.
+std::string ExtendedHeader(int seq, char type, int length) {
+  std::string h = {' ', wire::tochar(seq), type, wire::tochar(length / 95), wire::tochar(length % 95)};
+  return h + wire::Check(h, 1);
+}
+
+TEST(ReceivePacket, Cases) {
+  const std::string long_data = Repeat("}~", 3000);
+  const std::string field = Repeat("0123456789", kDataFieldSize);
+  // A wrong HCHECK with a block check that is right for the bytes sent.
+  std::string bad_header = WithByte(ExtendedHeader(1, 'D', 101), 5, '!') + Repeat("q", 100);
+  bad_header = "\x01" + bad_header + wire::Check(bad_header, 1) + "\r";
+  // One more character than the field holds, with a correct HCHECK.
+  std::string too_long = "\x01" + ExtendedHeader(1, 'D', kDataFieldSize + 2) + "x\r";
+  const ReceiveCase cases[] = {
+      {"plain", wire::Packet(7, 'D', "abc"), '1', true, 'D', 7, "abc"},
+      {"noise before the mark", "\r\nlogin: " + wire::Packet(2, 'Y', ""), '1', true, 'Y', 2, ""},
+      {"CRC from a nibble-wise writer", wire::Packet(9, 'D', "#M#Jhello", 3), '3', true, 'D', 9, "#M#Jhello"},
+      {"2-character check of a long field", wire::Packet(3, 'D', long_data, 2), '2', true, 'D', 3, long_data},
+      {"the whole field", wire::Packet(4, 'D', field, 3), '3', true, 'D', 4, field},
+      {"a mark inside is an ordinary character", wire::Packet(1, 'D', "a\x01" "b"), '1', true, 'D', 1, "a\x01" "b"},
+      {"S is always checked with 1 character", wire::Packet(0, 'S', "~* @-#Y3~"), '3', true, 'S', 0, "~* @-#Y3~"},
+      {"wrong block check", WithByte(wire::Packet(7, 'D', "abc"), 7, '!'), '1', false, 'D', 7, "abc"},
+      {"check length differs from CheckType", wire::Packet(7, 'D', "abc", 1), '3', false, 'D', 7, "a"},
+      {"wrong header check", bad_header, '1', false, 'D', 1, ""},
+      {"extended length beyond the field", too_long, '1', false, 'D', 1, ""},
+  };
+  for (const auto& c : cases) {
+    PacketSession t;
+    t.st().CheckType = c.check_type;
+    t.fake.serial.Arrive(c.line);
+    EXPECT_EQ(ReceivePacket(t.session), c.ok) << c.what;
+    const Packet& in = t.ws().InPacket;
+    EXPECT_EQ(in.Type, c.type) << c.what;
+    EXPECT_EQ(in.Seq, c.seq) << c.what;
+    EXPECT_LE(in.DataLength, kDataFieldSize) << c.what;
+    if (c.ok || !c.data.empty()) {
+      EXPECT_EQ(PacketSession::DataOf(in), c.data) << c.what;
+    }
+  }
+}
+
+TEST(ReceivePacket, RejectedExtendedHeaderStopsReadingSoTheNextPacketIsFound) {
+  PacketSession t;
+  t.fake.serial.Arrive("\x01" + ExtendedHeader(1, 'D', 9000) + wire::Packet(2, 'Y', "ok"));
+  EXPECT_FALSE(ReceivePacket(t.session));
+  ASSERT_TRUE(ReceivePacket(t.session));
+  EXPECT_EQ(t.ws().InPacket.Seq, 2);
+  EXPECT_EQ(PacketSession::DataOf(t.ws().InPacket), "ok");
+}
+
+TEST(ReceivePacket, LenBelowTwoPlusCheckReadsNoDataAndTakesTheNextAsCheck) {
+  for (char len : {'!', '\x10'}) {  // tochar(1), and a control character
+    PacketSession t;
+    std::string covered = {len, ' ', 'Y'};
+    t.fake.serial.Arrive("\x01" + covered + wire::Check(covered, 1) + "\r");
+    EXPECT_TRUE(ReceivePacket(t.session)) << int(len);
+    EXPECT_EQ(t.ws().InPacket.DataLength, 0);
+  }
+}
+
+TEST(ReceivePacket, StartSeenBeginsWithLen) {
+  PacketSession t;
+  t.ws().StartSeen = 1;
+  std::string p = wire::Packet(0, 'S', "~* @-#Y1~");
+  t.fake.serial.Arrive(p.substr(1));
+  EXPECT_TRUE(ReceivePacket(t.session));
+  EXPECT_EQ(t.ws().StartSeen, 0);
+  EXPECT_EQ(t.ws().InPacket.Type, 'S');
+}
+
+TEST(ReceivePacket, TimeOutWhileTheCheckIsAwaited) {
+  PacketSession t;
+  t.ws().PeerTimeout = 3;
+  std::string p = wire::Packet(1, 'D', "abc");
+  t.fake.serial.Arrive(p.substr(0, p.size() - 2));  // without check and terminator
+  t.fake.serial.Arrive(p.substr(p.size() - 2), 10000);  // too late
+  EXPECT_FALSE(ReceivePacket(t.session));
+  EXPECT_EQ(t.fake.clock.NowMs(), 3000);
+}
+
+TEST(ReceivePacket, AnyKeyEndsTheWaitAtOnce) {
+  PacketSession t;
+  t.fake.console.PushKey({'q', 16}, 1234);
+  EXPECT_FALSE(ReceivePacket(t.session));
+  EXPECT_EQ(t.fake.clock.NowMs(), 1234);
+  EXPECT_EQ(t.ws().KeyInterrupt, InterruptNone);
+}
+
+// --- WaitLineChar and WaitChar ---
+
+struct TimeoutCase {
+  int timeout;
+  std::int64_t start_ms;
+  std::int64_t ends_at;
+};
+
+TEST(WaitLineChar, TimeOutCountsChangesOfTheSeconds) {
+  const TimeoutCase cases[] = {
+      {5, 0, 5000},    // five changes: five seconds from a boundary
+      {5, 500, 5000},  // four and a half from the middle of one
+      {5, 990, 5000},
+      {1, 200, 1000},
+      {0, 700, 700},  // the first empty poll ends it
+      {60, 0, 60000},
+  };
+  for (const auto& c : cases) {
+    PacketSession t;
+    t.fake.clock.now_ms = c.start_ms;
+    t.ws().PeerTimeout = static_cast<std::uint8_t>(c.timeout);
+    std::uint8_t ch = 'z';
+    EXPECT_FALSE(WaitLineChar(t.session, ch));
+    EXPECT_EQ(t.fake.clock.NowMs(), c.ends_at) << c.timeout << " from " << c.start_ms;
+    EXPECT_LE(t.fake.clock.idles, c.timeout + 2) << "idles, not a busy loop";
+  }
+}
+
+TEST(WaitLineChar, DeliversTheCharacterThatArrives) {
+  PacketSession t;
+  t.fake.serial.Arrive("\xC1", 2500);
+  std::uint8_t ch = 0;
+  ASSERT_TRUE(WaitLineChar(t.session, ch));
+  EXPECT_EQ(ch, 'A');
+  EXPECT_EQ(t.fake.clock.NowMs(), 2500);
+}
+
+TEST(WaitLineChar, InterruptKeys) {
+  const std::pair<std::uint8_t, InterruptKey> cases[] = {
+      {24, InterruptFile}, {26, InterruptBatch}, {3, InterruptQuit}, {5, InterruptError},
+      {'x', InterruptBatch},  // other keys leave what was recorded
+      {13, InterruptBatch},
+  };
+  for (const auto& [key, want] : cases) {
+    PacketSession t;
+    t.ws().KeyInterrupt = InterruptBatch;
+    t.fake.console.PushKey({key, 0}, 700);
+    std::uint8_t ch = 0;
+    EXPECT_FALSE(WaitLineChar(t.session, ch));
+    EXPECT_EQ(ch, key);
+    EXPECT_EQ(t.ws().KeyInterrupt, want) << int(key);
+    EXPECT_EQ(t.fake.clock.NowMs(), 700);
+  }
+}
+
+TEST(WaitChar, FiveSecondsAndNoKeyboard) {
+  PacketSession t;
+  t.ws().PeerTimeout = 60;
+  t.fake.console.PushKey({24, 45}, 100);
+  std::uint8_t ch = 0;
+  EXPECT_FALSE(WaitChar(t.session, ch));
+  EXPECT_EQ(t.fake.clock.NowMs(), 5000);
+  EXPECT_EQ(t.fake.console.keys.size(), 1u);  // the key waits for someone else
+  EXPECT_EQ(t.ws().KeyInterrupt, InterruptNone);
+  t.fake.serial.Arrive("k", 6000);
+  EXPECT_TRUE(WaitChar(t.session, ch));
+  EXPECT_EQ(ch, 'k');
+}
+
+}  // namespace
