@@ -1,6 +1,12 @@
-// The simulated line: LineDirection on a fake clock.
+// The simulated line: LineDirection on a fake clock, and the real program over ptys.
 #include "line_direction.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <bit>
 #include <chrono>
@@ -11,6 +17,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "temp_dir.h"
 
 namespace {
 
@@ -210,6 +218,179 @@ TEST(LineDirection, RoomHoldsTheBacklogToAboutATenthOfASecond) {
   capped.TakeDue(1s, out, 400);
   EXPECT_EQ(out.size(), 400u);
   EXPECT_EQ(capped.Room(1s), 400u);
+}
+
+// --- The program, over real ptys. Every wait has a deadline.
+
+using Clock = std::chrono::steady_clock;
+
+int MsLeft(Clock::time_point deadline) {
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+  return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+}
+
+class Simulator {
+ public:
+  explicit Simulator(std::vector<std::string> args) {
+    err_path_ = dir_ / "stderr";
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 2, err_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    args.insert(args.begin(), {ZVK_LINE_SIMULATOR, "--paths", dir_ / "paths"});
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    if (posix_spawn(&pid_, ZVK_LINE_SIMULATOR, &fa, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&fa);
+  }
+  ~Simulator() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+
+  // The two slave paths, once the file is there.
+  bool WaitForPaths(std::string& a, std::string& b, int ms = 5000) {
+    auto deadline = Clock::now() + std::chrono::milliseconds(ms);
+    do {
+      std::string text = dir_.Read("paths");
+      auto nl = text.find('\n');
+      if (nl != std::string::npos && text.back() == '\n' && nl + 1 < text.size()) {
+        a = text.substr(0, nl);
+        b = text.substr(nl + 1, text.size() - nl - 2);
+        return true;
+      }
+      poll(nullptr, 0, 10);
+    } while (MsLeft(deadline) > 0);
+    return false;
+  }
+
+  // Waits for the program to end (after SIGTERM when `terminate`); its exit code or -1.
+  int Finish(bool terminate, int ms = 10000) {
+    if (terminate) kill(pid_, SIGTERM);
+    auto deadline = Clock::now() + std::chrono::milliseconds(ms);
+    int status = 0;
+    while (waitpid(pid_, &status, WNOHANG) == 0) {
+      if (MsLeft(deadline) == 0) return -1;
+      poll(nullptr, 0, 10);
+    }
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  std::string Stderr() const { return dir_.Read("stderr"); }
+
+ private:
+  TempDir dir_;
+  std::string err_path_;
+  pid_t pid_ = -1;
+};
+
+int OpenSlave(const std::string& path) { return open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK); }
+
+// Writes `send[i]` to fds[i] and reads into `got[i]` until each has `want[i]` bytes.
+void Exchange(const int (&fds)[2], const Bytes (&send)[2], Bytes (&got)[2],
+              const std::size_t (&want)[2], int ms = 20000) {
+  auto deadline = Clock::now() + std::chrono::milliseconds(ms);
+  std::size_t sent[2] = {0, 0};
+  std::uint8_t buf[8192];
+  while (MsLeft(deadline) > 0) {
+    pollfd p[2];
+    bool busy = false;
+    for (int i = 0; i < 2; ++i) {
+      short ev = 0;
+      if (sent[i] < send[i].size()) ev |= POLLOUT;
+      if (got[i].size() < want[i]) ev |= POLLIN;
+      busy = busy || ev != 0;
+      p[i] = {fds[i], ev, 0};
+    }
+    if (!busy) return;
+    poll(p, 2, MsLeft(deadline));
+    for (int i = 0; i < 2; ++i) {
+      if (p[i].revents & POLLOUT) {
+        ssize_t n = write(fds[i], send[i].data() + sent[i], std::min<std::size_t>(4096, send[i].size() - sent[i]));
+        if (n > 0) sent[i] += static_cast<std::size_t>(n);
+      }
+      if (p[i].revents & POLLIN) {
+        ssize_t n = read(fds[i], buf, sizeof buf);
+        if (n > 0) got[i].insert(got[i].end(), buf, buf + n);
+      }
+    }
+  }
+}
+
+// A number from a summary line "A->B passed N flipped N dropped N"; all ones when missing.
+std::uint64_t Count(const std::string& text, const std::string& direction, const std::string& what) {
+  auto line = text.find(direction + " passed ");
+  if (line == std::string::npos) return ~0ull;
+  auto at = text.find(" " + what + " ", line);
+  if (at == std::string::npos || at > text.find('\n', line)) return ~0ull;
+  return std::stoull(text.substr(at + what.size() + 2));
+}
+
+TEST(LineSimulatorProgram, CarriesSixtyFourKilobytesEachWayIntact) {
+  Simulator sim({});
+  std::string a_path, b_path;
+  ASSERT_TRUE(sim.WaitForPaths(a_path, b_path));
+  int fds[2] = {OpenSlave(a_path), OpenSlave(b_path)};
+  ASSERT_GE(fds[0], 0);
+  ASSERT_GE(fds[1], 0);
+  const Bytes send[2] = {Pattern(65536, 1), Pattern(65536, 2)};
+  Bytes got[2];
+  Exchange(fds, send, got, {65536, 65536});
+  EXPECT_TRUE(got[0] == send[1]) << "A got " << got[0].size() << " bytes";
+  EXPECT_TRUE(got[1] == send[0]) << "B got " << got[1].size() << " bytes";
+  ASSERT_EQ(sim.Finish(true), 0);
+  std::string err = sim.Stderr();
+  for (const char* dir : {"A->B", "B->A"}) {
+    EXPECT_EQ(Count(err, dir, "passed"), 65536u) << err;
+    EXPECT_EQ(Count(err, dir, "flipped"), 0u) << err;
+    EXPECT_EQ(Count(err, dir, "dropped"), 0u) << err;
+  }
+  close(fds[0]);
+  close(fds[1]);
+}
+
+TEST(LineSimulatorProgram, ASideMayCloseAndReopenItsDevice) {
+  Simulator sim({});
+  std::string a_path, b_path;
+  ASSERT_TRUE(sim.WaitForPaths(a_path, b_path));
+  int b = OpenSlave(b_path);
+  ASSERT_GE(b, 0);
+  for (int round = 0; round < 3; ++round) {
+    int a = OpenSlave(a_path);
+    ASSERT_GE(a, 0);
+    int fds[2] = {a, b};
+    const Bytes send[2] = {Pattern(1000, round), Pattern(1000, 10 + round)};
+    Bytes got[2];
+    Exchange(fds, send, got, {1000, 1000});
+    EXPECT_TRUE(got[0] == send[1]) << "round " << round << ": A got " << got[0].size();
+    EXPECT_TRUE(got[1] == send[0]) << "round " << round << ": B got " << got[1].size();
+    close(a);
+  }
+  close(b);
+  EXPECT_EQ(sim.Finish(true), 0);
+  EXPECT_EQ(Count(sim.Stderr(), "A->B", "passed"), 3000u) << sim.Stderr();
+}
+
+TEST(LineSimulatorProgram, EndsWhenTheProgramOnBExitsAfterPassingItsOutput) {
+  // head answers with what it read as it exits; the delay keeps that on the line then.
+  Simulator sim({"--delay", "300", "--exec-b", "head -c 5000"});
+  std::string a_path, b_path;
+  ASSERT_TRUE(sim.WaitForPaths(a_path, b_path));
+  int fds[2] = {OpenSlave(a_path), -1};
+  ASSERT_GE(fds[0], 0);
+  const Bytes send[2] = {Pattern(5000, 3), {}};
+  Bytes got[2];
+  Exchange(fds, send, got, {5000, 0});
+  EXPECT_TRUE(got[0] == send[0]) << "A got " << got[0].size() << " bytes back";
+  ASSERT_EQ(sim.Finish(false), 0) << "it ends by itself";
+  std::string err = sim.Stderr();
+  EXPECT_EQ(Count(err, "B->A", "passed"), 5000u) << err;
+  EXPECT_NE(err.find("B program exited with status 0"), std::string::npos) << err;
+  close(fds[0]);
 }
 
 }  // namespace
