@@ -9,7 +9,7 @@ namespace {
 
 constexpr int kIdleMs = 250;
 
-constexpr std::uint8_t kEnter = 13, kBackspace = 8, kCtrlU = 21;
+constexpr std::uint8_t kEnter = 13, kBackspace = 8, kCtrlU = 21, kCtrlC = 3;
 constexpr std::uint8_t kScanHome = 71, kScanUp = 72, kScanLeft = 75, kScanRight = 77,
                        kScanEnd = 79, kScanDown = 80, kScanDel = 83;
 
@@ -147,6 +147,12 @@ std::optional<Text> EditLine(Session& s, bool hidden) {
       continue;
     }
     if (key->ch == kEnter) break;
+    if (key->ch == kCtrlC) {  // as at any line input of the PC: the end of the keyboard
+      editor.Finish();
+      WriteLine(s.screen, "^C");
+      s.InputEnded = true;
+      return std::nullopt;
+    }
     editor.Apply(*key, s.LineHistory);
   }
   editor.Finish();
@@ -158,6 +164,7 @@ std::optional<Text> EditLine(Session& s, bool hidden) {
 }  // namespace
 
 std::optional<Text> ReadKeyboardLine(Session& s, bool hidden) {
+  if (s.InputEnded) return std::nullopt;
   Console& console = s.platform.console;
   if (!console.LineMode()) return EditLine(s, hidden);
   PresentScreen(s.screen);

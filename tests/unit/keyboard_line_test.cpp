@@ -95,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
                     EditCase{"ab{H}{BS}{L}{E}c{DEL}\r", "abc"},
                     EditCase{"abc{H}{R}{R}{R}{R}X\r", "abcX"},
                     EditCase{"hello there{U}bye\r", "bye"},
-                    EditCase{"a{C}{ESC}{F1}\tb{KP4}\r", "ab4"}));
+                    EditCase{"a{ESC}{F1}\tb{KP4}\r", "ab4"}));
 
 TEST(LineEditor, KeepsAtMost126Characters) {
   EditorSession t;
@@ -158,6 +158,17 @@ TEST(LineEditor, ShowsTheLineWhileWaitingAndEndsWithTheKeyboard) {
   std::string shown;
   for (int c = 1; c <= 12; ++c) shown += static_cast<char>(t.fake.console.shown[c - 1].ch);
   EXPECT_EQ(shown, "ZV-Kermit>ab");
+}
+
+TEST(LineEditor, CtrlCEndsTheKeyboardAndTheRunGoesThroughShutdown) {
+  EditorSession t;
+  PushKeys(t.fake.console, "FOO{C}QUIT\r");
+  EXPECT_EQ(t.Run(), 0);
+  EXPECT_TRUE(t.session.InputEnded);
+  EXPECT_NE(t.Output().find("ZV-Kermit>FOO^C\n"), std::string::npos) << t.Output();
+  EXPECT_EQ(t.Output().find("Invalid"), std::string::npos);
+  EXPECT_NE(t.Output().find(" G O O D - B Y E "), std::string::npos);
+  EXPECT_EQ(t.fake.console.keys.size(), 5u);  // nothing after Ctrl-C was read
 }
 
 }  // namespace
