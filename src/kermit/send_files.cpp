@@ -53,11 +53,15 @@ struct SendJob {
 
 // The next match that maps onto the template; false when they run out.
 bool NextMapped(SendJob& job) {
-  const Text name_template(job.templ.view().substr(DirectoryPart(job.templ.view()).size()));
+  // Only names are matched and mapped: a "/" directory of the specification
+  // would otherwise be taken for literal text of the name.
+  const std::string_view spec = job.spec.view(), templ = job.templ.view();
+  const std::string_view pattern = spec.substr(DirectoryPart(spec).size());
+  const std::string_view name_template = templ.substr(DirectoryPart(templ).size());
   while (job.next < job.matches.size()) {
     const DirEntry& e = job.matches[job.next++];
     Text mapped;
-    if (!MapFileName(job.spec.view(), e.name, name_template.view(), mapped)) continue;
+    if (!MapFileName(pattern, e.name, name_template, mapped)) continue;
     job.found = e.name;
     job.remote = mapped;
     job.entry_size = e.size;
