@@ -9,6 +9,7 @@
 #include "localcmd/directory_command.h"
 #include "localcmd/file_commands.h"
 #include "localcmd/run_command.h"
+#include "kermit/send_files.h"
 #include "kermit/send_init.h"
 #include "machine/keyboard_line.h"
 #include "machine/screen_pages.h"
@@ -74,7 +75,7 @@ constexpr std::array<Command, 25> kCommands = {{
     {"", Arg::Nothing, Leaves::Rest, nullptr},
     {"WAIT", Arg::Nothing, Leaves::Rest, WaitCommand},
     {"CONNECT", Arg::Line, Leaves::Rest, ConnectCommand},
-    {"SEND", Arg::Line, Leaves::Rest, nullptr},
+    {"SEND", Arg::Line, Leaves::Rest, SendCommand},
     {"RECEIVE", Arg::Line, Leaves::Rest, nullptr},
     {"SET", Arg::Line, Leaves::Rest, SetHandler},
     {"STATUS", Arg::Nothing, Leaves::Rest, StatusHandler},

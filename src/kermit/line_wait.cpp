@@ -21,7 +21,8 @@ bool Wait(Session& s, std::uint8_t& ch, int limit, bool keyboard) {
   bool presented = false;
   for (;;) {
     if (GetChar(s, ch)) return true;
-    if (keyboard) {
+    // Piped input holds the lines of later prompts, not key presses.
+    if (keyboard && !s.platform.console.LineMode()) {
       std::uint8_t key = 0, scan = 0;
       if (GetKey(s, key, scan)) {
         ch = key;

@@ -77,10 +77,13 @@ void ReadPeerParameters(Session& s) {
 
   // A "Y" agrees to a prefix that one side asks for. When it answers our own
   // Send-Init that offered only "Y", nobody asked: the peer will not decode a
-  // prefix, so none is used.
+  // prefix, so none is used. An "N" of ours refuses it, whatever the answer.
   const Packet& out = ws.OutPacket;
-  bool we_only_agreed = (out.Type == 'S' || out.Type == 'I') && out.DataLength >= 7 && out.Data[6] == 'Y';
-  if (n >= 7 && d(7) == 'Y')
+  bool answers_ours = (out.Type == 'S' || out.Type == 'I') && out.DataLength >= 7;
+  bool we_only_agreed = answers_ours && out.Data[6] == 'Y';
+  if (answers_ours && out.Data[6] == 'N')
+    st.Bit8Quote = ' ';
+  else if (n >= 7 && d(7) == 'Y')
     st.Bit8Quote = we_only_agreed ? ' ' : '&';
   else if (n >= 7 && PrefixChar(d(7)))
     st.Bit8Quote = static_cast<char>(d(7));

@@ -258,6 +258,7 @@ TEST(ReceivePacket, TimeOutWhileTheCheckIsAwaited) {
 
 TEST(ReceivePacket, AnyKeyEndsTheWaitAtOnce) {
   PacketSession t;
+  t.fake.console.line_mode = false;
   t.fake.console.PushKey({'q', 16}, 1234);
   EXPECT_FALSE(ReceivePacket(t.session));
   EXPECT_EQ(t.fake.clock.NowMs(), 1234);
@@ -265,6 +266,18 @@ TEST(ReceivePacket, AnyKeyEndsTheWaitAtOnce) {
 }
 
 // --- WaitLineChar and WaitChar ---
+
+TEST(WaitLineChar, PipedInputIsNoKeyPress) {
+  PacketSession t;  // a line-mode console: what waits there is the next command
+  t.ws().PeerTimeout = 3;
+  t.fake.console.PushKey({3, 0}, 100);
+  t.fake.serial.Arrive("A", 1500);
+  std::uint8_t ch = 0;
+  EXPECT_TRUE(WaitLineChar(t.session, ch));
+  EXPECT_EQ(ch, 'A');
+  EXPECT_EQ(t.ws().KeyInterrupt, InterruptNone);
+  EXPECT_EQ(t.fake.console.keys.size(), 1u);
+}
 
 struct TimeoutCase {
   int timeout;
@@ -309,6 +322,7 @@ TEST(WaitLineChar, InterruptKeys) {
   };
   for (const auto& [key, want] : cases) {
     PacketSession t;
+    t.fake.console.line_mode = false;
     t.ws().KeyInterrupt = InterruptBatch;
     t.fake.console.PushKey({key, 0}, 700);
     std::uint8_t ch = 0;

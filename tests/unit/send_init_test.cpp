@@ -132,6 +132,9 @@ TEST(ReadPeerParameters, YesToOurYesMeansNoPrefix) {
       {'I', 'Y', 'Y', ' '},
       {'S', 'Y', '&', '&'},  // the peer asks
       {'S', 'Y', 'N', ' '},
+      {'S', 'N', 'Y', ' '},  // we refused: the peer's yes asks for nothing
+      {'S', 'N', '&', ' '},
+      {'I', 'N', 'Y', ' '},
       {'Y', 'Y', 'Y', '&'},  // the peer's own S: our acknowledgement will ask for "&"
       {'D', 'Y', 'Y', '&'},
   };

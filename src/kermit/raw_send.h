@@ -1,0 +1,10 @@
+// SEND ... RAW: a text file typed to the line character by character, with
+// the host's echo on the screen.
+#pragma once
+
+#include <string_view>
+
+#include "interp/session.h"
+
+// path opens the file; found_name is what the screen calls it.
+void RawSend(Session& s, std::string_view path, std::string_view found_name);

@@ -1,0 +1,330 @@
+#include "kermit/send_files.h"
+
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "interp/text_utils.h"
+#include "kermit/data_encoding.h"
+#include "kermit/file_name_map.h"
+#include "kermit/packet_exchange.h"
+#include "kermit/packet_io.h"
+#include "kermit/raw_send.h"
+#include "kermit/send_init.h"
+#include "machine/keyboard_line.h"
+
+namespace {
+
+constexpr std::size_t kReadBuffer = 10240;
+constexpr std::int16_t kRetryBudget = 10;
+constexpr int kCountColumn = 36;
+const std::string kBlanks35(35, ' ');
+const std::string kBlanks30(30, ' ');
+
+// Drops a drive: everything up to the first ':' when it stands after position 1.
+void DropDrive(Text& t) {
+  std::size_t colon = t.view().find(':');
+  if (colon != std::string_view::npos && colon > 0) t.Erase(0, colon + 1);
+}
+
+// Deletes everything up to and including the first of the separator, repeatedly.
+void DropDirectories(Text& t, char separator) {
+  for (std::size_t at = t.view().find(separator); at != std::string_view::npos; at = t.view().find(separator))
+    t.Erase(0, at + 1);
+}
+
+std::string Quoted(const Text& t) { return "\"" + t.str() + "\""; }
+
+// The working values of one SEND command.
+struct SendJob {
+  Text spec;       // the local specification
+  Text templ;      // the remote-name template; it may keep a "/" directory
+  Text found;      // the directory entry being sent
+  Text remote = "Blank";  // its mapped name, without the template's directory
+  std::vector<DirEntry> matches;  // regular files only
+  std::size_t next = 0;           // the next match to look at
+  std::uint32_t entry_size = 0;
+  ByteFile file;
+  EncoderState encoder;
+  std::int16_t packets_sent = 0;
+  bool first_pass = true, stop_all = false, running = true;
+};
+
+// The next match that maps onto the template; false when they run out.
+bool NextMapped(SendJob& job) {
+  // Only names are matched and mapped: a "/" directory of the specification
+  // would otherwise be taken for literal text of the name.
+  const std::string_view spec = job.spec.view(), templ = job.templ.view();
+  const std::string_view pattern = spec.substr(DirectoryPart(spec).size());
+  const std::string_view name_template = templ.substr(DirectoryPart(templ).size());
+  while (job.next < job.matches.size()) {
+    const DirEntry& e = job.matches[job.next++];
+    Text mapped;
+    if (!MapFileName(pattern, e.name, name_template, mapped)) continue;
+    job.found = e.name;
+    job.remote = mapped;
+    job.entry_size = e.size;
+    return true;
+  }
+  return false;
+}
+
+void WriteAt(Session& s, int col, int row, std::string_view text) {
+  GotoXY(s.screen, col, row);
+  Write(s, text);
+}
+
+void SetOutData(Packet& p, std::string_view text) {
+  std::size_t n = std::min(text.size(), p.Data.size());
+  for (std::size_t i = 0; i < n; ++i) p.Data[i] = static_cast<std::uint8_t>(text[i]);
+  p.DataLength = static_cast<std::int16_t>(n);
+}
+
+// Bytes read as a share of the size, rounded half up; an empty file is whole.
+std::int64_t Percent(std::int64_t done, std::int64_t size) {
+  if (size <= 0) return 100;
+  return (done * 200 + size) / (size * 2);
+}
+
+void Abort(Session& s, SendJob& job) {
+  PacketWorkspace& ws = s.packet;
+  ws.TransferState = TransferState::TransferAbort;
+  if (int r = job.file.Close(); r != kResultOk && r != kResultFileNotOpen)
+    WriteLn(s, " Error closing file - " + std::to_string(r));
+  GotoXY(s.screen, 10, 9);
+  WriteLn(s, "SENDing files ABORTED");
+  job.running = false;
+  Packet& out = ws.OutPacket;
+  out.Seq = 0;
+  out.Type = 'E';
+  SetOutData(out, "Send file abort");
+  SendPacket(s);
+}
+
+// A failure of this side before its packet went out: say why, then abort.
+void AbortBecause(Session& s, SendJob& job, std::string_view why) {
+  GotoXY(s.screen, 10, 8);
+  WriteLn(s, why);
+  Abort(s, job);
+}
+
+// Loop step 1: the peer's reply to the packet just sent.
+void TakeReply(Session& s, SendJob& job) {
+  PacketWorkspace& ws = s.packet;
+  const Packet& in = ws.InPacket;
+  bool answered = ReceivePacket(s);
+  if (answered && in.Seq != ws.OutPacket.Seq) answered = ReceivePacket(s);
+  if (!answered) {
+    // SendWithRetries settles the outcome itself: a Y, or the abort it reported.
+    SendWithRetries(s, kRetryBudget);
+  } else {
+    switch (in.Type) {
+      case 'Y': break;
+      case 'N': SendWithRetries(s, kRetryBudget); break;
+      case 'R': ws.TransferState = TransferState::SendInit; break;
+      case 'E':
+        WriteLn(s, " ");
+        Write(s, " Error Packet >>>> " +
+                     std::string(reinterpret_cast<const char*>(in.Data.data()), static_cast<std::size_t>(in.DataLength)));
+        ws.TransferState = TransferState::TransferAbort;
+        WriteLn(s);
+        break;
+      default: ws.TransferState = TransferState::TransferAbort;
+    }
+  }
+  if (ws.TransferState == TransferState::TransferAbort) return;
+
+  // A stop request concerns the file in progress; a Z after its end still
+  // ends the batch.
+  char stop = ReplyStopRequest(ws);
+  if (stop != 0 && ws.TransferState == TransferState::SendData) {
+    ws.TransferState = TransferState::SendEof;
+    if (stop == 'Z') job.stop_all = true;
+  } else if (stop == 'Z' && ws.TransferState == TransferState::SendEof) {
+    job.stop_all = true;
+  }
+
+  if (ws.TransferState != TransferState::SendData) return;
+  switch (ws.KeyInterrupt) {
+    case InterruptQuit: job.running = false; break;
+    case InterruptError: ws.TransferState = TransferState::TransferAbort; break;
+    case InterruptFile: ws.TransferState = TransferState::SendEof; break;
+    case InterruptBatch:
+      ws.TransferState = TransferState::SendEof;
+      job.stop_all = true;
+      break;
+    case InterruptNone: break;
+  }
+}
+
+void SendFileHeader(Session& s, SendJob& job) {
+  PacketWorkspace& ws = s.packet;
+  Packet& out = ws.OutPacket;
+  if (out.Type == 'S') ReadPeerParameters(s);
+  out.Seq = static_cast<std::uint8_t>((out.Seq + 1) % 64);
+  out.Type = 'F';
+  Text name = DirectoryPart(job.templ.view());
+  name += job.remote.view();
+  SetOutData(out, name.view());
+  WriteAt(s, 10, 2, " Sending file " + job.found.str() + " as " + name.str() + kBlanks35);
+
+  Text path = DirectoryPart(job.spec.view());
+  path += job.found.view();
+  if (job.entry_size > static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max())) {
+    AbortBecause(s, job, "File " + job.found.str() + " is too large to send");
+    return;
+  }
+  if (int r = job.file.OpenRead(s.platform.files, path.view(), kReadBuffer); r != kResultOk) {
+    AbortBecause(s, job, "Unable to open file " + job.found.str() + " - result " + std::to_string(r));
+    return;
+  }
+  job.encoder = EncoderState{};
+  job.encoder.FileSize = static_cast<std::int32_t>(job.entry_size);
+  WriteAt(s, 10, 6, " File size " + std::to_string(job.entry_size) + " Bytes");
+  WriteAt(s, 10, 7, " Amount Transmitted     = ");
+  ws.TransferState = TransferState::SendData;
+  SendPacket(s);
+}
+
+void SendData(Session& s, SendJob& job) {
+  PacketWorkspace& ws = s.packet;
+  EncoderState& e = job.encoder;
+  ByteFile& file = job.file;
+  FillDataPacket(s, e, [&file](std::uint8_t& b) { return file.Read(&b, 1) == 1; });
+  if (e.ReadFailed) {
+    // The file ended early or could not be read: it must not arrive cut short as if whole.
+    std::string why = "Error reading file " + job.found.str() + " after " + std::to_string(e.BytesRead) + " of " +
+                      std::to_string(e.FileSize) + " bytes";
+    if (file.result() != kResultOk) why += " - result " + std::to_string(file.result());
+    AbortBecause(s, job, why);
+    return;
+  }
+  ++job.packets_sent;
+  WriteAt(s, kCountColumn, 4, std::to_string(job.packets_sent));
+  WriteAt(s, kCountColumn, 7, std::to_string(Percent(e.BytesRead, e.FileSize)) + " %   ");
+  if (e.BytesRead >= e.FileSize) ws.TransferState = TransferState::SendEof;
+  SendPacket(s);
+}
+
+void SendEof(Session& s, SendJob& job) {
+  PacketWorkspace& ws = s.packet;
+  if (int r = job.file.Close(); r != kResultOk && r != kResultFileNotOpen)
+    WriteLn(s, "Error File Close -" + std::to_string(r));
+  GotoXY(s.screen, 10, 8);
+  WriteLn(s, "File " + job.found.str() + (ws.KeyInterrupt == InterruptNone ? " has been sent as " : " Partially sent as ") +
+                 job.remote.str() + kBlanks30);
+  if (job.stop_all)
+    ws.TransferState = TransferState::SendBreak;
+  else
+    ws.TransferState = NextMapped(job) ? TransferState::SendFileHeader : TransferState::SendBreak;
+  if (ws.KeyInterrupt == InterruptFile) ws.KeyInterrupt = InterruptNone;  // Ctrl-X stops one file only
+  SendReply(s, 'Z');
+}
+
+void RunTransfer(Session& s, SendJob& job) {
+  PacketWorkspace& ws = s.packet;
+  ws.TransferState = TransferState::SendInit;
+  ws.KeyInterrupt = InterruptNone;
+  ClearWindow(s.screen);
+  WriteAt(s, 10, 4, " Number of Packets Sent = ");
+  WriteAt(s, 10, 5, " Number of Retries      = ");
+  while (job.running) {
+    if (!job.first_pass) {
+      TakeReply(s, job);
+      if (!job.running) {
+        WriteLn(s);  // Ctrl-C: nothing more goes out
+        return;
+      }
+    }
+    WriteAt(s, kCountColumn, 5, std::to_string(ws.RetryCount));
+    job.first_pass = false;
+    switch (ws.TransferState) {
+      case TransferState::SendInit:
+        ws.OutPacket.Type = 'S';
+        BuildSendInit(s);
+        SendPacket(s);
+        ws.TransferState = TransferState::SendFileHeader;
+        break;
+      case TransferState::SendFileHeader: SendFileHeader(s, job); break;
+      case TransferState::SendData: SendData(s, job); break;
+      case TransferState::SendEof: SendEof(s, job); break;
+      case TransferState::SendBreak:
+        SendReply(s, 'B');
+        ws.TransferState = TransferState::TransferDone;
+        break;
+      case TransferState::TransferDone:
+        GotoXY(s.screen, 10, 9);
+        WriteLn(s, ws.KeyInterrupt == InterruptNone ? "Sending FILEs completed OK "
+                                                    : "Sending FILEs terminated due to manual Interruption ");
+        job.running = false;
+        break;
+      default: Abort(s, job); break;
+    }
+  }
+}
+
+}  // namespace
+
+void SendCommand(Session& s, Text& line) {
+  bool raw = false;
+  s.packet.RetryCount = 0;
+  if (line.empty()) {
+    Write(s, " Enter name of file to be sent >");
+    std::optional<Text> typed = ReadKeyboardLine(s);
+    if (!typed) return;
+    line = *typed;
+  }
+  SendJob job;
+  job.spec = UpperCase(FirstWord(line));
+  job.templ = job.spec;
+  DropDrive(job.templ);
+  // The local directory is no part of the remote name, whichever separator it was typed with.
+  DropDirectories(job.templ, '/');
+
+  Text w = UpperCase(FirstWord(line));
+  if (w == "AS") {
+    if (!line.empty()) {
+      job.templ = UpperCase(FirstWord(line));
+      DropDrive(job.templ);  // a drive means nothing to the peer
+    }
+  } else if (w == "RAW") {
+    raw = true;
+  } else {
+    w += line.view();
+    line = w;
+  }
+  DropDirectories(job.templ, '\\');
+
+  std::vector<DirEntry> entries = s.platform.files.Search(job.spec.view());
+  std::erase_if(entries, [](const DirEntry& e) { return e.name == "." || e.name == ".."; });
+  if (entries.empty()) {
+    WriteLn(s, " File " + Quoted(job.spec) + " not found.");
+    return;
+  }
+  // Folders and special files are passed over: they have no bytes to send,
+  // and a special file could block the read.
+  bool folder = false;
+  for (const DirEntry& e : entries) {
+    if (e.kind == EntryKind::File)
+      job.matches.push_back(e);
+    else
+      folder = folder || e.kind == EntryKind::Directory;
+  }
+  if (job.matches.empty()) {
+    WriteLn(s, " File " + Quoted(job.spec) + (folder ? " is a directory - nothing sent." : " is not a file - nothing sent."));
+    return;
+  }
+
+  if (raw) {
+    Text path = DirectoryPart(job.spec.view());
+    path += job.matches.front().name;
+    RawSend(s, path.view(), job.matches.front().name);
+    return;
+  }
+  if (!NextMapped(job)) {
+    WriteLn(s, " File " + Quoted(job.spec) + " not found on disk.");
+    return;
+  }
+  RunTransfer(s, job);
+}

@@ -1,0 +1,685 @@
+#include "kermit/send_files.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "interp/text_utils.h"
+#include "packet_session.h"
+
+namespace {
+
+struct Seen {
+  int seq;
+  char type;
+  std::string data;
+  bool check_ok;
+};
+
+// A receiving Kermit on the far end of the fake line: it frames, checks and
+// decodes what the program sends on its own, ACKs each packet, and keeps the
+// file names and contents. A script may answer a packet differently.
+class ReceivingPeer {
+ public:
+  using Script = std::function<std::optional<std::string>(ReceivingPeer&, const Seen&)>;
+
+  explicit ReceivingPeer(PacketSession& t, std::string params = "~* @-#Y1~") : t_(t), params_(std::move(params)) {
+    t.fake.serial.responder = [this](std::uint8_t b) { Byte(b); };
+  }
+
+  std::string Types() const {
+    std::string out;
+    for (const Seen& p : packets) out += p.type;
+    return out;
+  }
+  std::vector<int> Seqs() const {
+    std::vector<int> out;
+    for (const Seen& p : packets) out.push_back(p.seq);
+    return out;
+  }
+  int Count(char type) const {
+    int n = 0;
+    for (const Seen& p : packets) n += p.type == type;
+    return n;
+  }
+  std::string Ack(int seq, std::string_view data = "") const { return wire::Packet(seq, 'Y', data, check_); }
+  void Reply(const std::string& bytes) { t_.fake.serial.Arrive(bytes, t_.fake.clock.NowMs() + 10); }
+
+  Script script;
+  std::vector<Seen> packets;
+  std::vector<std::string> names, files;
+  bool bad_check = false;
+  bool eight_bit_prefix = true;  // as the Send-Init answer settles it
+  char rept = '~';
+
+ private:
+  void Byte(std::uint8_t b) {
+    if (b == 1) {
+      buf_.clear();
+      in_ = true;
+    } else if (in_ && b == '\r') {
+      in_ = false;
+      Packet();
+    } else if (in_) {
+      buf_ += static_cast<char>(b);
+    }
+  }
+
+  void Packet() {
+    Seen p{};
+    int k = buf_.size() > 2 && buf_[2] == 'S' ? 1 : check_;
+    int len = static_cast<unsigned char>(buf_[0]) - 32;
+    std::size_t start = 3;
+    int n = len - 2 - k;
+    if (len == 0) {
+      start = 6;
+      n = (static_cast<unsigned char>(buf_[3]) - 32) * 95 + (static_cast<unsigned char>(buf_[4]) - 32) - k;
+    }
+    p.seq = static_cast<unsigned char>(buf_[1]) - 32;
+    p.type = buf_[2];
+    p.data = buf_.substr(start, static_cast<std::size_t>(std::max(n, 0)));
+    p.check_ok = buf_.size() == start + p.data.size() + static_cast<std::size_t>(k) &&
+                 wire::Check(buf_.substr(0, start + p.data.size()), k) == buf_.substr(start + p.data.size());
+    bad_check = bad_check || !p.check_ok;
+    packets.push_back(p);
+    // Each packet is kept once, however it is answered; a repeat is dropped.
+    std::string normal = Keep(p);
+    std::optional<std::string> r = script ? script(*this, p) : std::nullopt;
+    std::string reply = r ? *r : normal;
+    if (!reply.empty()) Reply(reply);
+  }
+
+  std::string Keep(const Seen& p) {
+    bool again = p.seq == last_seq_ && p.type == last_type_;
+    last_seq_ = p.seq;
+    last_type_ = p.type;
+    if (p.type == 'S') {
+      std::string answer = wire::Packet(p.seq, 'Y', params_, 1);
+      check_ = params_.size() >= 8 ? params_[7] - '0' : 1;
+      eight_bit_prefix = params_.size() >= 7 && (params_[6] == 'Y' || params_[6] == '&') && p.data.size() >= 7 &&
+                         (p.data[6] == '&' || params_[6] == '&');
+      rept = params_.size() >= 9 ? params_[8] : ' ';
+      return answer;
+    }
+    if (p.type == 'F' && !again) {
+      names.push_back(p.data);
+      files.emplace_back();
+    }
+    if (p.type == 'D' && !again && !files.empty()) files.back() += Decode(p.data);
+    return Ack(p.seq);
+  }
+
+  std::string Decode(const std::string& d) const {
+    std::string out;
+    for (std::size_t i = 0; i < d.size(); ++i) {
+      int count = 1;
+      if (rept != ' ' && d[i] == rept) {
+        count = d[i + 1] - 32;
+        i += 2;
+      }
+      unsigned hi = 0;
+      if (eight_bit_prefix && d[i] == '&') {
+        hi = 128;
+        ++i;
+      }
+      unsigned c = static_cast<unsigned char>(d[i]);
+      if (c == '#') {
+        c = static_cast<unsigned char>(d[++i]);
+        unsigned low = c & 127;
+        if ((low >= 64 && low <= 95) || low == '?') c ^= 64;
+      }
+      out.append(static_cast<std::size_t>(count), static_cast<char>(c | hi));
+    }
+    return out;
+  }
+
+  PacketSession& t_;
+  std::string params_;
+  std::string buf_;
+  bool in_ = false;
+  int check_ = 1;
+  int last_seq_ = -1;
+  char last_type_ = 0;
+};
+
+std::string Letters(std::size_t n) {  // no two neighbours alike, nothing to prefix
+  std::string s;
+  for (std::size_t i = 0; i < n; ++i) s += static_cast<char>('A' + i % 26);
+  return s;
+}
+
+std::string AllBytes(std::size_t n) {
+  std::string s;
+  unsigned x = 12345;
+  for (std::size_t i = 0; i < n; ++i) {
+    x = x * 1103515245u + 12345u;
+    s += static_cast<char>((x >> 16) & 0xFF);
+  }
+  return s;
+}
+
+void Send(PacketSession& t, std::string line) {
+  Text text(line);
+  SendCommand(t.session, text);
+  t.session.CommandLine = text;
+}
+
+std::string Row(PacketSession& t, int row) { return t.Row(row); }
+std::string At10(std::string_view text) {
+  std::string r = std::string(9, ' ') + std::string(text);
+  r.resize(80, ' ');
+  return r;
+}
+
+bool Has(const std::string& out, std::string_view what) { return out.find(what) != std::string::npos; }
+
+struct ContentCase {
+  const char* what;
+  std::string content;
+  std::string params;  // the peer's Send-Init answer
+  std::function<void(Settings&)> set;
+  int d_packets;  // 0: more than one, not counted
+};
+
+TEST(SendCommand, FileContentsArriveWhole) {
+  const std::string binary = AllBytes(5000);
+  std::string runs = Letters(200) + "a" + std::string(300, 'z') + "b" + "cc" + "ddd" + std::string(4, '\0') + std::string(95, '\xFF');
+  const ContentCase cases[] = {
+      {"empty file", "", "~* @-#Y1~", nullptr, 1},
+      {"one byte", "x", "~* @-#Y1~", nullptr, 1},
+      {"exactly one packet of data", Letters(87), "~* @-#Y1~", nullptr, 1},
+      {"one byte more", Letters(88), "~* @-#Y1~", nullptr, 2},
+      {"many packets", Letters(5000), "~* @-#Y1~", nullptr, 0},
+      {"runs of repeated bytes", runs, "~* @-#Y1~", nullptr, 0},
+      {"binary through 8th-bit prefixing", binary, "~* @-#Y1~", nullptr, 0},
+      {"binary unprefixed on an 8-bit line", binary, "~* @-#N1~",
+       [](Settings& st) {
+         st.Parity = kParityNone;
+         st.Bit8Quote = 'N';
+       },
+       0},
+      {"block check 2", binary, "~* @-#Y2~", [](Settings& st) { st.CheckType = '2'; }, 0},
+      {"block check 3", binary, "~* @-#Y3~", [](Settings& st) { st.CheckType = '3'; }, 0},
+      {"no repeat prefix", runs, "~* @-#Y1 ", nullptr, 0},
+      {"long packets of 1000", binary, std::string("~* @-#Y3~") + "\" " + wire::tochar(10) + wire::tochar(50),
+       [](Settings& st) {
+         st.PacketSize = 1000;
+         st.CheckType = '3';
+       },
+       0},
+  };
+  for (const auto& c : cases) {
+    PacketSession t;
+    t.dir.Write("file.dat", c.content);
+    if (c.set) c.set(t.st());
+    ReceivingPeer peer(t, c.params);
+    Send(t, "FILE.DAT");
+    ASSERT_EQ(peer.files.size(), 1u) << c.what << "\n" << t.Output();
+    EXPECT_EQ(peer.files[0], c.content) << c.what;
+    EXPECT_EQ(peer.names[0], "FILE.DAT") << c.what;
+    EXPECT_FALSE(peer.bad_check) << c.what;
+    int d = peer.Count('D');
+    if (c.d_packets > 0) {
+      EXPECT_EQ(d, c.d_packets) << c.what;
+    } else {
+      EXPECT_GT(d, 1) << c.what;
+    }
+    EXPECT_EQ(peer.Types(), "SF" + std::string(static_cast<std::size_t>(d), 'D') + "ZB") << c.what;
+    std::vector<int> seqs = peer.Seqs();
+    for (std::size_t i = 0; i < seqs.size(); ++i) EXPECT_EQ(seqs[i], static_cast<int>(i % 64)) << c.what << i;
+    EXPECT_EQ(Row(t, 7), At10(" Amount Transmitted     = 100 %   ")) << c.what;
+    EXPECT_EQ(Row(t, 9), At10("Sending FILEs completed OK ")) << c.what;
+    EXPECT_EQ(t.ws().RetryCount, 0) << c.what;
+    std::size_t room = t.st().RemotePacketSize > 94 ? 990 : 87;
+    for (const Seen& p : peer.packets)
+      if (p.type == 'D') {
+        EXPECT_LE(p.data.size(), room + 3) << c.what;
+      }
+  }
+}
+
+TEST(SendCommand, EmptyFileSendsOneEmptyDataPacket) {
+  PacketSession t;
+  t.dir.Write("empty.txt", "");
+  ReceivingPeer peer(t);
+  Send(t, "EMPTY.TXT");
+  ASSERT_EQ(peer.Types(), "SFDZB");
+  EXPECT_EQ(peer.packets[2].data, "");
+  EXPECT_EQ(peer.packets[3].data, "");  // Z without data
+  EXPECT_EQ(Row(t, 6), At10(" File size 0 Bytes"));
+}
+
+TEST(SendCommand, RunsTravelAsRepeatGroups) {
+  PacketSession t;
+  t.dir.Write("r.dat", "a" + std::string(100, 'z') + "bbbb");
+  ReceivingPeer peer(t);
+  Send(t, "R.DAT");
+  ASSERT_EQ(peer.Count('D'), 1);
+  // 93 copies, then 7; the last b never joins a run.
+  EXPECT_EQ(peer.packets[2].data, "a~}z~'z~#bb");
+}
+
+TEST(SendCommand, ProgressScreenAtTheEnd) {
+  PacketSession t;
+  t.dir.Write("a.txt", Letters(200));
+  ReceivingPeer peer(t);
+  Send(t, "A.TXT");
+  const std::string rows[] = {
+      std::string(80, ' '),
+      At10(" Sending file a.txt as A.TXT" + std::string(35, ' ')),
+      std::string(80, ' '),
+      At10(" Number of Packets Sent = 3"),
+      At10(" Number of Retries      = 0"),
+      At10(" File size 200 Bytes"),
+      At10(" Amount Transmitted     = 100 %   "),
+      At10("File a.txt has been sent as A.TXT" + std::string(30, ' ')),
+      At10("Sending FILEs completed OK "),
+      std::string(80, ' '),
+  };
+  for (int r = 1; r <= 10; ++r) EXPECT_EQ(Row(t, r), rows[r - 1]) << "row " << r;
+  EXPECT_EQ(t.session.screen.row, 10);  // the prompt comes on the next line
+  EXPECT_EQ(t.session.screen.col, 1);
+}
+
+TEST(SendCommand, PercentageGrowsRoundedToTheNearest) {
+  PacketSession t;
+  t.dir.Write("a.txt", Letters(200));
+  ReceivingPeer peer(t);
+  std::vector<std::string> shown;
+  peer.script = [&](ReceivingPeer&, const Seen& p) -> std::optional<std::string> {
+    if (p.type == 'D') shown.push_back(Row(t, 7).substr(35, 8));
+    return std::nullopt;
+  };
+  Send(t, "A.TXT");
+  // 87 of 200 is 43.5 %, 174 of 200 is 87 %.
+  EXPECT_EQ(shown, (std::vector<std::string>{"44 %    ", "87 %    ", "100 %   "}));
+}
+
+struct NameCase {
+  const char* line;
+  std::vector<std::string> names;
+  std::string left;  // CommandLine afterwards
+};
+
+TEST(SendCommand, RemoteNamesFromTheTemplate) {
+  const NameCase cases[] = {
+      {"*.TXT", {"A.TXT", "B.TXT"}, ""},
+      {"*.TXT AS *.DOC", {"A.DOC", "B.DOC"}, ""},
+      {"a.txt as b.doc", {"B.DOC"}, ""},
+      {"A.TXT AS", {"A.TXT"}, ""},
+      {"C:A.TXT AS", {"A.TXT"}, ""},
+      {"A.TXT AS SUB/B.TXT", {"SUB/B.TXT"}, ""},
+      {"*.TXT AS OUT/*.DOC", {"OUT/A.DOC", "OUT/B.DOC"}, ""},
+      {"A.TXT AS D:X.TXT", {"X.TXT"}, ""},
+      {"SUB/*.TXT", {"S.TXT"}, ""},
+      {"SUB\\S.TXT", {"S.TXT"}, ""},
+      {"A.TXT STATUS", {"A.TXT"}, "STATUS"},
+      {"A.TXT B C", {"A.TXT"}, "BC"},
+      {"A.TXT AS X.TXT HELP", {"X.TXT"}, "HELP"},
+  };
+  for (const auto& c : cases) {
+    PacketSession t;
+    t.dir.Write("a.txt", "alpha");
+    t.dir.Write("b.txt", "bravo");
+    t.dir.Write("c.doc", "charlie");
+    t.dir.Write("sub/s.txt", "sierra");
+    ReceivingPeer peer(t);
+    Send(t, c.line);
+    EXPECT_EQ(peer.names, c.names) << c.line;
+    EXPECT_EQ(t.session.CommandLine.str(), c.left) << c.line;
+    EXPECT_TRUE(Has(t.Output(), "Sending FILEs completed OK ")) << c.line;
+  }
+}
+
+TEST(SendCommand, WildCardBatchSkipsFoldersAndNamesThatDoNotMap) {
+  PacketSession t;
+  t.dir.Write("a.txt", "first");
+  t.dir.Write("b.txt", "second");
+  t.dir.Write("readme", "no extension");
+  t.dir.MakeDir("d.txt");
+  ReceivingPeer peer(t);
+  Send(t, "*.*");
+  EXPECT_EQ(peer.names, (std::vector<std::string>{"A.TXT", "B.TXT"}));
+  EXPECT_EQ(peer.files, (std::vector<std::string>{"first", "second"}));
+  EXPECT_EQ(peer.Types(), "SFDZFDZB");
+  EXPECT_EQ(peer.Seqs(), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}));
+  EXPECT_EQ(Row(t, 2), At10(" Sending file b.txt as B.TXT" + std::string(35, ' ')));
+  EXPECT_EQ(Row(t, 8), At10("File b.txt has been sent as B.TXT" + std::string(30, ' ')));
+}
+
+struct RefusalCase {
+  const char* what;
+  std::string line;
+  std::string message;
+};
+
+TEST(SendCommand, NothingToSendSaysWhyAndSendsNothing) {
+  const RefusalCase cases[] = {
+      {"missing file", "NOPE.TXT", " File \"NOPE.TXT\" not found.\n"},
+      {"missing folder", "NOWHERE/*.TXT", " File \"NOWHERE/*.TXT\" not found.\n"},
+      {"a folder", "SUB", " File \"SUB\" is a directory - nothing sent.\n"},
+      {"a link to nothing", "LINK", " File \"LINK\" is not a file - nothing sent.\n"},
+      {"no name maps", "*.*", " File \"*.*\" not found on disk.\n"},
+  };
+  for (const auto& c : cases) {
+    PacketSession t;
+    t.dir.MakeDir("sub");
+    t.dir.Write("readme", "x");
+    std::filesystem::create_symlink(t.dir / "gone", t.dir / "link");
+    ReceivingPeer peer(t);
+    Send(t, c.line);
+    EXPECT_EQ(t.fake.serial.sent, "") << c.what;
+    EXPECT_TRUE(Has(t.Output(), c.message)) << c.what << "\n" << t.Output();
+  }
+}
+
+TEST(SendCommand, AsksForTheNameWhenNoneIsGiven) {
+  PacketSession t;
+  t.fake.console.lines.push_back("nope.txt");
+  Send(t, "");
+  EXPECT_TRUE(Has(t.Output(), " Enter name of file to be sent >")) << t.Output();
+  EXPECT_TRUE(Has(t.Output(), " File \"NOPE.TXT\" not found.")) << t.Output();
+}
+
+TEST(SendCommand, TheCommandLoopDispatchesSend) {
+  FakeSession t;
+  t.Type({"S NOPE.TXT", "SE NADA.TXT", "QUIT"});
+  t.Run();
+  EXPECT_TRUE(Has(t.Output(), " File \"NOPE.TXT\" not found.")) << t.Output();
+  EXPECT_TRUE(Has(t.Output(), " File \"NADA.TXT\" not found."));
+}
+
+TEST(SendCommand, FileThatCannotBeOpenedAbortsWithAnErrorPacket) {
+  PacketSession t;
+  t.dir.Write("gone.txt", "soon removed");
+  ReceivingPeer peer(t);
+  peer.script = [&](ReceivingPeer&, const Seen& p) -> std::optional<std::string> {
+    if (p.type == 'S') std::filesystem::remove(t.dir / "gone.txt");
+    return std::nullopt;
+  };
+  Send(t, "GONE.TXT");
+  EXPECT_EQ(peer.Types(), "SE");
+  EXPECT_EQ(peer.packets[1].seq, 0);
+  EXPECT_EQ(peer.packets[1].data, "Send file abort");
+  EXPECT_EQ(Row(t, 8), At10("Unable to open file gone.txt - result 2"));
+  EXPECT_EQ(Row(t, 9), At10("SENDing files ABORTED"));
+  EXPECT_FALSE(Has(t.Output(), "completed OK"));
+}
+
+TEST(SendCommand, FileThatEndsEarlyAbortsInsteadOfEndingOk) {
+  PacketSession t;
+  t.dir.Write("big.dat", Letters(30000));
+  ReceivingPeer peer(t);
+  peer.script = [&](ReceivingPeer&, const Seen& p) -> std::optional<std::string> {
+    if (p.type == 'D' && p.seq == 2) std::filesystem::resize_file(t.dir / "big.dat", 100);
+    return std::nullopt;
+  };
+  Send(t, "BIG.DAT");
+  // What the 10240-byte buffer held went out; then the file had nothing more.
+  EXPECT_EQ(peer.Count('Z'), 0);
+  EXPECT_EQ(peer.Types().back(), 'E');
+  EXPECT_EQ(peer.files[0], Letters(10240 / 87 * 87));  // the packet being filled stays back
+  EXPECT_EQ(Row(t, 8), At10("Error reading file big.dat after 10240 of 30000 bytes"));
+  EXPECT_EQ(Row(t, 9), At10("SENDing files ABORTED"));
+  EXPECT_FALSE(Has(t.Output(), "completed OK"));
+}
+
+TEST(SendCommand, ShortFileEndingEarlyAborts) {
+  PacketSession t;
+  t.dir.Write("s.dat", Letters(50));
+  ReceivingPeer peer(t);
+  peer.script = [&](ReceivingPeer&, const Seen& p) -> std::optional<std::string> {
+    if (p.type == 'S') std::filesystem::resize_file(t.dir / "s.dat", 20);  // before it is opened
+    return std::nullopt;
+  };
+  Send(t, "S.DAT");
+  EXPECT_EQ(peer.Types(), "SFE");
+  EXPECT_EQ(Row(t, 8), At10("Error reading file s.dat after 20 of 50 bytes"));
+  EXPECT_FALSE(Has(t.Output(), "completed OK"));
+}
+
+TEST(SendCommand, FileTooLargeForTheCountsIsRefused) {
+  PacketSession t;
+  t.dir.Write("huge.dat", "");
+  std::filesystem::resize_file(t.dir / "huge.dat", 3'000'000'000ull);  // sparse
+  ReceivingPeer peer(t);
+  Send(t, "HUGE.DAT");
+  EXPECT_EQ(peer.Types(), "SE");
+  EXPECT_EQ(Row(t, 8), At10("File huge.dat is too large to send"));
+}
+
+// --- the peer's other answers ---
+
+struct ReplyCase {
+  const char* what;
+  ReceivingPeer::Script script;
+  std::string types;
+  std::vector<std::string> files;  // as received, per F
+  std::string row9;
+  int retries;
+};
+
+std::optional<std::string> Normal() { return std::nullopt; }
+
+TEST(SendCommand, PeerAnswers) {
+  auto once = [](char type, int seq, std::function<std::string(ReceivingPeer&, const Seen&)> answer) {
+    auto done = std::make_shared<bool>(false);
+    return [=](ReceivingPeer& p, const Seen& s) -> std::optional<std::string> {
+      if (*done || s.type != type || s.seq != seq) return Normal();
+      *done = true;
+      return answer(p, s);
+    };
+  };
+  const std::string a = Letters(200), b = "second file";
+  const ReplyCase cases[] = {
+      {"NAK of the first D, once", once('D', 2, [](ReceivingPeer&, const Seen& s) { return wire::Packet(s.seq, 'N', ""); }),
+       "SFDDDDZFDZB", {a, b}, "Sending FILEs completed OK ", 1},
+      {"silence after the F, once", once('F', 1, [](ReceivingPeer&, const Seen&) { return std::string(); }),
+       "SFFDDDZFDZB", {a, b}, "Sending FILEs completed OK ", 1},
+      {"damaged ACK, once", once('D', 3, [](ReceivingPeer& p, const Seen& s) {
+         std::string ack = p.Ack(s.seq);
+         ack[ack.size() - 2] ^= 1;
+         return ack;
+       }),
+       "SFDDDDZFDZB", {a, b}, "Sending FILEs completed OK ", 1},
+      {"an ACK of the wrong number, then the right one", once('D', 2, [](ReceivingPeer& p, const Seen& s) {
+         return p.Ack(s.seq - 1) + p.Ack(s.seq);
+       }),
+       "SFDDDZFDZB", {a, b}, "Sending FILEs completed OK ", 0},
+      {"X: stop this file", once('D', 2, [](ReceivingPeer& p, const Seen& s) { return p.Ack(s.seq, "X"); }),
+       "SFDZFDZB", {a.substr(0, 87), b}, "Sending FILEs completed OK ", 0},
+      {"Z: stop the batch", once('D', 2, [](ReceivingPeer& p, const Seen& s) { return p.Ack(s.seq, "Z"); }),
+       "SFDZB", {a.substr(0, 87)}, "Sending FILEs completed OK ", 0},
+      {"X on the ACK of the F", once('F', 1, [](ReceivingPeer& p, const Seen& s) { return p.Ack(s.seq, "X"); }),
+       "SFZFDZB", {"", b}, "Sending FILEs completed OK ", 0},
+      {"E: the peer gives up", once('D', 3, [](ReceivingPeer&, const Seen& s) {
+         return wire::Packet(s.seq, 'E', "Disk full");
+       }),
+       "SFDDE", {a.substr(0, 174)}, "SENDing files ABORTED", 0},
+      {"an unexpected type", once('D', 2, [](ReceivingPeer&, const Seen& s) { return wire::Packet(s.seq, 'D', "?"); }),
+       "SFDE", {a.substr(0, 87)}, "SENDing files ABORTED", 0},
+      {"R: start again", once('D', 3, [](ReceivingPeer&, const Seen& s) { return wire::Packet(s.seq, 'R', ""); }),
+       "SFDDSFDDDZFDZB", {a.substr(0, 174), a, b}, "Sending FILEs completed OK ", 0},
+  };
+  for (const auto& c : cases) {
+    PacketSession t;
+    t.dir.Write("a.txt", a);
+    t.dir.Write("b.txt", b);
+    ReceivingPeer peer(t);
+    peer.script = c.script;
+    Send(t, "?.TXT");
+    EXPECT_EQ(peer.Types(), c.types) << c.what;
+    EXPECT_EQ(peer.files, c.files) << c.what;
+    EXPECT_EQ(Row(t, 9), At10(c.row9)) << c.what;
+    EXPECT_EQ(t.ws().RetryCount, c.retries) << c.what;
+    EXPECT_FALSE(peer.bad_check) << c.what;
+    if (c.types.back() == 'E') {
+      EXPECT_EQ(peer.packets.back().data, "Send file abort") << c.what;
+      EXPECT_EQ(peer.packets.back().seq, 0) << c.what;
+    }
+  }
+}
+
+TEST(SendCommand, PeerErrorTextIsShown) {
+  PacketSession t;
+  t.dir.Write("a.txt", "x");
+  ReceivingPeer peer(t);
+  peer.script = [](ReceivingPeer&, const Seen& s) -> std::optional<std::string> {
+    if (s.type == 'F') return wire::Packet(s.seq, 'E', "Disk full");
+    return std::nullopt;
+  };
+  Send(t, "A.TXT");
+  EXPECT_TRUE(Has(t.Output(), " \n Error Packet >>>> Disk full\n")) << t.Output();
+  EXPECT_EQ(peer.Types(), "SFE");
+}
+
+TEST(SendCommand, SilentPeerExhaustsTheRetriesInVirtualTime) {
+  PacketSession t;
+  t.dir.Write("a.txt", "x");
+  ReceivingPeer peer(t);
+  peer.script = [](ReceivingPeer&, const Seen& s) -> std::optional<std::string> {
+    if (s.type == 'F') return std::string();  // never answers the F
+    return std::nullopt;
+  };
+  Send(t, "A.TXT");
+  EXPECT_EQ(peer.Types(), "S" + std::string(11, 'F') + "E");
+  EXPECT_EQ(t.ws().RetryCount, 11);
+  EXPECT_EQ(Row(t, 5), At10(" Number of Retries      = 11  retries exhausted "));
+  EXPECT_EQ(Row(t, 9), At10("SENDing files ABORTED"));
+  // Eleven waits of the peer's 10 seconds, on the virtual clock only.
+  EXPECT_GE(t.fake.clock.NowMs(), 11 * 9000);
+  EXPECT_LE(t.fake.clock.NowMs(), 11 * 10000 + 5000);
+}
+
+TEST(SendCommand, MaxlOfXOrZIsNoRequestToStop) {
+  for (char maxl : {'X', 'Z'}) {
+    PacketSession t;
+    t.dir.Write("a.txt", Letters(300));
+    ReceivingPeer peer(t, std::string(1, maxl) + "* @-#Y1~");
+    Send(t, "A.TXT");
+    EXPECT_EQ(peer.files, std::vector<std::string>{Letters(300)}) << maxl;
+    EXPECT_EQ(t.st().RemotePacketSize, maxl - 32);
+    for (const Seen& p : peer.packets)
+      if (p.type == 'D') {
+        EXPECT_LE(p.data.size(), static_cast<std::size_t>(maxl - 32 - 7)) << maxl;
+      }
+    EXPECT_EQ(Row(t, 9), At10("Sending FILEs completed OK ")) << maxl;
+  }
+}
+
+// --- interrupt keys, pressed while the first D of two files is awaited ---
+
+struct KeyCase {
+  std::uint8_t key;
+  std::string types;
+  std::vector<std::string> files;
+  std::string row8, row9;
+};
+
+TEST(SendCommand, InterruptKeys) {
+  const std::string a = Letters(300), b = "second";
+  const KeyCase cases[] = {
+      {24, "SFDDZFDZB", {a.substr(0, 87), b}, "File b.txt has been sent as B.TXT" + std::string(30, ' '),
+       "Sending FILEs completed OK "},
+      {26, "SFDDZB", {a.substr(0, 87)}, "File a.txt Partially sent as A.TXT" + std::string(30, ' '),
+       "Sending FILEs terminated due to manual Interruption "},
+      {5, "SFDDE", {a.substr(0, 87)}, "", "SENDing files ABORTED"},
+      {3, "SFDD", {a.substr(0, 87)}, "", ""},
+  };
+  for (const auto& c : cases) {
+    PacketSession t;
+    t.fake.console.line_mode = false;
+    t.dir.Write("a.txt", a);
+    t.dir.Write("b.txt", b);
+    ReceivingPeer peer(t);
+    std::vector<std::string> row8_seen;
+    peer.script = [&](ReceivingPeer&, const Seen& s) -> std::optional<std::string> {
+      if (s.type == 'D' && s.seq == 2 && peer.Count('D') == 1) t.fake.console.PushKey({c.key, 0}, t.fake.clock.NowMs());
+      if (s.type == 'Z' && peer.Count('Z') == 1) row8_seen.push_back(Row(t, 8));
+      return std::nullopt;
+    };
+    Send(t, "*.TXT");
+    EXPECT_EQ(peer.Types(), c.types) << int{c.key};
+    EXPECT_EQ(peer.files, c.files) << int{c.key};
+    if (!c.row8.empty()) {
+      EXPECT_EQ(Row(t, 8), At10(c.row8)) << int{c.key};
+    }
+    EXPECT_EQ(Row(t, 9), c.row9.empty() ? std::string(80, ' ') : At10(c.row9)) << int{c.key};
+    if (c.key == 24) {
+      ASSERT_EQ(row8_seen.size(), 1u);
+      EXPECT_EQ(row8_seen[0], At10("File a.txt Partially sent as A.TXT" + std::string(30, ' ')));
+    }
+    if (c.key == 5) {
+      EXPECT_EQ(peer.packets.back().data, "Send file abort");
+    }
+  }
+}
+
+TEST(SendCommand, KeysArePipedLinesWhenTheConsoleReadsLines) {
+  PacketSession t;  // line mode: the queued key is the next command, not an interrupt
+  t.dir.Write("a.txt", Letters(300));
+  ReceivingPeer peer(t);
+  t.fake.console.PushKey({3, 0}, 0);
+  Send(t, "A.TXT");
+  EXPECT_EQ(peer.files, std::vector<std::string>{Letters(300)});
+  EXPECT_EQ(t.ws().RetryCount, 0);
+  EXPECT_EQ(Row(t, 9), At10("Sending FILEs completed OK "));
+}
+
+// --- RAW ---
+
+TEST(SendCommand, RawTypesTheFileUntilCtrlZ) {
+  PacketSession t;
+  t.dir.Write("up.txt", "AB\rC\x1A" "never");
+  t.fake.serial.responder = [&](std::uint8_t b) { t.fake.serial.Arrive(std::string(1, static_cast<char>(b ^ 32)), t.fake.clock.NowMs() + 5); };
+  Send(t, "UP.TXT RAW STATUS");
+  EXPECT_EQ(t.fake.serial.sent, "AB\rC");
+  EXPECT_EQ(t.Row(1), PadRight("       Sending File >>>>>>> up.txt <<<<<<< ", 80));
+  EXPECT_EQ(t.Row(2).substr(0, 3), "ab-");  // the echo, as the host sent it
+  EXPECT_EQ(t.Row(2)[3], 'c');
+  EXPECT_EQ(t.session.CommandLine.str(), "STATUS");
+  EXPECT_LT(t.fake.clock.NowMs(), 1000);
+}
+
+TEST(SendCommand, RawWithoutEchoWaitsThePeerTimeoutPerCharacter) {
+  PacketSession t;
+  t.dir.Write("up.txt", "abc");
+  t.ws().PeerTimeout = 2;
+  Send(t, "UP.TXT RAW");
+  EXPECT_EQ(t.fake.serial.sent, "abc");
+  EXPECT_GE(t.fake.clock.NowMs(), 3 * 1000);
+  EXPECT_LE(t.fake.clock.NowMs(), 3 * 2000);
+}
+
+TEST(SendCommand, RawHalfDuplexShowsWhatItSends) {
+  PacketSession t;
+  t.dir.Write("up.txt", "hi");
+  t.st().HalfDuplex = 1;
+  Send(t, "UP.TXT RAW");
+  EXPECT_EQ(t.fake.serial.sent, "hi");
+  EXPECT_EQ(t.Row(2).substr(0, 3), "hi ");
+  EXPECT_EQ(t.fake.clock.NowMs(), 0);
+}
+
+TEST(SendCommand, RawWithIbmXonWaitsForXonAfterAnEchoedReturn) {
+  PacketSession t;
+  t.dir.Write("up.txt", "a\rb");
+  t.st().IbmXon = 1;
+  std::vector<std::int64_t> sent_at;
+  t.fake.serial.responder = [&](std::uint8_t b) {
+    sent_at.push_back(t.fake.clock.NowMs());
+    std::string echo(1, static_cast<char>(b));
+    if (b == '\r') echo += std::string("\n");  // the XON comes half a second later
+    t.fake.serial.Arrive(echo, t.fake.clock.NowMs() + 5);
+    if (b == '\r') t.fake.serial.Arrive("\x11", t.fake.clock.NowMs() + 500);
+  };
+  Send(t, "UP.TXT RAW");
+  ASSERT_EQ(sent_at.size(), 3u);
+  EXPECT_GE(sent_at[2] - sent_at[1], 500);
+}
+
+}  // namespace
