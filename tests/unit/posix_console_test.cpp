@@ -17,9 +17,12 @@ TEST(PosixConsolePiped, KeyReadsTakeOnlyTheirOwnBytes) {
   {
     PosixConsole console(in[0], out[1]);
     EXPECT_TRUE(console.LineMode());
+    // Waiting lines must not wake an idle wait, or a transfer's waits would spin.
+    EXPECT_EQ(console.InputFd(), -1);
     EXPECT_EQ(console.PollKey(), (Key{0, 72}));
     EXPECT_EQ(console.PollKey(), (Key{'x', 45}));
     EXPECT_EQ(console.ReadLine(), std::optional<std::string>("FIRST LINE"));
+    EXPECT_FALSE(console.InputPending());
     EXPECT_EQ(console.ReadLine(), std::optional<std::string>("SECOND"));
     EXPECT_EQ(console.ReadLine(), std::nullopt);
     EXPECT_TRUE(console.Ended());

@@ -19,7 +19,7 @@ class PosixConsole : public Console {
   bool LineMode() const override { return !raw_; }
   std::optional<std::string> ReadLine() override;
   std::optional<Key> PollKey() override;
-  bool Ended() const override { return ended_ && !InputPending(); }
+  bool Ended() const override { return ended_ && pending_.empty() && decoder_.Empty(); }
 
   void Written(std::uint8_t ch) override;
   void RowChanged() override { transcript_.RowChanged(); }
@@ -30,8 +30,10 @@ class PosixConsole : public Console {
 
   // For the idle wait: the fd to watch, -1 once input has ended, and
   // whether input is already buffered.
-  int InputFd() const { return ended_ ? -1 : in_fd_; }
-  bool InputPending() const { return !pending_.empty() || !decoder_.Empty(); }
+  // Piped lines are no key presses: they must not wake a wait, or a wait
+  // during a transfer would spin on the commands still to come.
+  int InputFd() const { return ended_ || !raw_ ? -1 : in_fd_; }
+  bool InputPending() const { return raw_ && (!pending_.empty() || !decoder_.Empty()); }
 
  private:
   bool Fill(bool block);
