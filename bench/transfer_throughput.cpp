@@ -126,6 +126,7 @@ struct SimulatedLine {
 
 struct Outcome {
   double seconds = 0;
+  double cpu_seconds = 0;
   LineCounts counts;
   bool identical = false;
 };
@@ -158,8 +159,9 @@ Outcome Ours(bool send, bool binary, int baud, int packet) {
   std::string commands = "PARMS\nSET PACKETSIZE " + std::to_string(packet) + "\n" +
                          (send ? "SEND " + name : std::string("RECEIVE")) + "\nQUIT\n";
   auto start = std::chrono::steady_clock::now();
-  RunBinary({"--port1", line.a_path}, commands, {}, (d / "ours").string(), 3600 * 1000);
+  RunResult run = RunBinary({"--port1", line.a_path}, commands, {}, (d / "ours").string(), 3600 * 1000);
   Outcome o;
+  o.cpu_seconds = run.cpu_seconds;
   o.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   o.counts = line.Finish();
   o.identical = Slurp((send ? d / "peer" : d / "ours") / name) == content;
@@ -207,6 +209,7 @@ void Transfer(benchmark::State& state, bool send, bool binary) {
     state.counters["of_limit"] = limit_seconds / ours.seconds;
     state.counters["gk_to_ck"] = file_seconds_at_rate / ref.seconds;
     state.counters["secs"] = ours.seconds;
+    state.counters["cpu_secs"] = ours.cpu_seconds;
     state.SetIterationTime(ours.seconds);
   }
 }

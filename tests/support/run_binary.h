@@ -7,6 +7,7 @@
 struct RunResult {
   std::string out, err;
   int exit_code = -1;  // -1: did not exit normally
+  double cpu_seconds = 0;  // user and system time of the program
 };
 
 // Runs the binary with args and the given stdin text; env entries
