@@ -9,6 +9,7 @@
 #include "localcmd/directory_command.h"
 #include "localcmd/file_commands.h"
 #include "localcmd/run_command.h"
+#include "kermit/receive_files.h"
 #include "kermit/send_files.h"
 #include "kermit/send_init.h"
 #include "machine/keyboard_line.h"
@@ -76,7 +77,7 @@ constexpr std::array<Command, 25> kCommands = {{
     {"WAIT", Arg::Nothing, Leaves::Rest, WaitCommand},
     {"CONNECT", Arg::Line, Leaves::Rest, ConnectCommand},
     {"SEND", Arg::Line, Leaves::Rest, SendCommand},
-    {"RECEIVE", Arg::Line, Leaves::Rest, nullptr},
+    {"RECEIVE", Arg::Line, Leaves::Rest, ReceiveAtPrompt},
     {"SET", Arg::Line, Leaves::Rest, SetHandler},
     {"STATUS", Arg::Nothing, Leaves::Rest, StatusHandler},
     {"DIRECTORY", Arg::Line, Leaves::Rest, DirectoryCommand},

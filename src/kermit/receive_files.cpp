@@ -1,0 +1,395 @@
+#include "kermit/receive_files.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+
+#include "interp/text_utils.h"
+#include "kermit/data_encoding.h"
+#include "kermit/file_name_map.h"
+#include "kermit/packet_exchange.h"
+#include "kermit/packet_io.h"
+#include "kermit/receive_names.h"
+#include "kermit/send_init.h"
+
+namespace {
+
+constexpr std::size_t kOutputBufferSize = 1280;
+constexpr std::int32_t kNakBudget = 10;
+constexpr int kCounterColumn = 44;
+
+// The working values of one RECEIVE command.
+struct Receiving {
+  Text remote_name;
+  Text local_template;
+  bool replace = false;
+  Text file_name;
+  Text output_name;
+  std::int32_t last_sequence = 0;
+  std::int32_t nak_budget = kNakBudget;
+  std::int32_t data_packets = 0;  // wider than a screen count needs: never wraps negative
+  std::int64_t bytes_received = 0;
+  bool running = true;
+  ByteFile file;
+};
+
+void StepBack(Packet& p) { p.Seq = static_cast<std::uint8_t>((p.Seq + 63) % 64); }
+
+std::string DataText(const Packet& p) {
+  return std::string(reinterpret_cast<const char*>(p.Data.data()), static_cast<std::size_t>(p.DataLength));
+}
+
+// The peer's name as it may go to the screen: its control characters would
+// move the cursor or ring the bell.
+std::string Shown(std::string_view name) {
+  std::string out;
+  for (char c : name) {
+    auto u = static_cast<unsigned char>(c);
+    if (u >= 32 && u != 127) out += c;
+  }
+  return out;
+}
+
+// Tells the peer why this side stops, so it does not retry into the void.
+void SendError(Session& s, std::string_view text) {
+  Packet& p = s.packet.OutPacket;
+  p.Seq = static_cast<std::uint8_t>((p.Seq + 1) % 64);
+  p.Type = 'E';
+  std::size_t n = std::min<std::size_t>(text.size(), 80);
+  for (std::size_t i = 0; i < n; ++i) p.Data[i] = static_cast<std::uint8_t>(text[i]);
+  p.DataLength = static_cast<std::int16_t>(n);
+  SendPacket(s);
+}
+
+// A local failure: the message is already on the screen.
+void AbortWithError(Session& s, std::string_view peer_text) {
+  s.packet.TransferState = TransferState::TransferAbort;
+  SendError(s, peer_text);
+}
+
+void ShowErrorPacket(Session& s) {
+  WriteLn(s, " ");
+  WriteLn(s, " Error Packet >>>> " + Shown(DataText(s.packet.InPacket)));
+  s.packet.TransferState = TransferState::TransferAbort;
+}
+
+void ParseArguments(Receiving& r, Text& line) {
+  r.remote_name = FirstWord(line);
+  std::size_t colon = r.remote_name.view().find(':');
+  r.local_template = colon == std::string_view::npos ? r.remote_name : Text(r.remote_name.view().substr(colon + 1));
+  Text w = UpperCase(FirstWord(line));
+  if (w == "AS") {
+    if (line.empty()) {
+      r.local_template = r.remote_name;
+      w.Clear();  // nothing is behind AS, and AS itself is no command
+    } else {
+      r.local_template = FirstWord(line);
+      w = UpperCase(FirstWord(line));
+    }
+  }
+  if (!w.empty() && std::string_view("REPLACE").substr(0, w.size()) == w.view()) {
+    r.replace = true;
+    return;
+  }
+  // The word goes back as a command of its own, before what followed it.
+  if (!w.empty() && !line.empty()) w += ' ';
+  w += line.view();
+  line = w;
+}
+
+void SendReceiveRequest(Session& s, const Receiving& r) {
+  WriteLn(s, "Filenames=" + r.remote_name.str() + " length =" + std::to_string(r.remote_name.size()));
+  Packet& p = s.packet.OutPacket;
+  p.DataLength = static_cast<std::int16_t>(r.remote_name.size());
+  p.Seq = 0;
+  p.Type = 'R';
+  for (std::size_t i = 0; i < r.remote_name.size(); ++i) p.Data[i] = static_cast<std::uint8_t>(r.remote_name[i]);
+  s.packet.AwaitXon = 0;
+  SendPacket(s);
+  s.packet.InPacket.Type = 0;  // the answer is yet to come
+}
+
+void ShowProgressFrame(Session& s) {
+  ClearWindow(s.screen);
+  GotoXY(s.screen, 10, 4);
+  Write(s, "Number of Data Packets Received = ");
+  GotoXY(s.screen, 10, 5);
+  Write(s, "Number of Nak  responses sent   = ");
+  GotoXY(s.screen, 10, 6);
+  Write(s, "Number of Bytes received        = ");
+}
+
+void ShowCounters(Session& s, const Receiving& r) {
+  GotoXY(s.screen, kCounterColumn, 4);
+  Write(s, std::to_string(r.data_packets));
+  GotoXY(s.screen, kCounterColumn, 5);
+  Write(s, std::to_string(s.packet.RetryCount));
+  GotoXY(s.screen, kCounterColumn, 6);
+  WriteLn(s, std::to_string(r.bytes_received) + "        ");
+}
+
+bool ReceiveOrNak(Session& s, Receiving& r) {
+  if (ReceivePacket(s) && s.packet.InPacket.Type != 'N') return true;
+  NakOrGiveUp(s, r.nak_budget);
+  return false;
+}
+
+void OnReceiveInit(Session& s, Receiving& r) {
+  PacketWorkspace& ws = s.packet;
+  if (ws.InPacket.Type != 'S') {
+    if (!ReceivePacket(s)) {
+      ws.InPacket.Type = 0;  // a damaged S is no Send-Init to acknowledge next time
+      NakOrGiveUp(s, r.nak_budget);
+      return;
+    }
+    if (ws.InPacket.Type == 'N') {
+      NakOrGiveUp(s, r.nak_budget);
+      return;
+    }
+  }
+  switch (ws.InPacket.Type) {
+    case 'S':
+      ReadPeerParameters(s);
+      ws.OutPacket.Type = 'Y';
+      BuildSendInit(s);
+      SendPacket(s);
+      ws.TransferState = TransferState::ReceiveFileHeader;
+      break;
+    case 'E':
+      ShowErrorPacket(s);
+      break;
+    default:
+      ws.TransferState = TransferState::TransferAbort;
+  }
+}
+
+void OnFileHeader(Session& s, Receiving& r) {
+  PacketWorkspace& ws = s.packet;
+  if (!ReceiveOrNak(s, r)) return;
+  switch (ws.InPacket.Type) {
+    case 'S':
+      ws.TransferState = TransferState::ReceiveInit;
+      return;
+    case 'Z':
+      SendReply(s, 'N');
+      StepBack(ws.OutPacket);
+      return;
+    case 'B':
+      ws.TransferState = TransferState::TransferDone;
+      return;
+    case 'E':
+      ShowErrorPacket(s);
+      return;
+    case 'F':
+      break;
+    default:
+      ws.TransferState = TransferState::TransferAbort;
+      return;
+  }
+
+  r.file_name = DataText(ws.InPacket);
+  // Whatever the peer names, the file lands in the folder the user chose.
+  const Text safe = SafeFileName(r.file_name);
+  if (r.remote_name.empty()) {
+    r.output_name = safe;
+  } else {
+    Text mapped;
+    MapFileName(r.remote_name, safe, r.local_template, mapped);
+    // The template's folder is put in front below, once.
+    r.output_name = SafeFileName(mapped);
+  }
+  const Text directory = DirectoryPart(r.local_template);
+  const bool to_disk = s.settings.Destination == 0;
+  GotoXY(s.screen, 10, 2);
+  if (!r.replace && !MakeUniqueName(s.platform.files, directory, r.output_name) && to_disk) {
+    WriteLn(s, " No free name left for " + r.output_name.str() + "; nothing written ");
+    AbortWithError(s, "No free file name");
+    return;
+  }
+  WriteLn(s, "Receiving file " + Shown(r.file_name) + " as " + r.output_name.str() + std::string(26, ' '));
+  const std::string path = directory.str() + r.output_name.str();
+  ws.TransferState = TransferState::ReceiveData;
+  if (to_disk && r.file.Create(s.platform.files, path, kOutputBufferSize) != kResultOk) {
+    GotoXY(s.screen, 5, 7);
+    WriteLn(s, " Unable to Open output file.       ");
+    WriteLn(s, " Possibly the Directory is  Full   ");
+    AbortWithError(s, "Unable to create the file");
+    return;
+  }
+  SendReply(s, 'Y');
+  r.bytes_received = 0;
+}
+
+// Writes the data of one D packet; false, with the abort under way, when
+// the file or the printer failed.
+bool WriteData(Session& s, Receiving& r) {
+  bool failed = false;
+  const bool to_disk = s.settings.Destination == 0;
+  DecodeDataField(s, [&](std::uint8_t byte, int count) {
+    if (to_disk) {
+      std::array<std::uint8_t, 256> run{};
+      run.fill(byte);
+      for (int left = count; left > 0;) {
+        int n = std::min<int>(left, static_cast<int>(run.size()));
+        if (r.file.Write(run.data(), static_cast<std::size_t>(n)) != kResultOk) {
+          failed = true;
+          return false;
+        }
+        left -= n;
+      }
+    } else {
+      for (int i = 0; i < count; ++i) {
+        if (!s.platform.printer.Print(byte)) {
+          failed = true;
+          return false;
+        }
+      }
+    }
+    r.bytes_received += count;
+    return true;
+  });
+  if (!failed) return true;
+  if (to_disk) {
+    WriteLn(s, " Disk is Full or file too large");
+    AbortWithError(s, "Disk full or write error");
+  } else {
+    std::string why = s.platform.printer.LastError();
+    WriteLn(s, " Printer failed: " + (why.empty() ? std::string("not ready") : why));
+    AbortWithError(s, "Printer failed");
+  }
+  return false;
+}
+
+void OnData(Session& s, Receiving& r) {
+  PacketWorkspace& ws = s.packet;
+  if (!ReceiveOrNak(s, r)) return;
+  if (ws.InPacket.Seq == r.last_sequence) {
+    StepBack(ws.OutPacket);
+    SendReply(s, 'Y');
+    return;
+  }
+  r.nak_budget = kNakBudget;
+  r.last_sequence = ws.InPacket.Seq;
+  switch (ws.InPacket.Type) {
+    case 'D': {
+      ++r.data_packets;
+      if (!WriteData(s, r)) return;
+      switch (ws.KeyInterrupt) {
+        case InterruptNone:
+          SendReply(s, 'Y');
+          break;
+        case InterruptQuit:
+          r.running = false;
+          r.file.Close();
+          break;
+        case InterruptError:
+          SendReply(s, 'N');
+          break;
+        case InterruptFile:
+          SendAckWith(s, 'X');
+          break;
+        case InterruptBatch:
+          SendAckWith(s, 'Z');
+          break;
+      }
+      if (ws.KeyInterrupt != InterruptNone) {
+        WriteLn(s, "Receiving file " + Shown(r.file_name) + " as " + r.output_name.str() + " Interrupted");
+        if (ws.KeyInterrupt == InterruptFile) ws.KeyInterrupt = InterruptNone;
+      }
+      ShowCounters(s, r);
+      return;
+    }
+    case 'F':
+      StepBack(ws.OutPacket);
+      SendReply(s, 'Y');
+      return;
+    case 'Z':
+      if (s.settings.Destination == 0 && r.file.Close() != kResultOk) {
+        // The buffer's last part never reached the disk: the file is not whole.
+        WriteLn(s, " Disk is Full or file too large");
+        AbortWithError(s, "Disk full or write error");
+        return;
+      }
+      ws.TransferState = TransferState::ReceiveFileHeader;
+      SendReply(s, 'Y');
+      return;
+    case 'E':
+      ShowErrorPacket(s);
+      return;
+    default:
+      ws.TransferState = TransferState::TransferAbort;
+  }
+}
+
+void OnDone(Session& s, Receiving& r) {
+  SendReply(s, 'Y');
+  WriteLn(s, s.packet.KeyInterrupt == InterruptNone ? "Receiving files completed OK."
+                                                    : "Receiving Files terminated by manual interruption");
+  r.running = false;
+}
+
+void OnAbort(Session& s, Receiving& r) {
+  WriteLn(s, " ");
+  WriteLn(s, "RECEIVEing file(s)  " + r.remote_name.str() + " ABORTED");
+  // What was written stays on disk.
+  int result = r.file.Close();
+  if (result != kResultOk && result != kResultFileNotOpen) WriteLn(s, "Close File IoResult =" + std::to_string(result));
+  r.running = false;
+}
+
+}  // namespace
+
+void NakOrGiveUp(Session& s, std::int32_t& nak_budget) {
+  PacketWorkspace& ws = s.packet;
+  ++ws.RetryCount;
+  if (nak_budget > 0) {
+    SendReply(s, 'N');
+    StepBack(ws.OutPacket);
+    --nak_budget;
+  } else {
+    ws.TransferState = TransferState::TransferAbort;
+    WriteLn(s, " Last of NAK. No more Retries ");
+  }
+}
+
+void ReceiveCommand(Session& s, Text& line) {
+  PacketWorkspace& ws = s.packet;
+  WriteLn(s, " RECEIVE file command . " + line.str());
+  Receiving r;
+  ParseArguments(r, line);
+  if (!r.remote_name.empty()) {
+    SendReceiveRequest(s, r);
+  } else {
+    ws.AwaitXon = s.settings.IbmXon;
+  }
+  ws.TransferState = TransferState::ReceiveInit;
+  ws.KeyInterrupt = InterruptNone;
+  ws.RetryCount = 0;
+  // The counter stands before 0, so a NAK before the Send-Init asks for packet 0.
+  ws.OutPacket.Seq = 63;
+  ShowProgressFrame(s);
+
+  while (r.running) {
+    switch (ws.TransferState) {
+      case TransferState::ReceiveInit:
+        OnReceiveInit(s, r);
+        break;
+      case TransferState::ReceiveFileHeader:
+        OnFileHeader(s, r);
+        break;
+      case TransferState::ReceiveData:
+        OnData(s, r);
+        break;
+      case TransferState::TransferDone:
+        OnDone(s, r);
+        break;
+      default:
+        OnAbort(s, r);
+    }
+  }
+}
+
+void ReceiveAtPrompt(Session& s, Text& line) {
+  s.packet.InPacket.Type = 0;
+  ReceiveCommand(s, line);
+}

@@ -1,0 +1,617 @@
+#include "kermit/receive_files.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "interp/text_utils.h"
+#include "kermit/receive_names.h"
+#include "packet_session.h"
+#include "sending_peer.h"
+
+namespace {
+
+using peer::File;
+using peer::Params;
+using peer::SendingPeer;
+using peer::Step;
+
+std::string Pattern(std::size_t n) {  // bytes without runs, printable
+  std::string s;
+  for (std::size_t i = 0; i < n; ++i) s += static_cast<char>('A' + (i * 7) % 26);
+  return s;
+}
+
+std::string AllBytes(int times) {
+  std::string s;
+  for (int t = 0; t < times; ++t)
+    for (int b = 0; b < 256; ++b) s += static_cast<char>(b);
+  return s;
+}
+
+struct Rx : PacketSession {
+  std::unique_ptr<SendingPeer> peer;
+  Text rest;
+
+  SendingPeer& Peer(std::vector<Step> steps, char chkt = '1') {
+    peer = std::make_unique<SendingPeer>(fake, std::move(steps), chkt);
+    return *peer;
+  }
+  SendingPeer& Peer(const std::vector<File>& files, const Params& p = {}) { return Peer(peer::Batch(files, p), p.chkt); }
+  void Run(const std::string& line) {
+    if (peer) peer->Start();
+    rest = line;
+    ReceiveCommand(session, rest);
+  }
+  bool Has(const std::string& text) const { return Output().find(text) != std::string::npos; }
+  bool Exists(const std::string& rel) const { return std::filesystem::exists(dir / rel); }
+  char LastReplyType() const { return peer->replies.empty() ? 0 : peer->replies.back().type; }
+  void ExpectChecksRight() const {
+    for (const auto& r : peer->replies) EXPECT_TRUE(r.check_ok) << r.type << r.seq;
+  }
+};
+
+// --- whole transfers, one file each ---
+
+struct ContentCase {
+  const char* what;
+  std::string bytes;
+  Params params;
+  int data_packets;
+};
+
+TEST(ReceiveCommand, FilesArriveByteForByte) {
+  Params crc;
+  crc.chkt = '3';
+  Params two;
+  two.chkt = '2';
+  Params long_packets;
+  long_packets.long_size = 1000;
+  long_packets.data_limit = 900;
+  long_packets.chkt = '3';
+  Params no_repeat;
+  no_repeat.rept = ' ';
+  Params asks_bit8;
+  asks_bit8.qbin = '&';
+  std::string runs = std::string(200, 'x') + std::string(100, '\0') + "ab" + std::string(94, '~') + std::string(3, '#');
+  const ContentCase cases[] = {
+      {"0 bytes", "", {}, 0},
+      {"1 byte", "Q", {}, 1},
+      {"exactly one packet of data", Pattern(90), {}, 1},
+      {"one byte more than a packet", Pattern(91), {}, 2},
+      {"many packets", Pattern(5000), {}, 56},
+      {"runs of repeated bytes", runs, {}, 1},
+      {"runs without the repeat prefix", runs, no_repeat, 0},
+      {"every byte value through 8th-bit prefixing", AllBytes(3), {}, 0},
+      {"8th-bit prefix asked for by the peer", AllBytes(1), asks_bit8, 0},
+      {"2-character check", Pattern(300), two, 4},
+      {"CRC", AllBytes(2), crc, 0},
+      {"long packets with CRC", AllBytes(8), long_packets, 0},
+      {"control and prefix characters", std::string("\r\n\t#&~\x7f\x1b", 8), {}, 1},
+  };
+  for (const auto& c : cases) {
+    Rx t;
+    if (c.params.long_size > 0) t.st().PacketSize = 1000;
+    SendingPeer& p = t.Peer({{"DATA.BIN", c.bytes}}, c.params);
+    t.Run("");
+    EXPECT_TRUE(p.finished) << c.what;
+    EXPECT_EQ(t.dir.Read("DATA.BIN"), c.bytes) << c.what;
+    EXPECT_TRUE(t.Has("Receiving files completed OK.")) << c.what << t.Output();
+    t.ExpectChecksRight();
+    if (c.data_packets > 0) {
+      EXPECT_EQ(t.Row(4).substr(43, 8), std::to_string(c.data_packets) + std::string(8 - std::to_string(c.data_packets).size(), ' ')) << c.what;
+    }
+    EXPECT_EQ(t.ws().RetryCount, 0) << c.what;
+  }
+}
+
+TEST(ReceiveCommand, BatchTraceAndAcknowledgementNumbers) {
+  Rx t;
+  SendingPeer& p = t.Peer({{"A.TXT", "one"}, {"B.TXT", ""}, {"C.TXT", "three"}});
+  t.Run("");
+  const std::vector<std::string> want = {"S0", "Y0", "F1", "Y1", "D2", "Y2", "Z3", "Y3", "F4", "Y4", "Z5",
+                                         "Y5", "F6", "Y6", "D7", "Y7", "Z8", "Y8", "B9", "Y9"};
+  EXPECT_EQ(p.trace, want);
+  EXPECT_EQ(t.dir.Read("A.TXT"), "one");
+  EXPECT_EQ(t.dir.Read("B.TXT"), "");
+  EXPECT_EQ(t.dir.Read("C.TXT"), "three");
+  EXPECT_EQ(t.fake.serial.sent.substr(0, 1), "\x01");
+}
+
+TEST(ReceiveCommand, AcknowledgesTheSendInitWithItsOwnParameters) {
+  Rx t;
+  Params p3;
+  p3.chkt = '3';
+  SendingPeer& p = t.Peer({{"A", "x"}}, p3);
+  t.Run("");
+  ASSERT_FALSE(p.replies.empty());
+  // The peer's check type and 8th-bit willingness come back settled.
+  EXPECT_EQ(p.replies[0].type, 'Y');
+  EXPECT_EQ(p.replies[0].data, std::string({'~', '\\', ' ', '@', '-', '#', '&', '3', '~'}));
+  EXPECT_EQ(t.st().CheckType, '3');
+}
+
+TEST(ReceiveCommand, ProgressScreenAtTheEndCellByCell) {
+  Rx t;
+  t.Peer({{"FIRST.TXT", Pattern(100)}, {"SECOND.TXT", Pattern(250)}});
+  t.Run("");
+  auto row = [](const std::string& text) { return text + std::string(80 - text.size(), ' '); };
+  const std::string pad9(9, ' ');
+  EXPECT_EQ(t.Row(1), row(""));
+  EXPECT_EQ(t.Row(2), row(pad9 + "Receiving file SECOND.TXT as SECOND.TXT" + std::string(26, ' ')));
+  EXPECT_EQ(t.Row(3), row(""));
+  EXPECT_EQ(t.Row(4), row(pad9 + "Number of Data Packets Received = 5"));
+  EXPECT_EQ(t.Row(5), row(pad9 + "Number of Nak  responses sent   = 0"));
+  EXPECT_EQ(t.Row(6), row(pad9 + "Number of Bytes received        = 250"));
+  EXPECT_EQ(t.Row(7), row("Receiving files completed OK."));
+  EXPECT_EQ(t.Row(8), row(""));
+  EXPECT_EQ(t.Row(4).substr(43, 1), "5");  // the counts stand at column 44
+}
+
+TEST(ReceiveCommand, FirstLinesBeforeTheScreenIsCleared) {
+  Rx t;
+  t.Peer({{"A", "x"}});
+  t.Run("");
+  EXPECT_TRUE(t.Has("ZV-Kermit Project"));  // the banner of the start-up, then the command's line
+  EXPECT_TRUE(t.Has(" * \n RECEIVE file command . \n\n"));
+  // A plain RECEIVE sends nothing before the peer's Send-Init: its first packet is the acknowledgement.
+  ASSERT_FALSE(t.peer->replies.empty());
+  EXPECT_EQ(t.peer->trace[0], "S0");
+  EXPECT_EQ(t.peer->trace[1], "Y0");
+}
+
+// --- faults on the line ---
+
+struct FaultCase {
+  const char* what;
+  std::set<std::size_t> lost, damaged, ack_ignored;
+  std::vector<std::string> trace;
+  int naks;
+  std::int64_t min_ms;  // virtual time at least spent waiting
+};
+
+TEST(ReceiveCommand, LineFaultsAreRecovered) {
+  // Script: S0 F1 D2 D3 Z4 B5 (two data packets of "abc" each).
+  const FaultCase cases[] = {
+      {"lost data packet: time-out, NAK of its number", {2}, {}, {},
+       {"S0", "Y0", "F1", "Y1", "D2", "N2", "D2", "Y2", "D3", "Y3", "Z4", "Y4", "B5", "Y5"}, 1, 4000},
+      {"damaged data packet: NAK at once", {}, {3}, {},
+       {"S0", "Y0", "F1", "Y1", "D2", "Y2", "D3", "N3", "D3", "Y3", "Z4", "Y4", "B5", "Y5"}, 1, 0},
+      {"lost Send-Init", {0}, {}, {}, {"S0", "N0", "S0", "Y0", "F1", "Y1", "D2", "Y2", "D3", "Y3", "Z4", "Y4", "B5", "Y5"},
+       1, 59000},  // before the Send-Init the wait is this side's own 60 seconds
+      {"repeated data packet: written once, acknowledged twice", {}, {}, {2},
+       {"S0", "Y0", "F1", "Y1", "D2", "Y2", "D2", "Y2", "D3", "Y3", "Z4", "Y4", "B5", "Y5"}, 0, 0},
+      {"repeated Send-Init acknowledged again", {}, {}, {0},
+       {"S0", "Y0", "S0", "Y0", "F1", "Y1", "D2", "Y2", "D3", "Y3", "Z4", "Y4", "B5", "Y5"}, 0, 0},
+      {"repeated file header acknowledged again", {}, {}, {1},
+       {"S0", "Y0", "F1", "Y1", "F1", "Y1", "D2", "Y2", "D3", "Y3", "Z4", "Y4", "B5", "Y5"}, 0, 0},
+      {"repeated end of file: NAK of the next number, which the next packet keeps", {}, {}, {4},
+       {"S0", "Y0", "F1", "Y1", "D2", "Y2", "D3", "Y3", "Z4", "Y4", "Z4", "N5", "B5", "Y5"}, 0, 0},
+      {"damaged file header", {}, {1}, {},
+       {"S0", "Y0", "F1", "N1", "F1", "Y1", "D2", "Y2", "D3", "Y3", "Z4", "Y4", "B5", "Y5"}, 1, 0},
+  };
+  for (const auto& c : cases) {
+    Rx t;
+    Params small;
+    small.data_limit = 3;
+    SendingPeer& p = t.Peer({{"F.TXT", "abcdef"}}, small);
+    p.lost = c.lost;
+    p.damaged = c.damaged;
+    p.ack_ignored = c.ack_ignored;
+    t.Run("");
+    EXPECT_EQ(p.trace, c.trace) << c.what;
+    EXPECT_EQ(t.dir.Read("F.TXT"), "abcdef") << c.what;
+    EXPECT_EQ(t.ws().RetryCount, c.naks) << c.what;
+    EXPECT_TRUE(t.Has("Receiving files completed OK.")) << c.what;
+    EXPECT_GE(t.fake.clock.NowMs(), c.min_ms) << c.what;
+    EXPECT_LT(t.fake.clock.NowMs(), c.min_ms + 3000) << c.what;
+    t.ExpectChecksRight();
+  }
+}
+
+TEST(ReceiveCommand, TenTimeOutsAfterDataThenGiveUp) {
+  Rx t;
+  Params p5;
+  p5.data_limit = 3;
+  SendingPeer& p = t.Peer({{"F.TXT", "abcdef"}}, p5);
+  p.silent_from = 3;  // the second data packet never comes
+  t.Run("");
+  std::vector<std::string> want = {"S0", "Y0", "F1", "Y1", "D2", "Y2"};
+  for (int i = 0; i < 10; ++i) want.push_back("N3");
+  EXPECT_EQ(p.trace, want);
+  EXPECT_TRUE(t.Has(" Last of NAK. No more Retries \n \nRECEIVEing file(s)   ABORTED\n")) << t.Output();
+  EXPECT_FALSE(t.Has("completed OK"));
+  EXPECT_EQ(t.ws().RetryCount, 11);
+  // Eleven waits of 4 to 5 seconds each, on the virtual clock.
+  EXPECT_GE(t.fake.clock.NowMs(), 11 * 4000);
+  EXPECT_LE(t.fake.clock.NowMs(), 11 * 5000 + 2000);
+  EXPECT_EQ(t.dir.Read("F.TXT"), "abc");  // what arrived stays on disk
+}
+
+TEST(ReceiveCommand, SilentLineBeforeTheSendInitNaksPacketZeroTenTimes) {
+  Rx t;
+  t.session.packet.OutPacket.Seq = 37;  // left by an earlier command
+  t.session.packet.PeerTimeout = 2;
+  t.Run("");
+  std::string want;
+  for (int i = 0; i < 10; ++i) want += wire::Packet(0, 'N', "");
+  EXPECT_EQ(t.fake.serial.sent, want);
+  EXPECT_TRUE(t.Has("RECEIVEing file(s)   ABORTED"));
+}
+
+TEST(ReceiveCommand, BudgetIsRenewedByEveryNewDataPacket) {
+  Rx t;
+  Params small;
+  small.data_limit = 1;
+  SendingPeer& p = t.Peer({{"F.TXT", "abcd"}}, small);
+  p.lost = {2, 3, 4, 5};  // each data packet lost once: 4 NAKs, never 10 in a row
+  t.Run("");
+  EXPECT_EQ(t.dir.Read("F.TXT"), "abcd");
+  EXPECT_EQ(t.ws().RetryCount, 4);
+  EXPECT_EQ(t.Row(5).substr(43, 2), "4 ");
+}
+
+struct ErrorCase {
+  const char* what;
+  std::vector<Step> steps;
+  std::string shown;
+  std::string kept;
+};
+
+TEST(ReceiveCommand, PeerErrorsAndUnexpectedPacketsAbort) {
+  const std::string si = peer::SendInitData({});
+  const ErrorCase cases[] = {
+      {"E instead of a Send-Init", {{'E', "No such file"}}, " \n Error Packet >>>> No such file\n \nRECEIVEing file(s)   ABORTED\n", ""},
+      {"E instead of a file header", {{'S', si}, {'E', "Cancelled"}}, " Error Packet >>>> Cancelled\n", ""},
+      {"E in the data", {{'S', si}, {'F', "K.TXT"}, {'D', "abc"}, {'E', "Disk gone"}}, " Error Packet >>>> Disk gone\n", "abc"},
+      {"unknown type in the data", {{'S', si}, {'F', "K.TXT"}, {'D', "xy"}, {'Q', ""}}, "RECEIVEing file(s)   ABORTED\n", "xy"},
+      {"D where a file header belongs", {{'S', si}, {'D', "xy"}}, "RECEIVEing file(s)   ABORTED\n", ""},
+  };
+  for (const auto& c : cases) {
+    Rx t;
+    t.Peer(c.steps);
+    t.Run("");
+    EXPECT_TRUE(t.Has(c.shown)) << c.what << "\n" << t.Output();
+    EXPECT_FALSE(t.Has("completed OK")) << c.what;
+    EXPECT_FALSE(t.Has("Close File IoResult")) << c.what;
+    if (!c.kept.empty()) {
+      EXPECT_EQ(t.dir.Read("K.TXT"), c.kept) << c.what;
+    }
+  }
+}
+
+// --- the command's words ---
+
+TEST(ReceiveCommand, NameAsksTheServerWithAnRPacketSentOnce) {
+  Rx t;
+  SendingPeer& p = t.Peer({{"FOO.TXT", "served"}});
+  p.await_request = "FOO.TXT";
+  t.Run("FOO.TXT");
+  EXPECT_TRUE(t.Has("Filenames=FOO.TXT length =7\n"));
+  ASSERT_FALSE(p.replies.empty());
+  EXPECT_EQ(p.replies[0].type, 'R');
+  EXPECT_EQ(p.replies[0].seq, 0);
+  EXPECT_EQ(t.fake.serial.sent.substr(0, wire::Packet(0, 'R', "FOO.TXT").size()), wire::Packet(0, 'R', "FOO.TXT"));
+  EXPECT_EQ(t.dir.Read("FOO.TXT"), "served");
+  EXPECT_TRUE(p.finished);
+}
+
+TEST(ReceiveCommand, RequestIsNotRepeatedWhenNoAnswerComes) {
+  Rx t;
+  t.session.packet.PeerTimeout = 1;
+  t.Run("HOST:FOO.TXT");
+  EXPECT_EQ(std::count(t.fake.serial.sent.begin(), t.fake.serial.sent.end(), 'R'), 1);
+  EXPECT_TRUE(t.Has("Filenames=HOST:FOO.TXT length =12\n"));
+}
+
+TEST(ReceiveCommand, HostPrefixLeavesTheLocalName) {
+  Rx t;
+  SendingPeer& p = t.Peer({{"FOO.TXT", "x"}});
+  p.await_request = "HOST:FOO.TXT";
+  t.Run("HOST:FOO.TXT");
+  EXPECT_EQ(t.dir.Read("FOO.TXT"), "x");
+}
+
+struct NameCase {
+  const char* line;
+  std::vector<std::string> existing;  // files there before, holding "old"
+  std::vector<File> files;
+  std::vector<std::pair<std::string, std::string>> after;  // file, content
+  std::string rest;
+};
+
+TEST(ReceiveCommand, TemplatesReplaceAndUniqueNames) {
+  const NameCase cases[] = {
+      {"FOO.TXT AS BAR.TXT", {}, {{"FOO.TXT", "new"}}, {{"BAR.TXT", "new"}}, ""},
+      {"FOO.TXT AS BAR.TXT R", {"BAR.TXT"}, {{"FOO.TXT", "new"}}, {{"BAR.TXT", "new"}}, ""},
+      {"FOO.TXT AS BAR.TXT replace", {"BAR.TXT"}, {{"FOO.TXT", "new"}}, {{"BAR.TXT", "new"}}, ""},
+      {"FOO.TXT AS BAR.TXT", {"BAR.TXT"}, {{"FOO.TXT", "new"}}, {{"BAR.TXT", "old"}, {"BAR&.TXT", "new"}}, ""},
+      {"", {"A.TXT", "A&.TXT"}, {{"A.TXT", "new"}}, {{"A.TXT", "old"}, {"A&.TXT", "old"}, {"A&&.TXT", "new"}}, ""},
+      {"*.TXT AS *.DOC", {}, {{"FOO.TXT", "1"}, {"X.BIN", "2"}}, {{"FOO.DOC", "1"}, {"temp.dat", "2"}}, ""},
+      {"FOO.TXT STATUS", {}, {{"FOO.TXT", "s"}}, {{"FOO.TXT", "s"}}, "STATUS"},
+      {"FOO.TXT AS BAR.TXT status help", {}, {{"FOO.TXT", "s"}}, {{"BAR.TXT", "s"}}, "STATUS help"},
+      {"FOO.TXT AS", {}, {{"FOO.TXT", "s"}}, {{"FOO.TXT", "s"}}, ""},
+      {"FOO.TXT REP STATUS", {"FOO.TXT"}, {{"FOO.TXT", "s"}}, {{"FOO.TXT", "s"}}, "STATUS"},
+      {"", {}, {{"f#M.txt", "p"}}, {{"f#M.txt", "p"}}, ""},  // names are not decoded
+  };
+  for (const auto& c : cases) {
+    Rx t;
+    for (const auto& e : c.existing) t.dir.Write(e, "old");
+    SendingPeer& p = t.Peer(c.files);
+    Text line(c.line);
+    std::string first = FirstWord(line).str();
+    if (!first.empty()) p.await_request = first;
+    t.Run(c.line);
+    EXPECT_TRUE(p.finished) << c.line;
+    for (const auto& [name, content] : c.after) {
+      EXPECT_TRUE(t.Exists(name)) << c.line << " " << name;
+      EXPECT_EQ(t.dir.Read(name), content) << c.line << " " << name;
+    }
+    EXPECT_EQ(t.rest.str(), c.rest) << c.line;
+  }
+}
+
+TEST(ReceiveCommand, TemplateFolderStandsOnceInThePath) {
+  const char* lines[] = {"FOO.TXT AS SUB\\BAR.TXT", "FOO.TXT AS SUB/BAR.TXT", "*.* AS SUB\\*.*", "FOO.TXT AS C:SUB\\BAR.TXT"};
+  for (const char* line : lines) {
+    Rx t;
+    t.dir.MakeDir("SUB");
+    SendingPeer& p = t.Peer({{"FOO.TXT", "in sub"}});
+    Text l(line);
+    p.await_request = FirstWord(l).str();
+    t.Run(line);
+    EXPECT_TRUE(p.finished) << line;
+    std::string name = std::string(line).find("*.*") != std::string::npos ? "SUB/FOO.TXT" : "SUB/BAR.TXT";
+    EXPECT_EQ(t.dir.Read(name), "in sub") << line << "\n" << t.Output();
+    EXPECT_FALSE(t.Has("Unable to Open")) << line;
+  }
+}
+
+// --- names the peer gives ---
+
+TEST(ReceiveCommand, HostileNamesStayInTheChosenFolder) {
+  struct Case {
+    std::string sent, stored;
+  };
+  const Case cases[] = {
+      {"../../etc/passwd", "passwd"}, {"C:\\X\\Y.TXT", "Y.TXT"}, {"/abs/path", "path"}, {"..", "temp.dat"},
+      {std::string("a\x01" "b", 3), "ab"}, {"", "temp.dat"}, {"dir/../../x", "x"}, {"..\\..\\WIN.INI", "WIN.INI"},
+  };
+  for (const auto& c : cases) {
+    TempDir outer;
+    outer.MakeDir("in/deeper");
+    FakePlatform fake(outer / "in/deeper");
+    Session session(fake.platform);
+    StartUp(session);
+    SendingPeer p(fake, peer::Batch({{c.sent, "payload"}}, {}));
+    p.Start();
+    Text line;
+    ReceiveCommand(session, line);
+    EXPECT_TRUE(p.finished) << c.sent;
+    EXPECT_EQ(outer.Read("in/deeper/" + c.stored), "payload") << c.sent;
+    std::size_t entries = 0;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(outer.path())) entries += e.is_regular_file();
+    EXPECT_EQ(entries, 1u) << c.sent;  // nothing was written anywhere else
+  }
+}
+
+// --- local failures ---
+
+TEST(ReceiveCommand, FileThatCannotBeCreatedEndsWithAnErrorPacket) {
+  Rx t;
+  SendingPeer& p = t.Peer({{"FOO.TXT", "x"}});
+  p.await_request = "FOO.TXT";
+  t.Run("FOO.TXT AS NOSUCH\\BAR.TXT");
+  EXPECT_EQ(t.Row(7).substr(4, 35), " Unable to Open output file.       ");
+  EXPECT_EQ(t.Row(8).substr(0, 35), " Possibly the Directory is  Full   ");
+  EXPECT_TRUE(t.Has("RECEIVEing file(s)  FOO.TXT ABORTED"));
+  EXPECT_FALSE(t.Has("completed OK"));
+  EXPECT_EQ(t.LastReplyType(), 'E');
+  EXPECT_TRUE(p.finished);
+}
+
+TEST(ReceiveCommand, DiskFullEndsWithAnErrorPacketNeverOk) {
+  struct Case {
+    const char* what;
+    std::size_t size;
+  };
+  // Past the 1280-byte buffer the write fails; below it, the close at the end of the file.
+  const Case cases[] = {{"write fails", 3000}, {"close fails", 10}};
+  for (const auto& c : cases) {
+    Rx t;
+    SendingPeer& p = t.Peer({{"FOO.TXT", Pattern(c.size)}});
+    p.await_request = "FOO.TXT";
+    t.Run("FOO.TXT AS /dev/full R");
+    EXPECT_TRUE(t.Has(" Disk is Full or file too large\n")) << c.what << t.Output();
+    EXPECT_TRUE(t.Has("RECEIVEing file(s)  FOO.TXT ABORTED")) << c.what;
+    EXPECT_FALSE(t.Has("completed OK")) << c.what;
+    EXPECT_EQ(t.LastReplyType(), 'E') << c.what;
+    EXPECT_TRUE(p.finished) << c.what;
+  }
+}
+
+TEST(MakeUniqueName, InsertsBeforeTheDotKeepingEightCharacters) {
+  struct Case {
+    std::vector<std::string> existing;
+    std::string name, want;
+  };
+  const Case cases[] = {
+      {{}, "FOO.TXT", "FOO.TXT"},
+      {{"FOO.TXT"}, "FOO.TXT", "FOO&.TXT"},
+      {{"FOO.TXT", "FOO&.TXT"}, "FOO.TXT", "FOO&&.TXT"},
+      {{"ABCDEFGH.TXT"}, "ABCDEFGH.TXT", "ABCDEFG&.TXT"},
+      {{"ABCDEFGH.TXT", "ABCDEFG&.TXT"}, "ABCDEFGH.TXT", "ABCDEF&&.TXT"},
+      {{"README"}, "README", "&README"},
+      {{"README", "&README"}, "README", "&&README"},
+  };
+  for (const auto& c : cases) {
+    TempDir d;
+    for (const auto& e : c.existing) d.Write("sub/" + e, "");
+    d.MakeDir("sub");
+    FileSystem fs(DriveMap{}, d.path());
+    Text name(c.name);
+    EXPECT_TRUE(MakeUniqueName(fs, "sub/", name)) << c.name;
+    EXPECT_EQ(name.str(), c.want) << c.name;
+  }
+}
+
+TEST(MakeUniqueName, GivesUpAfterEightAmpersands) {
+  TempDir d;
+  FileSystem fs(DriveMap{}, d.path());
+  std::vector<std::string> taken = {"FOO.TXT"};
+  Text name("FOO.TXT");
+  for (int i = 0; i < kUniqueNameTries; ++i) {
+    d.Write(name.str(), "");
+    ASSERT_TRUE(MakeUniqueName(fs, "", name));
+    taken.push_back(name.str());
+  }
+  EXPECT_EQ(name.str(), "&&&&&&&&.TXT");
+  d.Write(name.str(), "");
+  Text again("FOO.TXT");
+  EXPECT_FALSE(MakeUniqueName(fs, "", again));
+  EXPECT_EQ(again.str(), "FOO.TXT");
+}
+
+TEST(ReceiveCommand, NoFreeNameLeftOverwritesNothing) {
+  Rx t;
+  std::vector<std::string> names = {"FOO.TXT", "FOO&.TXT", "FOO&&.TXT", "FOO&&&.TXT", "FOO&&&&.TXT", "FOO&&&&&.TXT",
+                                    "FO&&&&&&.TXT", "F&&&&&&&.TXT", "&&&&&&&&.TXT"};
+  for (const auto& n : names) t.dir.Write(n, "old " + n);
+  SendingPeer& p = t.Peer({{"FOO.TXT", "new"}});
+  t.Run("");
+  EXPECT_TRUE(p.finished);
+  for (const auto& n : names) EXPECT_EQ(t.dir.Read(n), "old " + n) << n;
+  EXPECT_TRUE(t.Has(" No free name left for FOO.TXT; nothing written \n"));
+  EXPECT_TRUE(t.Has("RECEIVEing file(s)   ABORTED"));
+  EXPECT_EQ(t.LastReplyType(), 'E');
+  std::size_t entries = 0;
+  for (const auto& e : std::filesystem::directory_iterator(t.dir.path())) entries += e.is_regular_file();
+  EXPECT_EQ(entries, names.size());
+}
+
+TEST(SafeFileName, ReducesToOnePlainName) {
+  struct Case {
+    std::string in, out;
+  };
+  const Case cases[] = {
+      {"FOO.TXT", "FOO.TXT"}, {"../../etc/passwd", "passwd"}, {"C:\\X\\Y.TXT", "Y.TXT"}, {"/abs/path", "path"},
+      {"..", "temp.dat"}, {".", "temp.dat"}, {"...", "temp.dat"}, {std::string("a\x01" "b", 3), "ab"},
+      {"", "temp.dat"}, {"dir/../../x", "x"}, {"A:", "temp.dat"}, {"dir/", "temp.dat"},
+      {std::string(".\x1f.", 3), "temp.dat"}, {"   ", "temp.dat"}, {"a\x7f.txt", "a.txt"}, {".profile", ".profile"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SafeFileName(c.in).str(), c.out) << c.in;
+}
+
+// --- the printer ---
+
+TEST(ReceiveCommand, PrinterTakesTheDataAndNoFileIsCreated) {
+  Rx t;
+  t.st().Destination = 1;
+  std::string text = "line one\r\nline two\r\n" + std::string(50, '=');
+  t.Peer({{"P.TXT", text}});
+  t.Run("");
+  EXPECT_EQ(t.fake.printer.printed, text);
+  EXPECT_FALSE(t.Exists("P.TXT"));
+  EXPECT_TRUE(t.Has("Receiving files completed OK."));
+}
+
+TEST(ReceiveCommand, FailingPrinterOneMessageAndAnErrorPacket) {
+  Rx t;
+  t.st().Destination = 1;
+  t.fake.printer.fail = true;
+  SendingPeer& p = t.Peer({{"P.TXT", Pattern(300)}});
+  t.Run("");
+  const std::string msg = " Printer failed: Printer: not ready\n";
+  std::size_t at = t.Output().find(msg);
+  ASSERT_NE(at, std::string::npos) << t.Output();
+  EXPECT_EQ(t.Output().find(msg, at + 1), std::string::npos);
+  EXPECT_TRUE(t.Has("RECEIVEing file(s)   ABORTED\n"));
+  EXPECT_FALSE(t.Has("Close File IoResult"));
+  EXPECT_EQ(t.LastReplyType(), 'E');
+  EXPECT_TRUE(p.finished);
+  EXPECT_FALSE(t.Exists("P.TXT"));
+  EXPECT_EQ(t.st().Running, 1);
+}
+
+// --- interrupt keys ---
+
+struct KeyCase {
+  const char* what;
+  std::uint8_t key;
+  std::string reply;  // the reply to the data packet after the key
+  std::string closing;
+};
+
+TEST(ReceiveCommand, InterruptKeys) {
+  const KeyCase cases[] = {
+      {"Ctrl-X stops the file", 24, "Y3:X", "Receiving files completed OK."},
+      {"Ctrl-Z stops the batch", 26, "Y3:Z", "Receiving Files terminated by manual interruption"},
+      {"Ctrl-E NAKs the data", 5, "N3", "Receiving Files terminated by manual interruption"},
+  };
+  for (const auto& c : cases) {
+    Rx t;
+    Params small;
+    small.data_limit = 2;
+    SendingPeer& p = t.Peer({{"K.TXT", "aabbccdd"}}, small);
+    p.lost = {3};  // a long wait for the second data packet, in which the key comes
+    t.fake.console.line_mode = false;  // keys are typed, not piped
+    t.fake.console.PushKey({c.key, 0}, 1000);
+    t.Run("");
+    // The key ends the wait: NAK 3, the packet comes again and gets the interrupt reply.
+    ASSERT_GE(p.trace.size(), 10u) << c.what;
+    EXPECT_EQ(p.trace[6], "D3") << c.what;
+    EXPECT_EQ(p.trace[7], "N3") << c.what;
+    EXPECT_EQ(p.trace[9], c.reply) << c.what;
+    EXPECT_TRUE(t.Has("Receiving file K.TXT as K.TXT Interrupted\n")) << c.what;
+    EXPECT_TRUE(t.Has(c.closing)) << c.what;
+    EXPECT_EQ(t.dir.Read("K.TXT"), "aabbccdd") << c.what;
+    EXPECT_LT(t.fake.clock.NowMs(), 3000) << c.what;
+  }
+}
+
+TEST(ReceiveCommand, CtrlCEndsTheCommandWithoutAReplyAndKeepsTheFile) {
+  Rx t;
+  Params small;
+  small.data_limit = 2;
+  SendingPeer& p = t.Peer({{"K.TXT", "aabbccdd"}}, small);
+  p.lost = {3};
+  t.fake.console.line_mode = false;
+  t.fake.console.PushKey({3, 0}, 1000);
+  t.Run("");
+  std::vector<std::string> want = {"S0", "Y0", "F1", "Y1", "D2", "Y2", "D3", "N3", "D3"};
+  EXPECT_EQ(p.trace, want);
+  EXPECT_EQ(t.dir.Read("K.TXT"), "aabb");
+  EXPECT_TRUE(t.Has("Receiving file K.TXT as K.TXT Interrupted\n"));
+  EXPECT_FALSE(t.Has("completed OK"));
+  EXPECT_FALSE(t.Has("ABORTED"));
+}
+
+// --- from the prompt ---
+
+TEST(ReceiveAtPrompt, LeftOverSendInitIsNotAcknowledged) {
+  Rx t;
+  t.session.packet.InPacket.Type = 'S';  // left by an earlier transfer
+  t.session.packet.PeerTimeout = 1;
+  Text line;
+  ReceiveAtPrompt(t.session, line);
+  EXPECT_EQ(t.fake.serial.sent.find('Y'), std::string::npos);
+  EXPECT_TRUE(t.Has("RECEIVEing file(s)   ABORTED"));
+}
+
+TEST(ReceiveAtPrompt, CommandLoopRunsReceiveThenTheRest) {
+  FakeSession f;
+  f.Type({"receive FOO.TXT status", "quit"});
+  SendingPeer p(f.fake, peer::Batch({{"FOO.TXT", "via the loop"}}, {}));
+  p.await_request = "FOO.TXT";
+  f.Run();
+  EXPECT_TRUE(p.finished);
+  EXPECT_EQ(f.dir.Read("FOO.TXT"), "via the loop");
+  EXPECT_NE(f.Output().find("Receiving files completed OK."), std::string::npos);
+  EXPECT_NE(f.Output().find("Baud"), std::string::npos) << f.Output();  // STATUS ran after it
+}
+
+}  // namespace
