@@ -4,9 +4,9 @@
 // line. "limit" is the fraction that the protocol's own costs allow: every
 // byte that crossed the line in either direction (the two directions take
 // turns) plus the fixed 50 ms pause before each of our packets. Our packets
-// are counted from the other direction's bytes: each is answered by one
-// packet of about six bytes (the few longer ones, Send-Init and file header,
-// make this an estimate within a packet or two).
+// are counted from the bytes of the short packets: each data packet is
+// answered by one of 5 bytes plus the block check (the few longer ones,
+// Send-Init and file header, make this an estimate within a packet or two).
 //
 // Run: build/release/bench/transfer_throughput [--benchmark_filter=...]
 #include <benchmark/benchmark.h>
@@ -34,7 +34,6 @@ namespace {
 namespace fs = std::filesystem;
 constexpr std::size_t kFileBytes = 256 * 1024;
 constexpr double kPauseSeconds = 0.050;
-constexpr int kAckBytes = 6;
 
 std::string FileContent(bool binary) {
   std::mt19937 rng(binary ? 2 : 1);
@@ -127,6 +126,7 @@ struct SimulatedLine {
 struct Outcome {
   double seconds = 0;
   double cpu_seconds = 0;
+  int check_length = 1;  // of the block check negotiated
   LineCounts counts;
   bool identical = false;
 };
@@ -157,11 +157,13 @@ Outcome Ours(bool send, bool binary, int baud, int packet) {
   std::ofstream((send ? d / "ours" : d / "peer") / name, std::ios::binary) << content;
   SimulatedLine line(d, baud, Gkermit(d / "peer", send ? "-r" : "-s " + name, packet));
   std::string commands = "PARMS\nSET PACKETSIZE " + std::to_string(packet) + "\n" +
-                         (send ? "SEND " + name : std::string("RECEIVE")) + "\nQUIT\n";
+                         (send ? "SEND " + name : std::string("RECEIVE")) + "\nSTATUS\nQUIT\n";
   auto start = std::chrono::steady_clock::now();
   RunResult run = RunBinary({"--port1", line.a_path}, commands, {}, (d / "ours").string(), 3600 * 1000);
   Outcome o;
   o.cpu_seconds = run.cpu_seconds;
+  std::size_t at = run.out.rfind("CheckType  =  ");
+  if (at != std::string::npos) o.check_length = run.out[at + 14] - '0';
   o.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   o.counts = line.Finish();
   o.identical = Slurp((send ? d / "peer" : d / "ours") / name) == content;
@@ -200,7 +202,7 @@ void Transfer(benchmark::State& state, bool send, bool binary) {
     if (!ref.identical) state.SkipWithError("the reference transfer did not arrive byte for byte");
     // Each of our packets is answered by one short packet the other way.
     long answers = send ? ours.counts.b_to_a : ours.counts.a_to_b;
-    double our_packets = static_cast<double>(answers) / kAckBytes;
+    double our_packets = static_cast<double>(answers) / (5 + ours.check_length);
     double line_seconds = static_cast<double>(ours.counts.a_to_b + ours.counts.b_to_a) / rate;
     double limit_seconds = line_seconds + kPauseSeconds * our_packets;
     double file_seconds_at_rate = static_cast<double>(kFileBytes) / rate;
@@ -210,6 +212,9 @@ void Transfer(benchmark::State& state, bool send, bool binary) {
     state.counters["gk_to_ck"] = file_seconds_at_rate / ref.seconds;
     state.counters["secs"] = ours.seconds;
     state.counters["cpu_secs"] = ours.cpu_seconds;
+    state.counters["bytes_ab"] = static_cast<double>(ours.counts.a_to_b);
+    state.counters["bytes_ba"] = static_cast<double>(ours.counts.b_to_a);
+    state.counters["check"] = ours.check_length;
     state.SetIterationTime(ours.seconds);
   }
 }
