@@ -82,7 +82,7 @@ TEST_P(NoisyLine, EndsWithTheRightFileOrSaysItFailed) {
   TempDir here, there;
   const std::string data = Noise(24000, 7);
   (c.send ? here : there).Write("noise.bin", data);
-  const std::string peer = "/usr/bin/env -C " + there.path() + " /usr/bin/gkermit -q -i -b 2 " +
+  const std::string peer = "/usr/bin/env -C " + there.path() + " /usr/bin/gkermit -q -i -P -b 2 " +
                            (c.send ? "-r" : "-s noise.bin");
   Line line(here, c.seed, peer);
   ASSERT_FALSE(line.a_path.empty());
@@ -102,7 +102,8 @@ TEST_P(NoisyLine, EndsWithTheRightFileOrSaysItFailed) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, NoisyLine,
-                         ::testing::Values(NoiseCase{"11", true}, NoiseCase{"12", true}, NoiseCase{"13", true}),
+                         ::testing::Values(NoiseCase{"11", true}, NoiseCase{"12", true}, NoiseCase{"13", true},
+                                           NoiseCase{"21", false}, NoiseCase{"22", false}),
                          [](const auto& p) {
                            return std::string(p.param.send ? "Send" : "Receive") + p.param.seed;
                          });
