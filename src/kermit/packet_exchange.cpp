@@ -14,6 +14,16 @@ std::string DataText(const Packet& p) {
 
 }  // namespace
 
+bool ReceiveReply(Session& s) {
+  if (ReceivePacket(s)) return true;
+  s.packet.InPacket.Type = 0;
+  return false;
+}
+
+bool AcknowledgesOut(const PacketWorkspace& ws) {
+  return ws.InPacket.Type == 'Y' && ws.InPacket.Seq == ws.OutPacket.Seq;
+}
+
 void SendWithRetries(Session& s, std::int16_t budget) {
   PacketWorkspace& ws = s.packet;
   for (;; --budget) {
@@ -26,15 +36,17 @@ void SendWithRetries(Session& s, std::int16_t budget) {
       return;
     }
     SendPacket(s);
-    if (ReceivePacket(s)) {
-      if (ws.InPacket.Type == 'Y') return;
-      if (ws.InPacket.Type == 'E') {
-        WriteLn(s, " ");
-        Write(s, " Error Packet >>>> " + DataText(ws.InPacket));
-        ws.TransferState = TransferState::TransferAbort;
-        WriteLn(s);
-        return;
-      }
+    bool answered = ReceiveReply(s);
+    // A Y of another number: the right one may stand behind it.
+    if (answered && ws.InPacket.Type == 'Y' && !AcknowledgesOut(ws)) answered = ReceiveReply(s);
+    if (!answered) continue;
+    if (AcknowledgesOut(ws)) return;
+    if (ws.InPacket.Type == 'E') {
+      WriteLn(s, " ");
+      Write(s, " Error Packet >>>> " + DataText(ws.InPacket));
+      ws.TransferState = TransferState::TransferAbort;
+      WriteLn(s);
+      return;
     }
   }
 }

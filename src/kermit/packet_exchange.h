@@ -5,9 +5,15 @@
 
 #include "interp/session.h"
 
-// Resends OutPacket until a Y or an E arrives or the budget is spent; the
-// last two end in TransferAbort.
+// Resends OutPacket until the Y of its own number or an E arrives or the
+// budget is spent; the last two end in TransferAbort. A Y of another number
+// is read past once (it may be a late duplicate) and otherwise means resend.
 void SendWithRetries(Session& s, std::int16_t budget);
+// Reads the peer's reply to OutPacket. A damaged reply leaves no type behind:
+// its type letter could otherwise pick the check length of the resend.
+bool ReceiveReply(Session& s);
+// InPacket is the Y of OutPacket's number.
+bool AcknowledgesOut(const PacketWorkspace& ws);
 // An empty packet of the given type under the next sequence number.
 void SendReply(Session& s, char type);
 // A Y packet under the next sequence number carrying one character.

@@ -113,10 +113,12 @@ void AbortBecause(Session& s, SendJob& job, std::string_view why) {
 void TakeReply(Session& s, SendJob& job) {
   PacketWorkspace& ws = s.packet;
   const Packet& in = ws.InPacket;
-  bool answered = ReceivePacket(s);
-  if (answered && in.Seq != ws.OutPacket.Seq) answered = ReceivePacket(s);
-  if (!answered) {
-    // SendWithRetries settles the outcome itself: a Y, or the abort it reported.
+  bool answered = ReceiveReply(s);
+  if (answered && in.Seq != ws.OutPacket.Seq) answered = ReceiveReply(s);
+  if (!answered || (in.Type == 'Y' && !AcknowledgesOut(ws))) {
+    // Nothing usable, or a Y that acknowledges some other packet: the packet
+    // goes again. SendWithRetries settles the outcome itself: the Y of this
+    // packet, or the abort it reported.
     SendWithRetries(s, kRetryBudget);
   } else {
     switch (in.Type) {

@@ -52,7 +52,13 @@ TEST(SendWithRetries, Replies) {
   damaged[4] = '!';
   const RetryCase cases[] = {
       {"Y at once", {wire::Packet(3, 'Y', "")}, 1, TransferState::SendData, ""},
-      {"Y of any number, with data", {wire::Packet(40, 'Y', "X")}, 1, TransferState::SendData, ""},
+      {"Y of this number, with data", {wire::Packet(3, 'Y', "X")}, 1, TransferState::SendData, ""},
+      {"Y of another number is no acknowledgement", {wire::Packet(40, 'Y', "X"), wire::Packet(3, 'Y', "")}, 2,
+       TransferState::SendData, ""},
+      {"a late Y of the one before, the right Y behind it", {wire::Packet(2, 'Y', "") + wire::Packet(3, 'Y', "")}, 1,
+       TransferState::SendData, ""},
+      {"only ever the Y of the one before", std::vector<std::string>(10, wire::Packet(2, 'Y', "")), 10,
+       TransferState::TransferAbort, "retries exhausted "},
       {"N, N, then Y", {wire::Packet(3, 'N', ""), wire::Packet(3, 'N', ""), wire::Packet(3, 'Y', "")}, 3,
        TransferState::SendData, ""},
       {"damaged, silence, other type, then Y", {damaged, "", wire::Packet(3, 'D', "zz"), wire::Packet(3, 'Y', "")}, 4,
@@ -68,7 +74,8 @@ TEST(SendWithRetries, Replies) {
     Answer(t, c.replies);
     SendWithRetries(t.session, 10);
     EXPECT_EQ(t.PacketsSent(), c.sends) << c.what;
-    EXPECT_EQ(t.ws().RetryCount, c.sends) << c.what;
+    const int exhausted = c.shown == "retries exhausted " ? 1 : 0;  // the count that finds the budget spent
+    EXPECT_EQ(t.ws().RetryCount, c.sends + exhausted) << c.what;
     EXPECT_EQ(t.ws().TransferState, c.after) << c.what;
     if (!c.shown.empty()) {
       EXPECT_NE(t.Output().find(c.shown), std::string::npos) << c.what << "\n" << t.Output();

@@ -51,6 +51,12 @@ class ReceivingPeer {
 
   Script script;
   std::vector<Seen> packets;
+  std::vector<std::string> frames;  // each packet as it came, mark and EOL left off
+  // Strict: a packet with a bad check, an unexpected number, or one damage()
+  // picks, is refused by an ACK of the last good number.
+  bool strict = false;
+  std::function<bool(const Seen&)> damage;
+  int rejected = 0;
   std::vector<std::string> names, files;
   bool bad_check = false;
   bool eight_bit_prefix = true;  // as the Send-Init answer settles it
@@ -86,6 +92,17 @@ class ReceivingPeer {
                  wire::Check(buf_.substr(0, start + p.data.size()), k) == buf_.substr(start + p.data.size());
     bad_check = bad_check || !p.check_ok;
     packets.push_back(p);
+    frames.push_back(buf_);
+    if (strict && p.type != 'S') {
+      // As a careful receiver does: a damaged or out-of-turn packet is
+      // answered by re-acknowledging the last good one, and not kept.
+      bool expected = p.seq == last_seq_ || p.seq == (last_seq_ + 1) % 64;
+      if (!p.check_ok || !expected || (damage && damage(p))) {
+        ++rejected;
+        Reply(Ack(last_seq_));
+        return;
+      }
+    }
     // Each packet is kept once, however it is answered; a repeat is dropped.
     std::string normal = Keep(p);
     std::optional<std::string> r = script ? script(*this, p) : std::nullopt;
@@ -490,6 +507,14 @@ TEST(SendCommand, PeerAnswers) {
          return p.Ack(s.seq - 1) + p.Ack(s.seq);
        }),
        "SFDDDZFDZB", {a, b}, "Sending FILEs completed OK ", 0},
+      {"the ACK of the one before, twice: refused, sent again", once('D', 3, [](ReceivingPeer& p, const Seen& s) {
+         return p.Ack(s.seq - 1) + p.Ack(s.seq - 1);
+       }),
+       "SFDDDDZFDZB", {a, b}, "Sending FILEs completed OK ", 1},
+      {"the ACK of the one before, then silence", once('D', 3, [](ReceivingPeer& p, const Seen& s) {
+         return p.Ack(s.seq - 1);
+       }),
+       "SFDDDDZFDZB", {a, b}, "Sending FILEs completed OK ", 1},
       {"X: stop this file", once('D', 2, [](ReceivingPeer& p, const Seen& s) { return p.Ack(s.seq, "X"); }),
        "SFDZFDZB", {a.substr(0, 87), b}, "Sending FILEs completed OK ", 0},
       {"Z: stop the batch", once('D', 2, [](ReceivingPeer& p, const Seen& s) { return p.Ack(s.seq, "Z"); }),
@@ -521,6 +546,95 @@ TEST(SendCommand, PeerAnswers) {
       EXPECT_EQ(peer.packets.back().data, "Send file abort") << c.what;
       EXPECT_EQ(peer.packets.back().seq, 0) << c.what;
     }
+  }
+}
+
+// A long-packet transfer to a receiver that refuses one D packet by
+// re-acknowledging the packet before it, as a noisy line makes it do.
+struct RefusedData {
+  PacketSession t;
+  std::string content = AllBytes(24000);
+  ReceivingPeer peer{t, std::string("~* @-#Y2~") + "\" " + wire::tochar(42) + wire::tochar(10)};
+
+  RefusedData(int refused_seq, int refused_times = 1) {
+    t.dir.Write("noise.bin", content);
+    t.st().PacketSize = 4000;
+    t.st().CheckType = '2';
+    peer.strict = true;
+    auto left = std::make_shared<int>(refused_times);
+    peer.damage = [=](const Seen& p) {
+      if (p.type != 'D' || p.seq != refused_seq || *left == 0) return false;
+      --*left;
+      return true;
+    };
+    Send(t, "NOISE.BIN");
+  }
+
+  // Every packet sent again is the same characters as the one before it.
+  void ExpectResendsUnchanged() const {
+    int resends = 0;
+    for (std::size_t i = 1; i < peer.packets.size(); ++i) {
+      if (peer.packets[i].seq != peer.packets[i - 1].seq || peer.packets[i].type != peer.packets[i - 1].type) continue;
+      ++resends;
+      EXPECT_EQ(peer.frames[i].size(), peer.frames[i - 1].size()) << "packet " << i;
+      EXPECT_TRUE(peer.frames[i] == peer.frames[i - 1]) << "packet " << i << " differs from the one it repeats";
+    }
+    EXPECT_GT(resends, 0);
+  }
+};
+
+TEST(SendCommand, RefusedDataPacketIsSentAgainUnchangedAndNothingIsLost) {
+  // Refused once, the resend gets through; refused twice, the resend is
+  // refused as well and must be sent yet again.
+  for (auto [seq, times] : {std::pair{2, 1}, std::pair{4, 1}, std::pair{5, 2}, std::pair{3, 3}}) {
+    RefusedData r(seq, times);
+    EXPECT_GT(r.peer.frames[3].size(), 3900u) << "long packets in use";
+    ASSERT_EQ(r.peer.files.size(), 1u) << seq;
+    EXPECT_TRUE(r.peer.files[0] == r.content) << seq << ": " << r.peer.files[0].size() << " bytes arrived";
+    EXPECT_EQ(r.peer.rejected, times) << seq << ": the peer refused packets that were not damaged";
+    EXPECT_FALSE(r.peer.bad_check) << seq;
+    r.ExpectResendsUnchanged();
+    EXPECT_EQ(Row(r.t, 9), At10("Sending FILEs completed OK ")) << seq;
+    // Every D number goes out, in order, none skipped.
+    int last = -1;
+    for (const Seen& p : r.peer.packets)
+      if (p.type == 'D') {
+        if (last >= 0 && p.seq != last) {
+          EXPECT_EQ(p.seq, (last + 1) % 64) << seq;
+        }
+        last = p.seq;
+      }
+  }
+}
+
+TEST(SendCommand, DamagedReplyDoesNotChangeTheResend) {
+  // Line noise can turn the type letter of a reply into one that picks the
+  // 1-character check; the packet is refused, and must leave no trace.
+  for (char garbled : {'S', 'I', 'R', 'Q'}) {
+    PacketSession t;
+    const std::string content = AllBytes(3000);
+    t.dir.Write("a.bin", content);
+    t.st().CheckType = '2';
+    ReceivingPeer peer(t, "~* @-#Y2~");
+    peer.strict = true;
+    bool done = false;
+    peer.script = [&](ReceivingPeer& p, const Seen& s) -> std::optional<std::string> {
+      if (done || s.type != 'D' || s.seq != 4) return std::nullopt;
+      done = true;
+      std::string reply = p.Ack(s.seq);
+      reply[3] = garbled;  // the check no longer matches
+      return reply;
+    };
+    Send(t, "A.BIN");
+    ASSERT_EQ(peer.files.size(), 1u) << garbled;
+    EXPECT_TRUE(peer.files[0] == content) << garbled;
+    EXPECT_EQ(peer.rejected, 0) << garbled;
+    EXPECT_FALSE(peer.bad_check) << garbled;
+    EXPECT_EQ(t.ws().RetryCount, 1) << garbled;
+    ASSERT_GE(peer.packets.size(), 6u);
+    EXPECT_EQ(peer.packets[5].seq, 4) << garbled;
+    EXPECT_EQ(peer.frames[5], peer.frames[4]) << garbled << ": the resend differs";
+    EXPECT_EQ(Row(t, 9), At10("Sending FILEs completed OK ")) << garbled;
   }
 }
 
