@@ -92,7 +92,8 @@ TEST_P(NoisyLine, EndsWithTheRightFileOrSaysItFailed) {
   EXPECT_EQ(r.exit_code, 0) << r.out;
   EXPECT_GT(line.flipped + line.dropped, 0) << "the line made no noise";
   const std::string ok = c.send ? "Sending FILEs completed OK " : "Receiving files completed OK.";
-  const std::string arrived = c.send ? there.Read("noise.bin") : here.Read("noise.bin");
+  // The sent file arrives under the name SEND gave it, NOISE.BIN.
+  const std::string arrived = c.send ? there.Read("NOISE.BIN") : here.Read("noise.bin");
   if (r.out.find(ok) != std::string::npos) {
     EXPECT_TRUE(arrived == data) << "reported complete, but " << arrived.size() << " of " << data.size()
                                  << " bytes or different bytes arrived";
