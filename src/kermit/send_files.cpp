@@ -38,7 +38,7 @@ std::string Quoted(const Text& t) { return "\"" + t.str() + "\""; }
 
 // The working values of one SEND command.
 struct SendJob {
-  Text spec;       // the local specification
+  Text spec;       // the local file pattern: drive, directory, wild-card name
   Text templ;      // the remote-name template; it may keep a "/" directory
   Text found;      // the directory entry being sent
   Text remote = "Blank";  // its mapped name, without the template's directory
@@ -53,7 +53,7 @@ struct SendJob {
 
 // The next match that maps onto the template; false when they run out.
 bool NextMapped(SendJob& job) {
-  // Only names are matched and mapped: a "/" directory of the specification
+  // Only names are matched and mapped: a "/" directory of the file pattern
   // would otherwise be taken for literal text of the name.
   const std::string_view spec = job.spec.view(), templ = job.templ.view();
   const std::string_view pattern = spec.substr(DirectoryPart(spec).size());

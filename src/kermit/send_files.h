@@ -1,4 +1,4 @@
-// SEND: the local files that match a specification go to the peer one after
+// SEND: the local files that match a file pattern go to the peer one after
 // another, each under a name formed from the AS template, with a progress
 // screen; with RAW the first match is typed to the line instead.
 #pragma once
