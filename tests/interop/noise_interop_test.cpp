@@ -18,19 +18,11 @@
 
 #include "run_binary.h"
 #include "temp_dir.h"
+#include "test_bytes.h"
 
 extern char** environ;
 
 namespace {
-
-std::string Noise(std::size_t n, unsigned seed) {
-  std::string s;
-  for (std::size_t i = 0; i < n; ++i) {
-    seed = seed * 1103515245u + 12345u;
-    s += static_cast<char>((seed >> 16) & 0xFF);
-  }
-  return s;
-}
 
 struct Line {
   pid_t pid = -1;
@@ -80,7 +72,7 @@ class NoisyLine : public ::testing::TestWithParam<NoiseCase> {};
 TEST_P(NoisyLine, EndsWithTheRightFileOrSaysItFailed) {
   const NoiseCase& c = GetParam();
   TempDir here, there;
-  const std::string data = Noise(24000, 7);
+  const std::string data = LcgBytes(24000, 7);
   (c.send ? here : there).Write("noise.bin", data);
   const std::string peer = "/usr/bin/env -C " + there.path() + " /usr/bin/gkermit -q -i -P -b 2 " +
                            (c.send ? "-r" : "-s noise.bin");

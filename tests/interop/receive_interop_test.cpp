@@ -11,31 +11,15 @@
 
 #include "run_binary.h"
 #include "temp_dir.h"
+#include "test_bytes.h"
 
 namespace {
 
-std::string Random(std::size_t n, unsigned seed) {
-  std::string s;
-  unsigned x = seed;
-  for (std::size_t i = 0; i < n; ++i) {
-    x = x * 1103515245u + 12345u;
-    s += static_cast<char>((x >> 16) & 0xFF);
-  }
-  return s;
-}
+std::string Random(std::size_t n, unsigned seed) { return LcgBytes(n, seed); }
 
-std::string Letters(std::size_t n) {
-  std::string s;
-  for (std::size_t i = 0; i < n; ++i) s += static_cast<char>('A' + (i * 7) % 26);
-  return s;
-}
+std::string Letters(std::size_t n) { return LetterRun(n, 7); }
 
-std::string AllBytes(int times) {
-  std::string s;
-  for (int t = 0; t < times; ++t)
-    for (int b = 0; b < 256; ++b) s += static_cast<char>(b);
-  return s;
-}
+std::string AllBytes(int times) { return EveryByte(times); }
 
 struct SourceFile {
   std::string name, bytes;

@@ -13,6 +13,7 @@
 
 #include "run_binary.h"
 #include "temp_dir.h"
+#include "test_bytes.h"
 
 namespace {
 
@@ -34,18 +35,11 @@ const char* const kGkermitLong = "/usr/bin/gkermit -r -q -e 9000";
 const char* const kCkermit = "/usr/bin/kermit -Y -q -i -r";
 
 std::string Letters(std::size_t n) {
-  std::string s;
-  for (std::size_t i = 0; i < n; ++i) s += static_cast<char>('A' + i % 26);
-  return s;
+  return LetterRun(n);
 }
 
 std::string AllBytes(std::size_t n) {
-  std::string s;
-  unsigned x = 2024;
-  for (std::size_t i = 0; i < n; ++i) {
-    x = x * 1103515245u + 12345u;
-    s += static_cast<char>((x >> 16) & 0xFF);
-  }
+  std::string s = LcgBytes(n, 2024u);
   for (int b = 0; b < 256; ++b) s += static_cast<char>(b);  // every value at least once
   return s;
 }

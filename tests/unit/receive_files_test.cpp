@@ -12,6 +12,7 @@
 #include "kermit/receive_names.h"
 #include "packet_session.h"
 #include "sending_peer.h"
+#include "test_bytes.h"
 
 namespace {
 
@@ -26,12 +27,7 @@ std::string Pattern(std::size_t n) {  // bytes without runs, printable
   return s;
 }
 
-std::string AllBytes(int times) {
-  std::string s;
-  for (int t = 0; t < times; ++t)
-    for (int b = 0; b < 256; ++b) s += static_cast<char>(b);
-  return s;
-}
+std::string AllBytes(int times) { return EveryByte(times); }
 
 struct Rx : PacketSession {
   std::unique_ptr<SendingPeer> peer;

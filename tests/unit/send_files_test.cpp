@@ -10,6 +10,7 @@
 
 #include "interp/text_utils.h"
 #include "packet_session.h"
+#include "test_bytes.h"
 
 namespace {
 
@@ -164,18 +165,11 @@ class ReceivingPeer {
 };
 
 std::string Letters(std::size_t n) {  // no two neighbours alike, nothing to prefix
-  std::string s;
-  for (std::size_t i = 0; i < n; ++i) s += static_cast<char>('A' + i % 26);
-  return s;
+  return LetterRun(n);
 }
 
 std::string AllBytes(std::size_t n) {
-  std::string s;
-  unsigned x = 12345;
-  for (std::size_t i = 0; i < n; ++i) {
-    x = x * 1103515245u + 12345u;
-    s += static_cast<char>((x >> 16) & 0xFF);
-  }
+  std::string s = LcgBytes(n, 12345u);
   return s;
 }
 
