@@ -26,6 +26,7 @@ void RestoreTerminalOnExit(void (*restore)()) {
   if (!at_exit_registered) std::atexit(RunRestore);
   at_exit_registered = true;
   // SIGINT only comes from kill: the keyboard's Ctrl-C is a key in raw mode.
+  // A signal the parent chose to ignore (nohup) stays ignored.
   for (int sig : {SIGHUP, SIGINT, SIGTERM, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE})
-    std::signal(sig, OnFatalSignal);
+    if (std::signal(sig, OnFatalSignal) == SIG_IGN) std::signal(sig, SIG_IGN);
 }
