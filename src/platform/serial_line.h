@@ -21,7 +21,7 @@ class SerialLine {
   virtual ~SerialLine() = default;
   // Opens spec, or keeps it when it is the one already open; either way the
   // format is applied and the ring fills again. "" on success, else one line
-  // naming the SPEC and the reason the line is closed.
+  // naming the port (its SPEC string) and why the line is closed.
   virtual std::string Open(const std::string& spec, const LineFormat& format) = 0;
   virtual void Apply(const LineFormat& format) = 0;
   // Stops the ring from filling; the device stays as it is.
