@@ -61,6 +61,7 @@ void QuitCommand(Session& s, Text& option) {
     case 2:  // REMOTE: FINISH to the server, and stay
     case 3:  // DISCON: LOGOUT to the server, and stay
       WriteLn(s, "--- Server requests are not part of this build yet ---");
+      s.CommandLine.Clear();  // what follows was meant for the server, not for us
       return;
     case 4:  // ALL: LOGOUT, then end whatever its outcome
       WriteLn(s, "--- Server requests are not part of this build yet ---");
@@ -112,7 +113,8 @@ constexpr std::array<Command, 6> kScriptCommands = {{
 void Dispatch(Session& s, const Command& c) {
   if (!c.handler) {
     WriteLn(s, "--- " + std::string(c.name) + " is not part of this build yet ---");
-    if (c.leaves == Leaves::Nothing) s.CommandLine.Clear();
+    // Its arguments are no commands: "REMOTE ERASE *.TMP" must not erase here.
+    s.CommandLine.Clear();
     return;
   }
   Text word;

@@ -151,4 +151,28 @@ TEST(CommandLoop, ScriptWordsReachScriptTableOnly) {
   EXPECT_EQ(t.Output().find(" EC <<<<<"), std::string::npos);
 }
 
+// A command not built yet takes its whole line: nothing it leaves runs here.
+TEST(CommandLoop, UnbuiltCommandsLeaveNothingToRun) {
+  const char* const lines[] = {
+      "REMOTE ERASE KEEP.TXT",  "REMOTE DIR",          "LOG ERASE KEEP.TXT",  "TAKE ERASE KEEP.TXT",
+      "DEFINE X ERASE KEEP.TXT", "INPUT ERASE KEEP.TXT", "OUTPUT DIR",          "PAUSE 1 ERASE KEEP.TXT",
+      "ECHO ERASE KEEP.TXT",    "CLEAR ERASE KEEP.TXT", "QUIT REMOTE ERASE KEEP.TXT", "QUIT DISCON DIR",
+  };
+  for (const char* line : lines) {
+    FakeSession t;
+    t.dir.Write("KEEP.TXT", "kept");
+    t.Type({line, "BAD"});
+    t.Run();
+    const std::string out = t.Output();
+    EXPECT_NE(out.find("not part of this build yet ---"), std::string::npos) << line;
+    EXPECT_EQ(t.dir.Read("KEEP.TXT"), "kept") << line;
+    EXPECT_EQ(out.find("KEEP"), out.rfind("KEEP")) << line << ": the name is shown only as typed\n" << out;
+    // The next thing after the notice is the next prompt.
+    const std::size_t notice = out.find("build yet ---");
+    const std::size_t prompt = out.find("ZV-Kermit>", notice);
+    ASSERT_NE(prompt, std::string::npos) << line;
+    EXPECT_EQ(out.substr(notice, prompt - notice), "build yet ---\n") << line;
+  }
+}
+
 }  // namespace
