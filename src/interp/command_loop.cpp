@@ -140,11 +140,11 @@ void Dispatch(Session& s, const Command& c) {
 void ReadCommand(Session& s) {
   Write(s, "ZV-Kermit>");
   std::optional<Text> line = ReadKeyboardLine(s);
-  if (!line) {
+  if (line) {
+    s.CommandLine = *line;
+  } else if (s.InputEnded) {
     s.settings.Running = 0;  // the end of input at the prompt is QUIT
-    return;
-  }
-  s.CommandLine = *line;
+  }  // else the line was dropped: a new prompt follows
 }
 
 void BeepBeforeCommand(Session& s) {

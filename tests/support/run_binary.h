@@ -11,7 +11,8 @@ struct RunResult {
 };
 
 // Runs the binary with args and the given stdin text; env entries
-// "NAME=VALUE" are added to the environment; cwd "" keeps ours.
+// "NAME=VALUE" are added to the environment (in place of ours of that
+// name); cwd "" keeps ours.
 // Gives up (killing it) after timeout_ms.
 RunResult RunBinary(const std::vector<std::string>& args, const std::string& input,
                     const std::vector<std::string>& env = {}, const std::string& cwd = "",

@@ -57,8 +57,8 @@ bool FakePrinter::Print(std::uint8_t ch) {
 }
 
 int FakeProgramRunner::Run(const std::string& path, const std::vector<std::string>& args,
-                           const std::string& cwd) {
-  calls.push_back({path, args, cwd});
+                           const std::string& cwd, bool search) {
+  calls.push_back({path, args, cwd, search});
   return result;
 }
 

@@ -29,6 +29,7 @@ class FakeConsole : public Console {
   void CursorShape(bool block) override { block_cursor = block; }
   void Present(const CellArray& cells, int cursor_col, int cursor_row) override;
   void HandOver() override { ++handovers; }
+  void AwaitReturn() override { ++return_waits; }
   void TakeBack() override { ++takebacks; }
 
   // A key that becomes available at virtual time at_ms.
@@ -45,7 +46,7 @@ class FakeConsole : public Console {
   Transcript transcript;
   int bells = 0;
   int presents = 0;
-  int handovers = 0, takebacks = 0;
+  int handovers = 0, return_waits = 0, takebacks = 0;
   bool block_cursor = false;
   CellArray shown{};
 
@@ -100,12 +101,13 @@ class FakePrinter : public Printer {
 
 class FakeProgramRunner : public ProgramRunner {
  public:
-  int Run(const std::string& path, const std::vector<std::string>& args,
-          const std::string& cwd) override;
+  int Run(const std::string& path, const std::vector<std::string>& args, const std::string& cwd,
+          bool search) override;
   struct Call {
     std::string path;
     std::vector<std::string> args;
     std::string cwd;
+    bool search;
   };
   std::vector<Call> calls;
   int result = 0;

@@ -10,7 +10,7 @@
 
 namespace {
 
-termios saved_termios;
+termios saved_termios, raw_termios;
 bool termios_saved = false;
 
 void RestoreTerminal() {
@@ -40,6 +40,7 @@ PosixConsole::PosixConsole(int in_fd, int out_fd) : in_fd_(in_fd), out_fd_(out_f
     t.c_cc[VMIN] = 1;
     t.c_cc[VTIME] = 0;
     tcsetattr(in_fd_, TCSANOW, &t);
+    raw_termios = t;
   } else {
     raw_ = false;
   }
@@ -113,6 +114,16 @@ void PosixConsole::Bell() {
 }
 
 void PosixConsole::Present(const CellArray&, int, int) { Flush(); }
+
+// A started program gets the terminal as the shell left it.
+void PosixConsole::HandOver() {
+  Flush();
+  if (raw_) RestoreTerminal();
+}
+
+void PosixConsole::TakeBack() {
+  if (raw_ && termios_saved) tcsetattr(in_fd_, TCSANOW, &raw_termios);
+}
 
 void PosixConsole::Flush() {
   WriteAll(out_fd_, transcript_.text());
