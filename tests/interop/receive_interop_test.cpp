@@ -163,4 +163,22 @@ INSTANTIATE_TEST_SUITE_P(Peers, ReceiveInterop, ::testing::Range<std::size_t>(0,
                            return n;
                          });
 
+// A write past the file-size limit is a full disk: the transfer is
+// abandoned with the disk-full message, what was written stays, and the
+// program goes on to its prompt.
+TEST(ReceiveLimits, FileSizeLimitIsAFullDisk) {
+  // The limit falls inside a buffer's worth: the last write is cut short.
+  constexpr std::size_t kLimit = 5000;
+  TempDir src, dst;
+  const std::string bytes = Random(4 * kLimit, 21);
+  src.Write("big.dat", bytes);
+  const std::string line = "cmd:/usr/bin/env -C " + src.path() + " /usr/bin/gkermit -q -i -s big.dat";
+  RunResult r = RunBinaryWithFileSizeLimit(kLimit, {"--port1", line}, "RECEIVE\n", dst.path(), 90000);
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find(" Disk is Full or file too large\n \nRECEIVEing file(s)   ABORTED\nZV-Kermit>"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(dst.Read("BIG.DAT"), bytes.substr(0, kLimit));
+}
+
 }  // namespace
