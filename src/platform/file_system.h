@@ -124,6 +124,13 @@ class TextFileWriter {
   std::FILE* file_ = nullptr;
 };
 
+// How ByteFile::Create treats an entry that already has the name. Neither
+// ever writes through a symbolic link.
+enum class CreateMode : std::uint8_t {
+  Replace,  // a file is emptied; a link is removed and a new file takes its place
+  New,      // fails when any entry has the name, a dangling link included
+};
+
 // A byte file read or written through a buffer of the caller's size.
 class ByteFile {
  public:
@@ -132,7 +139,8 @@ class ByteFile {
   ByteFile& operator=(const ByteFile&) = delete;
   ~ByteFile();
   int OpenRead(const FileSystem& fs, std::string_view path, std::size_t buffer_size);
-  int Create(const FileSystem& fs, std::string_view path, std::size_t buffer_size);
+  int Create(const FileSystem& fs, std::string_view path, std::size_t buffer_size,
+             CreateMode mode = CreateMode::Replace);
   bool IsOpen() const { return fd_ >= 0; }
   // Bytes read into data (0 at the end), or -1 with result set.
   long Read(std::uint8_t* data, std::size_t count);
