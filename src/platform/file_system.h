@@ -65,6 +65,9 @@ class FileSystem {
   std::vector<DirEntry> Search(std::string_view pattern) const;
   bool Exists(std::string_view path) const;
   bool IsDirectory(std::string_view path) const;
+  // A device, a FIFO or a socket (links followed): no text to read, and a
+  // read could block or never end.
+  bool IsSpecialFile(std::string_view path) const;
 
   int Erase(std::string_view path);
   int Rename(std::string_view from, std::string_view to);

@@ -234,6 +234,20 @@ TEST_F(FileSystemTest, ExistsAndIsDirectory) {
   EXPECT_FALSE(fs.IsDirectory("B:\\"));
 }
 
+TEST_F(FileSystemTest, SpecialFilesAreNeitherFilesNorFolders) {
+  tmp.Write("a/f.txt", "");
+  tmp.MakeDir("a/sub");
+  ASSERT_EQ(::mkfifo((tmp / "a/pipe").c_str(), 0600), 0);
+  ASSERT_EQ(::symlink("/dev/zero", (tmp / "a/zero").c_str()), 0);
+  FileSystem fs = MakeFs();
+  EXPECT_TRUE(fs.IsSpecialFile("C:\\DEV\\ZERO"));
+  EXPECT_TRUE(fs.IsSpecialFile("A:\\PIPE"));
+  EXPECT_TRUE(fs.IsSpecialFile("A:\\ZERO"));  // through the link
+  EXPECT_FALSE(fs.IsSpecialFile("A:\\F.TXT"));
+  EXPECT_FALSE(fs.IsSpecialFile("A:\\SUB"));
+  EXPECT_FALSE(fs.IsSpecialFile("A:\\NONE"));
+}
+
 TEST_F(FileSystemTest, OperationsReportResultCodes) {
   tmp.Write("a/f.txt", "f");
   tmp.Write("a/g.txt", "g");

@@ -316,6 +316,12 @@ bool FileSystem::IsDirectory(std::string_view path) const {
   return host && DirectoryExists(*host);
 }
 
+bool FileSystem::IsSpecialFile(std::string_view path) const {
+  const auto host = HostPath(path);
+  struct stat st{};
+  return host && ::stat(host->c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+}
+
 int FileSystem::Erase(std::string_view path) {
   const auto host = HostPath(path);
   if (!host) return kResultInvalidDrive;
