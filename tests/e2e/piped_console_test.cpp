@@ -80,6 +80,15 @@ TEST(PipedConsole, MissingPortIsReportedOnceAndTheProgramGoesOn) {
   EXPECT_EQ(Occurrences(r.out, "Baud Rate  = 2400"), 1) << r.out;
 }
 
+TEST(PipedConsole, EndOfInputAbandonsWaitForCaller) {
+  // A line that is not open has no carrier: only the keyboard could end the wait.
+  RunResult r = RunBinary({"--port1", "/dev/does-not-exist"}, "WAIT\n");
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_NE(r.out.find(" Waiting for someone to connect  0\n  Waiting abandoned \nZV-Kermit>"), std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find(kGoodbye), std::string::npos);
+}
+
 TEST(PipedConsole, ProgramOnAPseudoTerminalIsAWorkingLine) {
   RunResult r = RunBinary({"--port1", "cmd:/bin/cat", "SET", "NONE", ";", "QUIT"}, "");
   EXPECT_EQ(r.exit_code, 0);
