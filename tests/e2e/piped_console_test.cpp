@@ -44,6 +44,18 @@ TEST(PipedConsole, LastLineWithoutLineEndStillRuns) {
   EXPECT_EQ(r.exit_code, 0);
 }
 
+TEST(PipedConsole, VeryLongLineIsCutToOneTypedLine) {
+  const std::string xs(16 * 1024 * 1024, 'X');
+  RunResult r = RunBinary({}, xs + "\nQUIT\n", {}, "", 120000);
+  EXPECT_EQ(r.exit_code, 0);
+  const std::string typed(126, 'X');
+  EXPECT_NE(r.out.find("ZV-Kermit>" + typed + "\nInvalid Command >>>>>  " + typed + " <<<<<\n"),
+            std::string::npos)
+      << r.out.substr(0, 2000);
+  EXPECT_NE(r.out.find("ZV-Kermit>QUIT\n"), std::string::npos);
+  EXPECT_EQ(r.out.find(typed + "X"), std::string::npos);
+}
+
 TEST(PipedConsole, OptionsBeforeTheFirstWord) {
   RunResult help = RunBinary({"--help"}, "");
   EXPECT_EQ(help.exit_code, 0);
