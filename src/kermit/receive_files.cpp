@@ -91,10 +91,7 @@ void ParseArguments(Receiving& r, Text& line) {
     r.replace = true;
     return;
   }
-  // The word goes back as a command of its own, before what followed it.
-  if (!w.empty() && !line.empty()) w += ' ';
-  w += line.view();
-  line = w;
+  PutWordBack(line, w.view());
 }
 
 void SendReceiveRequest(Session& s, const Receiving& r) {
