@@ -12,6 +12,13 @@ Text FirstWord(Text& line) {
   return word;
 }
 
+void PutWordBack(Text& line, std::string_view word) {
+  Text joined(word);
+  if (!word.empty() && !line.empty()) joined += ' ';
+  joined += line.view();
+  line = joined;
+}
+
 Text UpperCase(std::string_view text) {
   Text out;
   for (char c : text) out += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;

@@ -91,10 +91,7 @@ void ParseArguments(Receiving& r, Text& line) {
     r.replace = true;
     return;
   }
-  // The word goes back as a command of its own, before what followed it.
-  if (!w.empty() && !line.empty()) w += ' ';
-  w += line.view();
-  line = w;
+  PutWordBack(line, w.view());
 }
 
 void SendReceiveRequest(Session& s, const Receiving& r) {
@@ -209,7 +206,9 @@ void OnFileHeader(Session& s, Receiving& r) {
   WriteLn(s, "Receiving file " + Shown(r.file_name) + " as " + r.output_name.str() + std::string(26, ' '));
   const std::string path = directory.str() + r.output_name.str();
   ws.TransferState = TransferState::ReceiveData;
-  if (to_disk && r.file.Create(s.platform.files, path, kOutputBufferSize) != kResultOk) {
+  // Without REPLACE the name was found free: it must still be free now.
+  const CreateMode mode = r.replace ? CreateMode::Replace : CreateMode::New;
+  if (to_disk && r.file.Create(s.platform.files, path, kOutputBufferSize, mode) != kResultOk) {
     GotoXY(s.screen, 5, 7);
     WriteLn(s, " Unable to Open output file.       ");
     WriteLn(s, " Possibly the Directory is  Full   ");

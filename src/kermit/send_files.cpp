@@ -293,8 +293,7 @@ void SendCommand(Session& s, Text& line) {
   } else if (w == "RAW") {
     raw = true;
   } else {
-    w += line.view();
-    line = w;
+    PutWordBack(line, w.view());
   }
   DropDirectories(job.templ, '\\');
 

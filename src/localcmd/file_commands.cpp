@@ -103,6 +103,11 @@ void TypeCommand(Session& s, Text& name) {
     name = Ask(s, " Enter  file name  > ");
     if (name.empty()) return;
   }
+  // A device such as /dev/zero would stream for ever, a FIFO block the open.
+  if (s.platform.files.IsSpecialFile(name.view())) {
+    WriteLn(s, " File " + name.str() + " is not a file - nothing shown.");
+    return;
+  }
   TextFileReader file;
   if (file.Open(s.platform.files, name.view()) != kResultOk) {
     WriteLn(s, " No file  - " + name.str());

@@ -20,7 +20,8 @@ void RisingTone(Session& s) {
   }
 }
 
-// Waits up to ms for a key; true when it was Esc or Ctrl-C.
+// Waits up to ms for a key; true when it was Esc or Ctrl-C, or when the
+// keyboard has ended and so no key can come.
 bool WaitAbandoned(Session& s, int ms) {
   Clock& clock = s.platform.clock;
   std::int64_t until = clock.NowMs() + ms;
@@ -28,6 +29,7 @@ bool WaitAbandoned(Session& s, int ms) {
     std::uint8_t ch = 0, scan = 0;
     while (GetKey(s, ch, scan))
       if (ch == 27 || ch == 3) return true;
+    if (s.platform.console.Ended()) return true;
     std::int64_t left = until - clock.NowMs();
     if (left <= 0) return false;
     PresentScreen(s.screen);

@@ -30,6 +30,16 @@ TEST(LocalCommands, DirectoryAndTypeOverAFolder) {
   EXPECT_NE(out.find(" No file  - gone.txt\n"), std::string::npos);
 }
 
+TEST(LocalCommands, TypeRefusesDevices) {
+  RunResult r = RunBinary({}, "TYPE /dev/zero\nTYPE /dev/null\nQUIT\n");
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_NE(r.out.find("ZV-Kermit>TYPE /dev/zero\n File /dev/zero is not a file - nothing shown.\n"
+                       "ZV-Kermit>TYPE /dev/null\n File /dev/null is not a file - nothing shown.\n"
+                       "ZV-Kermit>QUIT\n"),
+            std::string::npos)
+      << r.out;
+}
+
 TEST(LocalCommands, PipedPagesDoNotTakeTheNextCommands) {
   TempDir dir;
   for (int i = 0; i < 60; ++i) dir.Write("f" + std::to_string(i), "line\n");

@@ -44,6 +44,18 @@ TEST(PipedConsole, LastLineWithoutLineEndStillRuns) {
   EXPECT_EQ(r.exit_code, 0);
 }
 
+TEST(PipedConsole, VeryLongLineIsCutToOneTypedLine) {
+  const std::string xs(16 * 1024 * 1024, 'X');
+  RunResult r = RunBinary({}, xs + "\nQUIT\n", {}, "", 120000);
+  EXPECT_EQ(r.exit_code, 0);
+  const std::string typed(126, 'X');
+  EXPECT_NE(r.out.find("ZV-Kermit>" + typed + "\nInvalid Command >>>>>  " + typed + " <<<<<\n"),
+            std::string::npos)
+      << r.out.substr(0, 2000);
+  EXPECT_NE(r.out.find("ZV-Kermit>QUIT\n"), std::string::npos);
+  EXPECT_EQ(r.out.find(typed + "X"), std::string::npos);
+}
+
 TEST(PipedConsole, OptionsBeforeTheFirstWord) {
   RunResult help = RunBinary({"--help"}, "");
   EXPECT_EQ(help.exit_code, 0);
@@ -78,6 +90,15 @@ TEST(PipedConsole, MissingPortIsReportedOnceAndTheProgramGoesOn) {
   EXPECT_EQ(Occurrences(r.out, "Port /dev/does-not-exist: No such file or directory"), 1) << r.out;
   EXPECT_EQ(Occurrences(r.out, "Baud Rate  = 9600"), 1) << r.out;
   EXPECT_EQ(Occurrences(r.out, "Baud Rate  = 2400"), 1) << r.out;
+}
+
+TEST(PipedConsole, EndOfInputAbandonsWaitForCaller) {
+  // A line that is not open has no carrier: only the keyboard could end the wait.
+  RunResult r = RunBinary({"--port1", "/dev/does-not-exist"}, "WAIT\n");
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_NE(r.out.find(" Waiting for someone to connect  0\n  Waiting abandoned \nZV-Kermit>"), std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find(kGoodbye), std::string::npos);
 }
 
 TEST(PipedConsole, ProgramOnAPseudoTerminalIsAWorkingLine) {

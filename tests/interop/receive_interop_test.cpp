@@ -1,6 +1,7 @@
 // RECEIVE against the distribution's Kermit programs as sending peers and
 // as a server, run as black boxes on the program's "cmd:" line.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <filesystem>
@@ -162,5 +163,65 @@ INSTANTIATE_TEST_SUITE_P(Peers, ReceiveInterop, ::testing::Range<std::size_t>(0,
                              n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
                            return n;
                          });
+
+// A write past the file-size limit is a full disk: the transfer is
+// abandoned with the disk-full message, what was written stays, and the
+// program goes on to its prompt.
+TEST(ReceiveLimits, FileSizeLimitIsAFullDisk) {
+  // The limit falls inside a buffer's worth: the last write is cut short.
+  constexpr std::size_t kLimit = 5000;
+  TempDir src, dst;
+  const std::string bytes = Random(4 * kLimit, 21);
+  src.Write("big.dat", bytes);
+  const std::string line = "cmd:/usr/bin/env -C " + src.path() + " /usr/bin/gkermit -q -i -s big.dat";
+  RunResult r = RunBinaryWithFileSizeLimit(kLimit, {"--port1", line}, "RECEIVE\n", dst.path(), 90000);
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find(" Disk is Full or file too large\n \nRECEIVEing file(s)   ABORTED\nZV-Kermit>"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(dst.Read("BIG.DAT"), bytes.substr(0, kLimit));
+}
+
+struct LinkCase {
+  const char* what;
+  std::string peer;      // the program on the line, in the folder of OUT.TXT
+  std::string commands;  // typed
+  bool dangling;         // the link in the receiving folder points at nothing
+  std::string written;   // the file that gets the data
+};
+
+const std::string kServer = "/usr/bin/kermit -Y -q -i -x";
+const std::string kPusher = "/usr/bin/gkermit -q -i -s OUT.TXT";
+
+const LinkCase kLinkCases[] = {
+    {"REPLACE replaces the link", kServer, "RECEIVE OUT.TXT REPLACE", false, "OUT.TXT"},
+    {"REPLACE replaces a dangling link", kServer, "RECEIVE OUT.TXT AS OUT.TXT R", true, "OUT.TXT"},
+    {"a link takes the name", kServer, "RECEIVE OUT.TXT", false, "OUT&.TXT"},
+    {"a pushed file beside a link", kPusher, "RECEIVE", false, "OUT&.TXT"},
+    {"a pushed file beside a dangling link", kPusher, "RECEIVE", true, "OUT&.TXT"},
+};
+
+// A received file never goes through a symbolic link to somewhere else.
+TEST(ReceiveLimits, SymbolicLinksAreNeverWrittenThrough) {
+  for (const LinkCase& c : kLinkCases) {
+    SCOPED_TRACE(c.what);
+    TempDir src, dst, elsewhere;
+    src.Write("OUT.TXT", "from the peer\n");
+    if (!c.dangling) elsewhere.Write("A.TXT", "precious\n");
+    ASSERT_EQ(::symlink((elsewhere / "A.TXT").c_str(), (dst / "OUT.TXT").c_str()), 0);
+    const std::string line = "cmd:/usr/bin/env -C " + src.path() + " " + c.peer;
+    RunResult r = RunBinary({"--port1", line}, c.commands + "\n", {}, dst.path(), 60000);
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("Receiving files completed OK."), std::string::npos) << r.out;
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(dst / c.written)));
+    EXPECT_EQ(dst.Read(c.written), "from the peer\n");
+    EXPECT_EQ(std::filesystem::is_symlink(dst / "OUT.TXT"), c.written != "OUT.TXT");
+    if (c.dangling) {
+      EXPECT_FALSE(std::filesystem::exists(elsewhere / "A.TXT"));
+    } else {
+      EXPECT_EQ(elsewhere.Read("A.TXT"), "precious\n");
+    }
+  }
+}
 
 }  // namespace

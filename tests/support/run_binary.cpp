@@ -11,7 +11,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 #include <string_view>
+#include <utility>
 
 extern char** environ;
 
@@ -21,11 +23,10 @@ long long NowMs() {
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return ts.tv_sec * 1000LL + ts.tv_nsec / 1000000;
 }
-}  // namespace
 
-RunResult RunBinary(const std::vector<std::string>& args, const std::string& input,
-                    const std::vector<std::string>& env, const std::string& cwd,
-                    int timeout_ms) {
+// argv[0] is the program started.
+RunResult Run(std::vector<std::string> argv_s, const std::string& input,
+              const std::vector<std::string>& env, const std::string& cwd, int timeout_ms) {
   RunResult r;
   int in[2], out[2], err[2];
   if (pipe2(in, O_CLOEXEC) || pipe2(out, O_CLOEXEC) || pipe2(err, O_CLOEXEC)) return r;
@@ -35,8 +36,6 @@ RunResult RunBinary(const std::vector<std::string>& args, const std::string& inp
   posix_spawn_file_actions_adddup2(&fa, out[1], 1);
   posix_spawn_file_actions_adddup2(&fa, err[1], 2);
   if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&fa, cwd.c_str());
-  std::vector<std::string> argv_s = {ZVK_BINARY};
-  argv_s.insert(argv_s.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (auto& a : argv_s) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -55,7 +54,7 @@ RunResult RunBinary(const std::vector<std::string>& args, const std::string& inp
   for (auto& e : env_s) envp.push_back(e.data());
   envp.push_back(nullptr);
   pid_t pid = -1;
-  int rc = posix_spawn(&pid, ZVK_BINARY, &fa, nullptr, argv.data(), envp.data());
+  int rc = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&fa);
   close(in[0]);
   close(out[1]);
@@ -112,4 +111,22 @@ RunResult RunBinary(const std::vector<std::string>& args, const std::string& inp
                   static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
   if (WIFEXITED(status)) r.exit_code = WEXITSTATUS(status);
   return r;
+}
+
+}  // namespace
+
+RunResult RunBinary(const std::vector<std::string>& args, const std::string& input,
+                    const std::vector<std::string>& env, const std::string& cwd,
+                    int timeout_ms) {
+  std::vector<std::string> argv = {ZVK_BINARY};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return Run(std::move(argv), input, env, cwd, timeout_ms);
+}
+
+RunResult RunBinaryWithFileSizeLimit(long long limit_bytes, const std::vector<std::string>& args,
+                                     const std::string& input, const std::string& cwd,
+                                     int timeout_ms) {
+  std::vector<std::string> argv = {"/usr/bin/prlimit", "--fsize=" + std::to_string(limit_bytes), ZVK_BINARY};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return Run(std::move(argv), input, {}, cwd, timeout_ms);
 }

@@ -17,3 +17,9 @@ struct RunResult {
 RunResult RunBinary(const std::vector<std::string>& args, const std::string& input,
                     const std::vector<std::string>& env = {}, const std::string& cwd = "",
                     int timeout_ms = 20000);
+
+// The same with a limit on the size of every file the binary writes
+// (RLIMIT_FSIZE, set by prlimit, which then becomes the binary).
+RunResult RunBinaryWithFileSizeLimit(long long limit_bytes, const std::vector<std::string>& args,
+                                     const std::string& input, const std::string& cwd,
+                                     int timeout_ms = 20000);

@@ -329,7 +329,8 @@ TEST(SendCommand, RemoteNamesFromTheTemplate) {
       {"SUB/*.TXT", {"S.TXT"}, ""},
       {"SUB\\S.TXT", {"S.TXT"}, ""},
       {"A.TXT STATUS", {"A.TXT"}, "STATUS"},
-      {"A.TXT B C", {"A.TXT"}, "BC"},
+      {"A.TXT B C", {"A.TXT"}, "B C"},
+      {"a.txt x status", {"A.TXT"}, "X status"},
       {"A.TXT AS X.TXT HELP", {"X.TXT"}, "HELP"},
   };
   for (const auto& c : cases) {
@@ -402,6 +403,16 @@ TEST(SendCommand, TheCommandLoopDispatchesSend) {
   t.Run();
   EXPECT_TRUE(Has(t.Output(), " File \"NOPE.TXT\" not found.")) << t.Output();
   EXPECT_TRUE(Has(t.Output(), " File \"NADA.TXT\" not found."));
+}
+
+TEST(SendCommand, AWordLeftAfterTheNameStaysAWordOfItsOwn) {
+  FakeSession t;
+  t.Type({"SEND NOFILE.TXT X STATUS", "QUIT"});
+  t.Run();
+  EXPECT_TRUE(Has(t.Output(), " File \"NOFILE.TXT\" not found.\n"
+                              "Invalid Command >>>>>  X <<<<<\n")) << t.Output();
+  EXPECT_FALSE(Has(t.Output(), "XSTATUS"));
+  EXPECT_TRUE(Has(t.Output(), "Baud")) << t.Output();  // STATUS ran
 }
 
 TEST(SendCommand, FileThatCannotBeOpenedAbortsWithAnErrorPacket) {

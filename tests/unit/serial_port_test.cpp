@@ -137,4 +137,14 @@ TEST(WaitForCaller, CountsSecondsAndEscapeAbandons) {
   EXPECT_EQ(t.fake.clock.NowMs(), 2500);
 }
 
+TEST(WaitForCaller, EndOfTheKeyboardAbandons) {
+  FakeSession t;
+  StartUp(t.session);
+  t.fake.serial.modem.dcd = false;
+  EXPECT_FALSE(WaitForCaller(t.session));  // no key will ever come
+  EXPECT_NE(t.Output().find(" Waiting for someone to connect  0\n  Waiting abandoned \n"), std::string::npos)
+      << t.Output();
+  EXPECT_TRUE(t.fake.serial.rts);
+}
+
 }  // namespace

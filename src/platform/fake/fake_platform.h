@@ -21,7 +21,8 @@ class FakeConsole : public Console {
   bool LineMode() const override { return line_mode; }
   std::optional<std::string> ReadLine() override;
   std::optional<Key> PollKey() override;
-  bool Ended() const override { return line_mode ? lines.empty() : keys.empty(); }
+  // A piped console's lines and keys are one stream: it ends when both do.
+  bool Ended() const override { return keys.empty() && (!line_mode || lines.empty()); }
   void Written(std::uint8_t ch) override { transcript.Written(ch); }
   void RowChanged() override { transcript.RowChanged(); }
   void Cleared() override { transcript.Cleared(); }

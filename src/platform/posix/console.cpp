@@ -73,14 +73,18 @@ bool PosixConsole::Fill(bool block) {
 
 std::optional<std::string> PosixConsole::ReadLine() {
   Flush();
+  // Only the bytes read since the last look are searched, so a very long
+  // line is searched once, not once for every read.
+  std::size_t scanned = 0;
   for (;;) {
-    std::size_t eol = pending_.find('\n');
+    std::size_t eol = pending_.find('\n', scanned);
     if (eol != std::string::npos) {
       std::string line = pending_.substr(0, eol);
       pending_.erase(0, eol + 1);
       if (!line.empty() && line.back() == '\r') line.pop_back();
       return line;
     }
+    scanned = pending_.size();
     if (!Fill(true)) break;
   }
   if (pending_.empty()) return std::nullopt;

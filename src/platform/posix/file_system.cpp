@@ -316,6 +316,12 @@ bool FileSystem::IsDirectory(std::string_view path) const {
   return host && DirectoryExists(*host);
 }
 
+bool FileSystem::IsSpecialFile(std::string_view path) const {
+  const auto host = HostPath(path);
+  struct stat st{};
+  return host && ::stat(host->c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+}
+
 int FileSystem::Erase(std::string_view path) {
   const auto host = HostPath(path);
   if (!host) return kResultInvalidDrive;
@@ -507,12 +513,26 @@ int ByteFile::OpenRead(const FileSystem& fs, std::string_view path, std::size_t 
   return result_ = kResultOk;
 }
 
-int ByteFile::Create(const FileSystem& fs, std::string_view path, std::size_t buffer_size) {
+int ByteFile::Create(const FileSystem& fs, std::string_view path, std::size_t buffer_size, CreateMode mode) {
   Close();
   const auto host = fs.HostPath(path);
   if (!host) return result_ = kResultInvalidDrive;
-  const int fd = ::open(host->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  // A link that takes the name between a check and the open makes the open
+  // fail (O_NOFOLLOW, O_EXCL) instead of writing to the link's target.
+  // O_NONBLOCK only for the open, so a FIFO without a reader cannot hang it.
+  int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
+  struct stat st{};
+  if (mode == CreateMode::New) {
+    flags |= O_EXCL;
+  } else if (::lstat(host->c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    if (::unlink(host->c_str()) != 0) return result_ = ResultFromErrno(errno, *host);
+    flags |= O_EXCL;  // whatever took the name since is not written through either
+  } else {
+    flags |= O_TRUNC;
+  }
+  const int fd = ::open(host->c_str(), flags, 0666);
   if (fd < 0) return result_ = ResultFromErrno(errno, *host);
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   fd_ = fd;
   writing_ = true;
   buffer_.assign(std::max<std::size_t>(buffer_size, 1), 0);
