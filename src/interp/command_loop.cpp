@@ -46,7 +46,10 @@ void SetHandler(Session& s, Text& line) { SetCommand(s, line); }
 void ConnectMode(Session& s) { WriteLn(s, "--- CONNECT mode is not part of this build yet ---"); }
 
 void ConnectCommand(Session& s, Text& line) {
-  if (line.size() > 1) SetCommand(s, line);
+  if (line.size() > 1)
+    SetCommand(s, line);  // which opens the line again after every word
+  else
+    ReopenClosedLine(s);
   ConnectMode(s);
 }
 

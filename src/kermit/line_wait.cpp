@@ -21,6 +21,7 @@ bool Wait(Session& s, std::uint8_t& ch, int limit, bool keyboard) {
   bool presented = false;
   for (;;) {
     if (GetChar(s, ch)) return true;
+    if (!LineCanDeliver(s)) return false;  // nothing can come: do not wait for it
     // Piped input holds the lines of later prompts, not key presses.
     if (keyboard && !s.platform.console.LineMode()) {
       std::uint8_t key = 0, scan = 0;

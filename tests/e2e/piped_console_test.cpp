@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "run_binary.h"
+#include "text_search.h"
 
 namespace {
 
@@ -77,17 +78,14 @@ TEST(PipedConsole, OptionsBeforeTheFirstWord) {
 
 namespace {
 
-int Occurrences(const std::string& hay, const std::string& needle) {
-  int n = 0;
-  for (std::size_t at = hay.find(needle); at != std::string::npos; at = hay.find(needle, at + 1)) ++n;
-  return n;
-}
-
 TEST(PipedConsole, MissingPortIsReportedOnceAndTheProgramGoesOn) {
   // SET re-opens the port after every word: the message still comes once.
   RunResult r = RunBinary({"--port1", "/dev/does-not-exist", "STATUS"}, "SET EVEN 2400 XYZ\nQUIT\n");
   EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(Occurrences(r.out, "Port /dev/does-not-exist: No such file or directory\n"
+                               "Port One: /dev/does-not-exist at 9600 baud, closed\n"), 1) << r.out;
   EXPECT_EQ(Occurrences(r.out, "Port /dev/does-not-exist: No such file or directory"), 1) << r.out;
+  EXPECT_EQ(Occurrences(r.out, "Line       = /dev/does-not-exist at 2400 baud, closed\n"), 1) << r.out;
   EXPECT_EQ(Occurrences(r.out, "Baud Rate  = 9600"), 1) << r.out;
   EXPECT_EQ(Occurrences(r.out, "Baud Rate  = 2400"), 1) << r.out;
 }
@@ -104,7 +102,7 @@ TEST(PipedConsole, EndOfInputAbandonsWaitForCaller) {
 TEST(PipedConsole, ProgramOnAPseudoTerminalIsAWorkingLine) {
   RunResult r = RunBinary({"--port1", "cmd:/bin/cat", "SET", "NONE", ";", "QUIT"}, "");
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.out.find("Port cmd:"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("Port One: cmd:/bin/cat at 9600 baud, open\n"), 0u) << r.out;
   EXPECT_NE(r.out.find("Parity     = None"), std::string::npos) << r.out;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "interp/command_loop.h"
+#include "interp/text_utils.h"
 #include "platform/fake/fake_platform.h"
 #include "temp_dir.h"
 
@@ -18,6 +19,15 @@ struct FakeSession {
     for (const auto& l : lines) fake.console.lines.push_back(l);
   }
   int Run() { return RunProgram(session); }
+  // One command line, run as the loop runs it, without a prompt.
+  void RunLine(const std::string& line) {
+    session.CommandLine = line;
+    while (!session.CommandLine.empty()) {
+      Text key(" ");
+      key += UpperCase(FirstWord(session.CommandLine)).view();
+      ExecuteCommand(session, key);
+    }
+  }
   const std::string& Output() const { return fake.Output(); }
   std::string Row(int row) const {  // one row of the screen as text
     std::string out;

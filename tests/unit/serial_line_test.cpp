@@ -22,6 +22,9 @@
 
 #include <gtest/gtest.h>
 
+#include "loopback.h"
+#include "temp_dir.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -157,14 +160,49 @@ TEST_F(SerialLineTest, OpeningAnotherSpecEndsTheFirstProgram) {
 TEST_F(SerialLineTest, ProgramThatExitsIsReportedOnceAndStartsAgainOnOpen) {
   ASSERT_EQ(line.Open("cmd:/bin/true", none_9600), "");
   pid_t first = line.ChildPid();
-  EXPECT_EQ(WaitNotice(), "Port cmd:/bin/true has ended");
-  EXPECT_FALSE(line.IsOpen());
+  EXPECT_EQ(WaitNotice(), "Port cmd:/bin/true has ended with exit status 0");
+  EXPECT_EQ(line.State(), LineState::Ended);
   EXPECT_EQ(line.TakeNotice(), "");
   ModemStatus status = line.Status();
   EXPECT_FALSE(status.dsr);
   EXPECT_FALSE(status.dcd);
   ASSERT_EQ(line.Open("cmd:/bin/true", none_9600), "");
   EXPECT_NE(line.ChildPid(), first);
+}
+
+// The end of a program says how it ended and what it said last on its
+// standard error, which also reached the line as a terminal shows it.
+TEST_F(SerialLineTest, ProgramEndGivesItsStatusAndTheLastLinesOfItsErrors) {
+  TempDir dir;
+  struct Case {
+    std::string script;
+    std::vector<std::string> notices;
+    std::string on_line;
+  };
+  const Case cases[] = {
+      {"echo 'no such folder' >&2; exit 3", {"has ended with exit status 3", "  no such folder"},
+       "no such folder\n"},
+      {"for i in 1 2 3 4 5 6 7; do echo \"line $i\" >&2; done; printf 'last\\r' >&2; exit 1",
+       {"has ended with exit status 1", "  line 4", "  line 5", "  line 6", "  line 7", "  last"}, ""},
+      {"kill -9 $$", {"has ended, killed by signal 9"}, ""},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    std::string path = dir.path() + "/host" + std::to_string(++n);
+    dir.Write("host" + std::to_string(n), "#!/bin/sh\n" + c.script + "\n", true);
+    ring.Flush();
+    ASSERT_EQ(line.Open("cmd:" + path, none_9600), "");
+    SCOPED_TRACE(c.script);
+    for (std::size_t i = 0; i < c.notices.size(); ++i) {
+      std::string want = (i == 0 ? "Port cmd:" + path + " " : "") + c.notices[i];
+      EXPECT_EQ(i == 0 ? WaitNotice() : line.TakeNotice(), want);
+    }
+    EXPECT_EQ(line.TakeNotice(), "");
+    EXPECT_EQ(line.State(), LineState::Ended);
+    if (!c.on_line.empty()) {
+      EXPECT_EQ(Receive(c.on_line.size()), c.on_line);
+    }
+  }
 }
 
 TEST_F(SerialLineTest, SpecsThatCannotOpenNameThemselvesAndLeaveTheLineClosed) {
@@ -328,22 +366,14 @@ TEST(DescribePortError, PermissionErrorNamesTheGroupOwningTheDevice) {
             "Port /dev/ttyX: in use by another program");
 }
 
-TEST_F(SerialLineTest, TcpLineExchangesBytesAndReportsTheClose) {
-  int server = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+TEST_F(SerialLineTest, TcpLineExchangesBytesAndReconnectsWhenTheServerReturns) {
+  int server = Listen(0);
   ASSERT_GE(server, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(bind(server, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-  socklen_t len = sizeof addr;
-  ASSERT_EQ(getsockname(server, reinterpret_cast<sockaddr*>(&addr), &len), 0);
-  ASSERT_EQ(listen(server, 1), 0);
-  std::string spec = "tcp:127.0.0.1:" + std::to_string(ntohs(addr.sin_port));
+  std::uint16_t port = PortOf(server);
+  std::string spec = "tcp:127.0.0.1:" + std::to_string(port);
 
   ASSERT_EQ(line.Open(spec, none_9600), "");
-  pollfd p{server, POLLIN, 0};
-  ASSERT_EQ(poll(&p, 1, 3000), 1);
-  int peer = accept(server, nullptr, nullptr);
+  int peer = AcceptWithin(server, 3000);
   ASSERT_GE(peer, 0);
   SendText("up\xC1");
   EXPECT_EQ(ReadSome(peer, 3), "up\xC1");
@@ -351,13 +381,28 @@ TEST_F(SerialLineTest, TcpLineExchangesBytesAndReportsTheClose) {
   EXPECT_EQ(Receive(4), "down");
   EXPECT_TRUE(line.Status().dcd);
 
+  // The server goes away altogether, and comes back on the same port.
   close(peer);
-  EXPECT_EQ(WaitNotice(), "Port " + spec + ": connection closed");
-  EXPECT_FALSE(line.IsOpen());
-  EXPECT_EQ(line.TakeNotice(), "");
   close(server);
-  // Nobody listens any more.
-  EXPECT_EQ(line.Open(spec, none_9600), "Port " + spec + ": Connection refused");
+  const std::string lost = "Port " + spec + ": connection closed; waiting for it to come back";
+  EXPECT_EQ(WaitNotice(), lost);
+  EXPECT_EQ(line.State(), LineState::Waiting);
+  EXPECT_EQ(line.Open(spec, none_9600), lost);  // re-opening keeps waiting, says so
+  SendText("dropped");
+  server = Listen(port);
+  ASSERT_GE(server, 0);
+  peer = AcceptWithin(server, 10000);
+  ASSERT_GE(peer, 0);
+  EXPECT_EQ(WaitNotice(), "Port " + spec + " is back");
+  EXPECT_TRUE(line.IsOpen());
+  EXPECT_EQ(line.TakeNotice(), "");  // the refused attempts in between said nothing
+  SendText("again");
+  EXPECT_EQ(ReadSome(peer, 5), "again");
+  ASSERT_EQ(WriteAll(peer, "back"), 4u);
+  EXPECT_EQ(Receive(4), "back");
+  close(peer);
+  close(server);
+  line.Close();
 }
 
 TEST_F(SerialLineTest, VanishedDeviceIsReportedOnceAndReopenedWhenItReturns) {
@@ -378,7 +423,7 @@ TEST_F(SerialLineTest, VanishedDeviceIsReportedOnceAndReopenedWhenItReturns) {
 
   first.Close();  // the other end hangs up, as an unplugged adapter does
   EXPECT_EQ(WaitNotice(), "Port " + link + " was lost; waiting for it to come back");
-  EXPECT_FALSE(line.IsOpen());
+  EXPECT_EQ(line.State(), LineState::Waiting);
   SendText("dropped");
 
   Pty second;

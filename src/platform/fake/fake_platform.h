@@ -122,8 +122,11 @@ class FakeSerialLine : public SerialLine {
   std::string Open(const std::string& spec, const LineFormat& format) override;
   void Apply(const LineFormat& f) override { format = f; }
   void Pause() override { filling = false; }
-  void Close() override { open = filling = false; }
-  bool IsOpen() const override { return open; }
+  void Close() override {
+    state = LineState::Closed;
+    filling = false;
+  }
+  LineState State() const override { return state; }
   void Send(std::uint8_t byte) override;
   void SendBreak() override { ++breaks; }
   void SetModemControl(bool dtr_on, bool rts_on) override { dtr = dtr_on; rts = rts_on; }
@@ -147,7 +150,8 @@ class FakeSerialLine : public SerialLine {
   std::string spec;
   LineFormat format;
   ModemStatus modem;
-  bool open = false, filling = false, dtr = true, rts = true;
+  LineState state = LineState::Closed;  // a test may end or lose the line
+  bool filling = false, dtr = true, rts = true;
   int opens = 0, breaks = 0;
 
  private:

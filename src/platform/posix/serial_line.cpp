@@ -12,11 +12,13 @@
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -30,6 +32,14 @@ constexpr int kRoomRetryMs = 5;
 constexpr int kDeviceRetryMs = 1000;
 constexpr int kSendStallMs = 2000;
 constexpr int kConnectTimeoutMs = 10000;
+constexpr int kReconnectTimeoutMs = 2000;
+// After its program exited, what it wrote last may still be on its way
+// through the pty; the line ends when it has come or after this long.
+constexpr int kExitDrainMs = 300;
+// A program whose terminal closed normally exits with it.
+constexpr int kExitWaitMs = 1000;
+constexpr std::size_t kErrorLines = 5;
+constexpr std::size_t kErrorLineWidth = 240;
 
 struct SpeedCode {
   int baud;
@@ -115,36 +125,50 @@ void SleepMs(int ms) {
   }
 }
 
-// True when the child is gone (reaped, or not ours to reap) within ms.
-bool ReapWithin(pid_t pid, int ms) {
+// True when the child is gone (reaped, or not ours to reap) within ms; status
+// then holds its wait status, or -1 when it was not ours to reap.
+bool ReapWithin(pid_t pid, int ms, int* status = nullptr) {
   for (int waited = 0;; waited += 5) {
-    int status = 0;
-    pid_t r = waitpid(pid, &status, WNOHANG);
-    if (r == pid || (r < 0 && errno != EINTR)) return true;
+    int st = 0;
+    pid_t r = waitpid(pid, &st, WNOHANG);
+    if (r == pid || (r < 0 && errno != EINTR)) {
+      if (status != nullptr) *status = r == pid ? st : -1;
+      return true;
+    }
     if (waited >= ms) return false;
     SleepMs(5);
   }
 }
 
-int ConnectWithin(const addrinfo* ai, int timeout_ms, int* err) {
-  int fd = socket(ai->ai_family, ai->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, ai->ai_protocol);
+// How a program ended, to follow "has ended".
+std::string ExitText(int status) {
+  if (status < 0) return "";
+  if (WIFEXITED(status)) return " with exit status " + std::to_string(WEXITSTATUS(status));
+  if (WIFSIGNALED(status)) return ", killed by signal " + std::to_string(WTERMSIG(status));
+  return "";
+}
+
+// A readable cancel_fd (not read here) gives up the wait as a time-out does.
+int ConnectWithin(int family, int socktype, int protocol, const sockaddr* addr, socklen_t addr_len,
+                  int timeout_ms, int cancel_fd, int* err) {
+  int fd = socket(family, socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, protocol);
   if (fd < 0) {
     *err = errno;
     return -1;
   }
-  if (connect(fd, ai->ai_addr, ai->ai_addrlen) != 0) {
+  if (connect(fd, addr, addr_len) != 0) {
     if (errno != EINPROGRESS) {
       *err = errno;
       close(fd);
       return -1;
     }
-    pollfd p{fd, POLLOUT, 0};
+    pollfd p[2] = {{fd, POLLOUT, 0}, {cancel_fd, POLLIN, 0}};
     int r;
-    while ((r = poll(&p, 1, timeout_ms)) < 0 && errno == EINTR) {
+    while ((r = poll(p, 2, timeout_ms)) < 0 && errno == EINTR) {
     }
     int so_error = 0;
     socklen_t len = sizeof so_error;
-    if (r == 0) {
+    if (r == 0 || (r > 0 && p[0].revents == 0)) {
       so_error = ETIMEDOUT;
     } else if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &so_error, &len) != 0) {
       so_error = errno;
@@ -215,16 +239,16 @@ PosixSerialLine::~PosixSerialLine() {
 
 std::string PosixSerialLine::Open(const std::string& spec, const LineFormat& format) {
   if (!spec.empty() && spec == spec_) {
-    State state = state_.load();
-    if (state == State::kOpen || state == State::kLost) {
+    LineState state = state_.load();
+    if (state == LineState::Open || state == LineState::Waiting) {
       Apply(format);
       paused_ = false;
       Signal(control_fd_);
-      if (state == State::kLost) return "Port " + spec + " was lost; waiting for it to come back";
+      if (state == LineState::Waiting) return LostText();
       return "";
     }
   }
-  Close();
+  Close();  // an ended program starts again here
   if (spec.empty()) return "Port: no port named";
 
   spec_ = spec;
@@ -247,19 +271,13 @@ std::string PosixSerialLine::Open(const std::string& spec, const LineFormat& for
   }
   paused_ = false;
   stop_ = false;
-  state_ = State::kOpen;
+  state_ = LineState::Open;
   reader_ = std::thread(&PosixSerialLine::ReaderLoop, this);
   return "";
 }
 
 std::string PosixSerialLine::OpenDevice() {
-  path_ = spec_;
-  pinned_speed_ = 0;
-  std::size_t at = spec_.rfind('@');
-  if (at != std::string::npos && at + 1 < spec_.size() && spec_.size() - at <= 9 &&
-      spec_.find_first_not_of("0123456789", at + 1) == std::string::npos) {
-    path_ = spec_.substr(0, at);
-    pinned_speed_ = std::atoi(spec_.c_str() + at + 1);
+  if (SplitPinnedSpeed(spec_, path_, pinned_speed_)) {
     speed_t unused;
     if (!SpeedFor(pinned_speed_, &unused)) {
       return "Port " + spec_ + ": unsupported speed " + std::to_string(pinned_speed_);
@@ -316,12 +334,26 @@ std::string PosixSerialLine::OpenTcp() {
   addrinfo* found = nullptr;
   int gai = getaddrinfo(host.c_str(), port.c_str(), &hints, &found);
   if (gai != 0) return "Port " + spec_ + ": " + gai_strerror(gai);
-  int err = EHOSTUNREACH;
-  int fd = -1;
-  for (addrinfo* ai = found; ai != nullptr && fd < 0; ai = ai->ai_next) {
-    fd = ConnectWithin(ai, kConnectTimeoutMs, &err);
+  // Kept, so that a reconnection needs no name service.
+  addresses_.clear();
+  for (addrinfo* ai = found; ai != nullptr; ai = ai->ai_next) {
+    if (ai->ai_addrlen > sizeof(sockaddr_storage)) continue;
+    TcpAddress a;
+    a.family = ai->ai_family;
+    a.socktype = ai->ai_socktype;
+    a.protocol = ai->ai_protocol;
+    std::memcpy(&a.addr, ai->ai_addr, ai->ai_addrlen);
+    a.len = ai->ai_addrlen;
+    addresses_.push_back(a);
   }
   freeaddrinfo(found);
+  int err = EHOSTUNREACH;
+  int fd = -1;
+  for (const TcpAddress& a : addresses_) {
+    fd = ConnectWithin(a.family, a.socktype, a.protocol, reinterpret_cast<const sockaddr*>(&a.addr),
+                       a.len, kConnectTimeoutMs, -1, &err);
+    if (fd >= 0) break;
+  }
   if (fd < 0) return "Port " + spec_ + ": " + ErrorText(err);
   std::lock_guard<std::mutex> lock(mu_);
   fd_ = fd;
@@ -363,6 +395,15 @@ std::string PosixSerialLine::OpenCmd() {
     close(master);
     return "Port " + spec_ + ": " + ErrorText(err);
   }
+  int error_pipe[2];
+  if (pipe2(error_pipe, O_CLOEXEC) != 0) {
+    int err = errno;
+    close(report[0]);
+    close(report[1]);
+    close(slave);
+    close(master);
+    return "Port " + spec_ + ": " + ErrorText(err);
+  }
   std::vector<char*> argv;
   for (std::string& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
@@ -374,7 +415,7 @@ std::string PosixSerialLine::OpenCmd() {
     ioctl(slave, TIOCSCTTY, 0);
     dup2(slave, 0);
     dup2(slave, 1);
-    dup2(slave, 2);
+    dup2(error_pipe[1], 2);
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -392,8 +433,10 @@ std::string PosixSerialLine::OpenCmd() {
   int fork_error = errno;
   close(slave);
   close(report[1]);
+  close(error_pipe[1]);
   if (pid < 0) {
     close(report[0]);
+    close(error_pipe[0]);
     close(master);
     return "Port " + spec_ + ": " + ErrorText(fork_error);
   }
@@ -405,11 +448,19 @@ std::string PosixSerialLine::OpenCmd() {
   close(report[0]);
   if (n == static_cast<ssize_t>(sizeof exec_error)) {
     ReapWithin(pid, 1000);
+    close(error_pipe[0]);
     close(master);
     return "Port " + spec_ + ": " + words[0] + ": " + ErrorText(exec_error);
   }
   fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+  fcntl(error_pipe[0], F_SETFL, fcntl(error_pipe[0], F_GETFL) | O_NONBLOCK);
   child_ = pid;
+  child_reaped_ = false;
+  error_fd_ = error_pipe[0];
+  // Without it (an old kernel) the end shows as the pty's hang-up. The system
+  // call itself: the C library's header declares it without C linkage.
+  pid_fd_ = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  error_tail_.Clear();
   std::lock_guard<std::mutex> lock(mu_);
   fd_ = master;
   is_tty_ = false;
@@ -459,17 +510,23 @@ void PosixSerialLine::Close() {
     }
     is_tty_ = false;
   }
+  for (int* fd : {&error_fd_, &pid_fd_}) {
+    if (*fd >= 0) close(*fd);
+    *fd = -1;
+  }
   ReapChild();
-  state_ = State::kClosed;
+  state_ = LineState::Closed;
   paused_ = false;
   spec_.clear();
   kind_ = Kind::kNone;
+  addresses_.clear();
 }
 
 void PosixSerialLine::ReapChild() {
   if (child_ <= 0) return;
   pid_t pid = child_;
   child_ = -1;
+  if (child_reaped_.exchange(false)) return;  // the reader saw it end
   // The program leads its own process group; the signals reach whatever it started too.
   // Closing the master has already hung up its terminal.
   if (ReapWithin(pid, 200)) return;
@@ -481,10 +538,10 @@ void PosixSerialLine::ReapChild() {
   ReapWithin(pid, 1000);
 }
 
-bool PosixSerialLine::IsOpen() const { return state_.load() == State::kOpen; }
+LineState PosixSerialLine::State() const { return state_.load(); }
 
 void PosixSerialLine::Send(std::uint8_t byte) {
-  if (state_.load() != State::kOpen) return;
+  if (state_.load() != LineState::Open) return;
   std::lock_guard<std::mutex> lock(mu_);
   if (fd_ < 0) return;
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kSendStallMs);
@@ -505,13 +562,13 @@ void PosixSerialLine::Send(std::uint8_t byte) {
 }
 
 void PosixSerialLine::SendBreak() {
-  if (state_.load() != State::kOpen) return;
+  if (state_.load() != LineState::Open) return;
   std::lock_guard<std::mutex> lock(mu_);
   if (fd_ >= 0 && is_tty_) tcsendbreak(fd_, 0);
 }
 
 void PosixSerialLine::SetModemControl(bool dtr, bool rts) {
-  if (state_.load() != State::kOpen) return;
+  if (state_.load() != LineState::Open) return;
   std::lock_guard<std::mutex> lock(mu_);
   int bits = 0;
   if (fd_ < 0 || !is_tty_ || ioctl(fd_, TIOCMGET, &bits) != 0) return;
@@ -521,7 +578,7 @@ void PosixSerialLine::SetModemControl(bool dtr, bool rts) {
 }
 
 ModemStatus PosixSerialLine::Status() {
-  if (state_.load() != State::kOpen) return {false, false};
+  if (state_.load() != LineState::Open) return {false, false};
   std::lock_guard<std::mutex> lock(mu_);
   int bits = 0;
   if (fd_ < 0 || !is_tty_ || ioctl(fd_, TIOCMGET, &bits) != 0) return {true, true};
@@ -561,10 +618,14 @@ bool PosixSerialLine::WaitControl(int timeout_ms) {
   return true;
 }
 
-void PosixSerialLine::PostNotice(std::string text) {
+void PosixSerialLine::PostNotices(const std::vector<std::string>& lines, LineState state) {
   {
     std::lock_guard<std::mutex> lock(notice_mu_);
-    notices_.push_back(std::move(text));
+    // A program started again that ends the same way before anyone looked says it once.
+    bool repeated = notices_.size() >= lines.size() &&
+                    std::equal(lines.begin(), lines.end(), notices_.end() - static_cast<long>(lines.size()));
+    if (!repeated) notices_.insert(notices_.end(), lines.begin(), lines.end());
+    state_ = state;
   }
   Signal(wake_fd_);
 }
@@ -573,24 +634,46 @@ void PosixSerialLine::ReaderLoop() {
   std::uint8_t buf[4096];
   std::size_t pos = 0, len = 0;  // bytes read but not yet in the ring
   int fd = fd_;                  // only this thread changes fd_ while it runs
+  bool exited = false;           // the program of a cmd: line has exited
+  bool draining = false;         // it exited or hung up: what it wrote is still taken
   while (!stop_.load()) {
-    State state = state_.load();
-    if (state == State::kLost) {
-      if (!WaitForDevice()) return;
+    LineState state = state_.load();
+    if (state == LineState::Waiting) {
+      if (!WaitForReturn()) return;
       std::lock_guard<std::mutex> lock(mu_);
       fd = fd_;
       continue;
     }
-    if (state != State::kOpen) return;
+    if (state != LineState::Open) return;
     if (paused_.load()) {
       WaitControl(-1);
       continue;
     }
+    if (draining && pos == len && fd < 0 && error_fd_ < 0) {
+      ProgramEnded();
+      return;
+    }
+    int source = -1;
     if (pos == len) {
-      pollfd p[2] = {{control_fd_, POLLIN, 0}, {fd, POLLIN, 0}};
-      if (poll(p, 2, -1) < 0) continue;
+      pollfd p[4] = {{control_fd_, POLLIN, 0},
+                     {fd, POLLIN, 0},
+                     {error_fd_, POLLIN, 0},
+                     {exited ? -1 : pid_fd_, POLLIN, 0}};
+      int r = poll(p, 4, draining ? kExitDrainMs : -1);
+      if (r < 0) continue;
+      if (r == 0) {  // nothing more came after the end
+        ProgramEnded();
+        return;
+      }
       if (p[0].revents != 0) WaitControl(0);
-      if (p[1].revents == 0) continue;
+      if (p[3].revents != 0) exited = draining = true;
+      if (p[1].revents != 0) {
+        source = fd;
+      } else if (p[2].revents != 0) {
+        source = error_fd_;
+      } else {
+        continue;
+      }
     }
     bool stored = false;
     bool failed = false;
@@ -598,10 +681,11 @@ void PosixSerialLine::ReaderLoop() {
       std::lock_guard<std::mutex> batch(store_mu_);
       if (paused_.load()) continue;
       if (pos == len) {
-        ssize_t n = read(fd, buf, sizeof buf);
+        ssize_t n = read(source, buf, sizeof buf);
         if (n > 0) {
           pos = 0;
           len = static_cast<std::size_t>(n);
+          if (source == error_fd_) error_tail_.Add(buf, len);
         } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
           failed = true;
         }
@@ -612,9 +696,18 @@ void PosixSerialLine::ReaderLoop() {
       }
     }
     if (stored) Signal(wake_fd_);
-    if (failed) {
-      LineFailed(fd);
+    if (failed && source == error_fd_) {
+      close(error_fd_);  // the program closed its standard error, or exited
+      error_fd_ = -1;
+    } else if (failed && kind_ != Kind::kCmd) {
+      LineLost(fd);
       fd = -1;
+    } else if (failed) {
+      // Its terminal hung up: the program is ending, its last words may be on the error pipe.
+      std::lock_guard<std::mutex> lock(mu_);
+      close(fd);
+      fd_ = fd = -1;
+      draining = true;
     } else if (pos < len) {
       waiting_for_room_ = true;
       WaitControl(kRoomRetryMs);
@@ -623,39 +716,98 @@ void PosixSerialLine::ReaderLoop() {
   }
 }
 
-void PosixSerialLine::LineFailed(int fd) {
+std::string PosixSerialLine::LostText() const {
+  if (kind_ == Kind::kTcp) return "Port " + spec_ + ": connection closed; waiting for it to come back";
+  return "Port " + spec_ + " was lost; waiting for it to come back";
+}
+
+void PosixSerialLine::LineLost(int fd) {
   {
     std::lock_guard<std::mutex> lock(mu_);
     close(fd);
     fd_ = -1;
     is_tty_ = false;
   }
-  if (kind_ == Kind::kDevice) {
-    state_ = State::kLost;
-    PostNotice("Port " + spec_ + " was lost; waiting for it to come back");
-  } else {
-    state_ = State::kEnded;
-    PostNotice(kind_ == Kind::kCmd ? "Port " + spec_ + " has ended"
-                                   : "Port " + spec_ + ": connection closed");
-  }
+  PostNotices({LostText()}, LineState::Waiting);
 }
 
-bool PosixSerialLine::WaitForDevice() {
+void PosixSerialLine::ProgramEnded() {
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (fd_ >= 0) close(fd_);  // hangs up whatever it left running on its terminal
+    fd_ = -1;
+  }
+  int status = -1;
+  bool gone = ReapWithin(child_, kExitWaitMs, &status);
+  if (gone) child_reaped_ = true;
+  std::vector<std::string> lines = {"Port " + spec_ +
+                                    (gone ? " has ended" + ExitText(status) : " has closed its terminal")};
+  for (const std::string& line : error_tail_.Lines()) lines.push_back("  " + line);
+  PostNotices(lines, LineState::Ended);
+}
+
+bool PosixSerialLine::WaitForReturn() {
   WaitControl(kDeviceRetryMs);
   if (stop_.load()) return false;
-  struct stat st {};
-  if (stat(path_.c_str(), &st) != 0) return true;
-  int err = 0;
-  int fd = ReopenDevice(&err);
-  if (fd < 0) return true;  // not ready yet (permissions settle after the node appears)
+  int fd = -1;
+  if (kind_ == Kind::kTcp) {
+    fd = Reconnect();
+  } else {
+    struct stat st {};
+    if (stat(path_.c_str(), &st) != 0) return true;
+    int err = 0;
+    fd = ReopenDevice(&err);  // fails too while permissions settle after the node appears
+  }
+  if (fd < 0) return true;
   {
     std::lock_guard<std::mutex> lock(mu_);
     fd_ = fd;
     termios t{};
-    is_tty_ = isatty(fd) == 1 && tcgetattr(fd, &t) == 0;
+    is_tty_ = kind_ == Kind::kDevice && isatty(fd) == 1 && tcgetattr(fd, &t) == 0;
     ApplyLocked();
   }
-  state_ = State::kOpen;
-  PostNotice("Port " + spec_ + " is back");
+  PostNotices({"Port " + spec_ + " is back"}, LineState::Open);
   return true;
+}
+
+int PosixSerialLine::Reconnect() {
+  for (const TcpAddress& a : addresses_) {
+    int err = 0;
+    int fd = ConnectWithin(a.family, a.socktype, a.protocol, reinterpret_cast<const sockaddr*>(&a.addr),
+                           a.len, kReconnectTimeoutMs, control_fd_, &err);
+    if (fd >= 0 || stop_.load()) return fd;
+  }
+  return -1;
+}
+
+void PosixSerialLine::ErrorTail::Add(const std::uint8_t* bytes, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    std::uint8_t c = bytes[i];
+    if (c == '\n') {
+      EndLine();
+      continue;
+    }
+    if (c == '\t') c = ' ';
+    if (c < 32 || c == 127) continue;  // CR and other controls show nothing
+    if (c > 127) c = '?';              // not text the screen's code page would show right
+    if (partial_.size() < kErrorLineWidth) partial_ += static_cast<char>(c);
+  }
+}
+
+void PosixSerialLine::ErrorTail::EndLine() {
+  while (!partial_.empty() && partial_.back() == ' ') partial_.pop_back();
+  if (!partial_.empty()) lines_.push_back(std::move(partial_));
+  if (lines_.size() > kErrorLines) lines_.pop_front();
+  partial_.clear();
+}
+
+std::vector<std::string> PosixSerialLine::ErrorTail::Lines() const {
+  ErrorTail all = *this;
+  all.EndLine();  // a last line without its line end counts too
+  return {all.lines_.begin(), all.lines_.end()};
+}
+
+void PosixSerialLine::ErrorTail::Clear() {
+  lines_.clear();
+  partial_.clear();
 }

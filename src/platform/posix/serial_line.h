@@ -9,11 +9,18 @@
 // Open does not flush it.
 //
 // cmd: runs the program with execv, no shell; a name without '/' is looked up
-// in PATH before the fork. Send waits for room in the kernel buffer, but gives
-// the byte up after 2 s without progress, so a peer that stopped reading
-// cannot freeze the program.
+// in PATH before the fork. Its standard error is a pipe the reader drains into
+// the ring as well (the line shows it as a terminal would) while it keeps the
+// last lines, which are reported with the exit status when the program ends.
+// Send waits for room in the kernel buffer, but gives the byte up after 2 s
+// without progress, so a peer that stopped reading cannot freeze the program.
+//
+// A device that vanishes and a TCP connection that closes are waited for:
+// the reader tries every second to reopen or reconnect with the settings in
+// force, and the line is open again by itself.
 #pragma once
 
+#include <sys/socket.h>
 #include <sys/types.h>
 #include <termios.h>
 
@@ -23,6 +30,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "machine/receive_ring.h"
 #include "platform/serial_line.h"
@@ -38,7 +46,7 @@ class PosixSerialLine : public SerialLine {
   void Apply(const LineFormat& format) override;
   void Pause() override;
   void Close() override;
-  bool IsOpen() const override;
+  LineState State() const override;
   void Send(std::uint8_t byte) override;
   void SendBreak() override;
   void SetModemControl(bool dtr, bool rts) override;
@@ -57,19 +65,44 @@ class PosixSerialLine : public SerialLine {
 
  private:
   enum class Kind { kNone, kDevice, kTcp, kCmd };
-  enum class State { kClosed, kOpen, kLost, kEnded };
+
+  struct TcpAddress {
+    int family = 0, socktype = 0, protocol = 0;
+    sockaddr_storage addr{};
+    socklen_t len = 0;
+  };
+
+  // The last lines the program of a cmd: line wrote on its standard error.
+  class ErrorTail {
+   public:
+    void Add(const std::uint8_t* bytes, std::size_t n);
+    std::vector<std::string> Lines() const;
+    void Clear();
+
+   private:
+    void EndLine();
+    std::deque<std::string> lines_;
+    std::string partial_;
+  };
 
   std::string OpenDevice();
   std::string OpenTcp();
   std::string OpenCmd();
   // The device path and pinned speed again, with the current format; -1 on failure.
   int ReopenDevice(int* error);
+  // A new connection to the address of the open; -1 when nobody answers.
+  int Reconnect();
   void ApplyLocked();
   void ReaderLoop();
   // False when the reader should stop.
-  bool WaitForDevice();
-  void LineFailed(int fd);
-  void PostNotice(std::string text);
+  bool WaitForReturn();
+  // The device or connection went away: the line waits for it.
+  void LineLost(int fd);
+  // The program of a cmd: line is gone, and what it wrote has come.
+  void ProgramEnded();
+  std::string LostText() const;
+  // The notices and the state that goes with them, seen together by the foreground.
+  void PostNotices(const std::vector<std::string>& lines, LineState state);
   void Signal(int fd);
   bool WaitControl(int timeout_ms);
   void ReapChild();
@@ -89,9 +122,16 @@ class PosixSerialLine : public SerialLine {
   std::string path_;
   int pinned_speed_ = 0;
   pid_t child_ = -1;
+  std::vector<TcpAddress> addresses_;
   std::thread reader_;
 
-  std::atomic<State> state_{State::kClosed};
+  // The reader's while it runs.
+  int error_fd_ = -1;  // the program's standard error
+  int pid_fd_ = -1;    // readable once the program has exited; -1 where unsupported
+  ErrorTail error_tail_;
+  std::atomic<bool> child_reaped_{false};
+
+  std::atomic<LineState> state_{LineState::Closed};
   std::atomic<bool> paused_{false};
   std::atomic<bool> stop_{false};
   std::atomic<bool> waiting_for_room_{false};
