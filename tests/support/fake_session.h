@@ -24,4 +24,10 @@ struct FakeSession {
     for (int c = 1; c <= kScreenColumns; ++c) out += static_cast<char>(session.screen.At(c, row).ch);
     return out;
   }
+  // The lowest row with anything but blanks on it; 0 for an empty screen.
+  int LastTextRow() const {
+    for (int r = kScreenRows; r >= 1; --r)
+      if (Row(r).find_first_not_of(' ') != std::string::npos) return r;
+    return 0;
+  }
 };
