@@ -371,7 +371,7 @@ void OnData(Session& s, Receiving& r) {
 
 void OnDone(Session& s, Receiving& r) {
   SendReply(s, 'Y');
-  FinishMeter(s, r.meter, r.bytes_received, -1);
+  FinishMeter(s, r.meter);
   StartBelowWritten(s);
   WriteLn(s, s.packet.KeyInterrupt == InterruptNone && !r.discarded ? "Receiving files completed OK."
                                                                     : "Receiving Files terminated by manual interruption");
@@ -382,7 +382,7 @@ void OnAbort(Session& s, Receiving& r) {
   StartBelowWritten(s);
   WriteLn(s, " ");
   WriteLn(s, "RECEIVEing file(s)  " + r.remote_name.str() + " ABORTED");
-  FinishMeter(s, r.meter, r.bytes_received, -1);
+  FinishMeter(s, r.meter);
   // What was written stays on disk.
   int result = r.file.Close();
   if (result != kResultOk && result != kResultFileNotOpen) WriteLn(s, "Close File IoResult =" + std::to_string(result));
@@ -441,7 +441,7 @@ void ReceiveCommand(Session& s, Text& line) {
         OnAbort(s, r);
     }
   }
-  FinishMeter(s, r.meter, r.bytes_received, -1);  // after Ctrl-C
+  FinishMeter(s, r.meter);  // after Ctrl-C
   StartBelowWritten(s);  // the prompt never lands on the progress screen
 }
 

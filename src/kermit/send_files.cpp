@@ -94,7 +94,7 @@ std::int64_t Percent(std::int64_t done, std::int64_t size) {
 
 void Abort(Session& s, SendJob& job) {
   PacketWorkspace& ws = s.packet;
-  FinishMeter(s, job.meter, job.encoder.BytesRead, job.encoder.FileSize);
+  FinishMeter(s, job.meter);
   ws.TransferState = TransferState::TransferAbort;
   if (int r = job.file.Close(); r != kResultOk && r != kResultFileNotOpen)
     WriteLn(s, " Error closing file - " + std::to_string(r));
@@ -262,7 +262,7 @@ void RunTransfer(Session& s, SendJob& job) {
     if (!job.first_pass) {
       TakeReply(s, job);
       if (!job.running) {  // Ctrl-C: nothing more goes out
-        FinishMeter(s, job.meter, job.encoder.BytesRead, job.encoder.FileSize);
+        FinishMeter(s, job.meter);
         break;
       }
     }
@@ -283,7 +283,7 @@ void RunTransfer(Session& s, SendJob& job) {
         ws.TransferState = TransferState::TransferDone;
         break;
       case TransferState::TransferDone:
-        FinishMeter(s, job.meter, job.encoder.BytesRead, job.encoder.FileSize);
+        FinishMeter(s, job.meter);
         GotoXY(s.screen, 10, 9);
         // A stop the peer asked for is an interruption as much as a key.
         WriteLn(s, ws.KeyInterrupt == InterruptNone && !job.peer_stopped

@@ -39,29 +39,36 @@ void ShowKeyHint(Session& s) {
 }
 
 void StartMeter(Session& s, TransferMeter& m) {
-  m.active = true;
-  m.started_ms = s.platform.clock.NowMs();
+  m.active = m.stale = true;
+  m.started_ms = m.done_ms = s.platform.clock.NowMs();
+  m.done = 0;
+  m.total = -1;
 }
 
 namespace {
 
-void WriteMeter(Session& s, TransferMeter& m, std::int64_t done, std::int64_t total, std::int64_t now) {
-  m.shown = true;
-  m.shown_ms = now;
-  WriteAside(s, kMeterRow, MeterText(done, total, now - m.started_ms));
+void WriteMeter(Session& s, TransferMeter& m) {
+  m.stale = false;
+  m.written = true;
+  m.written_ms = s.platform.clock.NowMs();
+  WriteAside(s, kMeterRow, MeterText(m.done, m.total, m.done_ms - m.started_ms));
 }
 
 }  // namespace
 
 void UpdateMeter(Session& s, TransferMeter& m, std::int64_t done, std::int64_t total) {
-  const std::int64_t now = s.platform.clock.NowMs();
-  if (!m.active || (m.shown && now - m.shown_ms < kMeterIntervalMs)) return;
-  WriteMeter(s, m, done, total, now);
+  if (!m.active) return;
+  m.stale = m.stale || done != m.done || total != m.total;
+  m.done = done;
+  m.total = total;
+  m.done_ms = s.platform.clock.NowMs();
+  if (m.written && m.done_ms - m.written_ms < kMeterIntervalMs) return;
+  WriteMeter(s, m);
 }
 
-void FinishMeter(Session& s, TransferMeter& m, std::int64_t done, std::int64_t total) {
+void FinishMeter(Session& s, TransferMeter& m) {
   if (!m.active) return;
-  WriteMeter(s, m, done, total, s.platform.clock.NowMs());
+  if (m.stale) WriteMeter(s, m);
   m.active = false;
 }
 

@@ -16,10 +16,14 @@ inline constexpr int kMeterRow = 3;
 inline constexpr std::int64_t kMeterIntervalMs = 250;
 
 struct TransferMeter {
-  bool active = false;         // a file has started
+  bool active = false;          // a file has started
   std::int64_t started_ms = 0;  // the current file's start
-  std::int64_t shown_ms = 0;    // the last time the meter was written
-  bool shown = false;
+  // The last figures offered, when, and whether the row shows them yet.
+  std::int64_t done = 0, total = -1, done_ms = 0;
+  bool stale = true;
+  // The last write, whatever the file: the limit holds across a batch.
+  bool written = false;
+  std::int64_t written_ms = 0;
 };
 
 // Only when keys are read: piped input gives no key presses.
@@ -29,9 +33,10 @@ void StartMeter(Session& s, TransferMeter& m);
 // Writes the meter unless it was written less than kMeterIntervalMs ago;
 // total < 0: not known.
 void UpdateMeter(Session& s, TransferMeter& m, std::int64_t done, std::int64_t total);
-// The transfer is over: the meter is written a last time, whenever it was
-// written before, and then no more until the next StartMeter.
-void FinishMeter(Session& s, TransferMeter& m, std::int64_t done, std::int64_t total);
+// The transfer is over: the last figures offered are written if the meter
+// does not show them yet, with the rate as it was then; no more writes
+// until the next StartMeter.
+void FinishMeter(Session& s, TransferMeter& m);
 // The meter's text: "Transferred 500 of 2000 Bytes at 250 Bytes/s, 0:06 left".
 std::string MeterText(std::int64_t done, std::int64_t total, std::int64_t elapsed_ms);
 // Moves the cursor to column 1 of the row below the last non-blank row of

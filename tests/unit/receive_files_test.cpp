@@ -42,6 +42,12 @@ struct Rx : PacketSession {
     return *peer;
   }
   SendingPeer& Peer(const std::vector<File>& files, const Params& p = {}) { return Peer(peer::Batch(files, p), p.chkt); }
+  // F.TXT, "abcdef" in two data packets: S0 F1 D2 D3 Z4 B5.
+  SendingPeer& SixBytePeer() {
+    Params small;
+    small.data_limit = 3;
+    return Peer({{"F.TXT", "abcdef"}}, small);
+  }
   void Run(const std::string& line) {
     if (peer) peer->Start();
     rest = line;
@@ -196,9 +202,7 @@ TEST(ReceiveCommand, LineFaultsAreRecovered) {
   };
   for (const auto& c : cases) {
     Rx t;
-    Params small;
-    small.data_limit = 3;
-    SendingPeer& p = t.Peer({{"F.TXT", "abcdef"}}, small);
+    SendingPeer& p = t.SixBytePeer();
     p.lost = c.lost;
     p.damaged = c.damaged;
     p.ack_ignored = c.ack_ignored;
@@ -614,9 +618,7 @@ TEST(ReceiveCommand, CtrlCAndCtrlEEndTheWaitInEveryState) {
   };
   for (const auto& c : cases) {
     Rx t;
-    Params small;
-    small.data_limit = 3;
-    SendingPeer& p = t.Peer({{"F.TXT", "abcdef"}}, small);
+    SendingPeer& p = t.SixBytePeer();
     p.silent_from = c.silent_from;
     t.fake.console.line_mode = false;
     t.fake.console.PushKey({c.key, 0}, 1000);
@@ -710,10 +712,7 @@ TEST(ReceiveCommand, KeyHintAndMeterStandOnRowsOfTheirOwn) {
     EXPECT_EQ(t.Row(5), row("Number of Nak  responses sent   = 0")) << mode;
     EXPECT_EQ(t.Row(6), row("Number of Bytes received        = 3600")) << mode;
     EXPECT_EQ(t.Row(7), row("").replace(0, 29, "Receiving files completed OK.")) << mode;
-    int written = 0;
-    for (std::size_t at = t.Output().find("Transferred "); at != std::string::npos;
-         at = t.Output().find("Transferred ", at + 1))
-      ++written;
+    const int written = t.OutputCount("Transferred ");
     EXPECT_LE(written, t.fake.clock.NowMs() / kMeterIntervalMs + 2) << mode << " " << t.fake.clock.NowMs();
     EXPECT_LT(written, 40) << mode;
   }

@@ -836,10 +836,7 @@ TEST(SendCommand, KeyHintAndMeterStandOnRowsOfTheirOwn) {
     EXPECT_EQ(Row(t, 9), At10("Sending FILEs completed OK ")) << mode;
     EXPECT_EQ(Row(t, 3).rfind(std::string(9, ' ') + "Transferred 3480 of 3480 Bytes at ", 0), 0u) << Row(t, 3);
     // A transcript gets the meter a few times a second, not once a packet.
-    int written = 0;
-    for (std::size_t at = t.Output().find("Transferred "); at != std::string::npos;
-         at = t.Output().find("Transferred ", at + 1))
-      ++written;
+    const int written = t.OutputCount("Transferred ");
     EXPECT_LE(written, t.fake.clock.NowMs() / kMeterIntervalMs + 2) << mode << " " << t.fake.clock.NowMs();
     EXPECT_LT(written, 40) << mode;
   }

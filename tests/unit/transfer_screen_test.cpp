@@ -49,11 +49,28 @@ TEST(TransferMeter, WrittenAtMostEveryIntervalOnItsRowWithTheCursorKept) {
   }
   EXPECT_EQ(writes, 4);  // at 10 ms, then every 250 ms: 260, 510, 760
   EXPECT_EQ(t.Row(3), PadRight("         Transferred 76 of 100 Bytes at 100 Bytes/s, 0:01 left", 80));
-  FinishMeter(s, m, 100, 100);  // the last one is always written
+  t.fake.clock.Advance(5000);
+  FinishMeter(s, m);  // the last figures, with the rate as it was when they came
   EXPECT_EQ(t.Row(3), PadRight("         Transferred 100 of 100 Bytes at 100 Bytes/s, 0:00 left", 80));
-  FinishMeter(s, m, 50, 100);  // and only once
-  UpdateMeter(s, m, 50, 100);
+  UpdateMeter(s, m, 50, 100);  // over: nothing more
   EXPECT_EQ(t.Row(3), PadRight("         Transferred 100 of 100 Bytes at 100 Bytes/s, 0:00 left", 80));
+}
+
+TEST(TransferMeter, TheLimitHoldsAcrossTheFilesOfABatch) {
+  FakeSession t;
+  Session& s = t.session;
+  ClearWindow(s.screen);
+  TransferMeter m;
+  const int before = t.OutputCount("Transferred ");
+  for (int file = 0; file < 100; ++file) {  // a hundred small files in a second
+    StartMeter(s, m);
+    t.fake.clock.Advance(5);
+    UpdateMeter(s, m, 10, 10);
+    t.fake.clock.Advance(5);
+  }
+  FinishMeter(s, m);
+  EXPECT_EQ(t.OutputCount("Transferred ") - before, 5);  // 4 in the second, and the last file's figures
+  EXPECT_EQ(t.Row(3), PadRight("         Transferred 10 of 10 Bytes at 2000 Bytes/s, 0:00 left", 80));
 }
 
 TEST(KeyHint, OnlyWhenKeysAreRead) {
