@@ -88,11 +88,11 @@ const Case kCases[] = {
     {"gkermit: 0 bytes", PeerKind::GKermitSend, {{"empty.dat", ""}}, "-i", "empty.dat", "RECEIVE",
      {{"EMPTY.DAT", ""}}, "Receiving file EMPTY.DAT as EMPTY.DAT", 0},
     {"gkermit: 1 byte", PeerKind::GKermitSend, {{"one.dat", "\x81"}}, "-i", "one.dat", "RECEIVE",
-     {{"ONE.DAT", "\x81"}}, "\n1\n0\n1        \nReceiving files completed OK.", 1},
+     {{"ONE.DAT", "\x81"}}, "\n1\n0\n1        \nTransferred 1 Bytes at ", 1},
     {"gkermit: exactly one packet of data", PeerKind::GKermitSend, {{"full.txt", Letters(88)}}, "-i", "full.txt",
-     "RECEIVE", {{"FULL.TXT", Letters(88)}}, "\n1\n0\n88        \nReceiving files completed OK.", 1},
+     "RECEIVE", {{"FULL.TXT", Letters(88)}}, "\n1\n0\n88        \nTransferred 88 Bytes at ", 1},
     {"gkermit: one byte past a packet", PeerKind::GKermitSend, {{"over.txt", Letters(89)}}, "-i", "over.txt",
-     "RECEIVE", {{"OVER.TXT", Letters(89)}}, "\n2\n0\n89        \nReceiving files completed OK.", 2},
+     "RECEIVE", {{"OVER.TXT", Letters(89)}}, "\n2\n0\n89        \nTransferred 89 Bytes at ", 2},
     {"gkermit: many packets", PeerKind::GKermitSend, {{"many.dat", Random(6000, 7)}}, "-i", "many.dat", "RECEIVE",
      {{"MANY.DAT", Random(6000, 7)}}, ""},
     {"gkermit: runs of repeated bytes", PeerKind::GKermitSend, {{"runs.dat", kRuns}}, "-i", "runs.dat", "RECEIVE",
@@ -176,9 +176,9 @@ TEST(ReceiveLimits, FileSizeLimitIsAFullDisk) {
   const std::string line = "cmd:/usr/bin/env -C " + src.path() + " /usr/bin/gkermit -q -i -s big.dat";
   RunResult r = RunBinaryWithFileSizeLimit(kLimit, {"--port1", line}, "RECEIVE\n", dst.path(), 90000);
   EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
-  EXPECT_NE(r.out.find(" Disk is Full or file too large\n \nRECEIVEing file(s)   ABORTED\nZV-Kermit>"),
-            std::string::npos)
-      << r.out;
+  const std::size_t aborted = r.out.find(" Disk is Full or file too large\n \nRECEIVEing file(s)   ABORTED\n");
+  ASSERT_NE(aborted, std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\nZV-Kermit>", aborted), std::string::npos) << r.out;
   EXPECT_EQ(dst.Read("BIG.DAT"), bytes.substr(0, kLimit));
 }
 

@@ -34,4 +34,16 @@ struct FakeSession {
     for (int c = 1; c <= kScreenColumns; ++c) out += static_cast<char>(session.screen.At(c, row).ch);
     return out;
   }
+  // How often text occurs in the transcript.
+  int OutputCount(std::string_view text) const {
+    int n = 0;
+    for (std::size_t at = Output().find(text); at != std::string::npos; at = Output().find(text, at + 1)) ++n;
+    return n;
+  }
+  // The lowest row with anything but blanks on it; 0 for an empty screen.
+  int LastTextRow() const {
+    for (int r = kScreenRows; r >= 1; --r)
+      if (Row(r).find_first_not_of(' ') != std::string::npos) return r;
+    return 0;
+  }
 };
