@@ -150,10 +150,9 @@ std::int32_t DecodeDataField(Session& s, const ByteWriter& write) {
       ++i;
       if (i > len) break;
       c = d(i);
-      if (c == '?')
-        c = 127;
-      else if (c >= 64 && c <= 95)
-        c = static_cast<std::uint8_t>(c - 64);
+      // The low seven bits decide; a top bit the line carried stays.
+      const std::uint8_t low = c & 0x7F;
+      if (low == '?' || (low >= 64 && low <= 95)) c ^= 64;
     }
     std::uint8_t byte = static_cast<std::uint8_t>((c + high) & 0xFF);
     if (count > 0) {

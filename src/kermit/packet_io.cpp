@@ -15,6 +15,11 @@ void AwaitChar(Session& s, std::uint8_t want) {
   }
 }
 
+// Only file data may keep its top bit: names, texts and parameters are seven-bit.
+void KeepSevenBits(Packet& p) {
+  for (int i = 0; i < p.DataLength; ++i) p.Data[static_cast<std::size_t>(i)] &= 0x7F;
+}
+
 }  // namespace
 
 bool EightBitData(const Settings& st) { return st.Parity == kParityNone && st.Bit8Quote == ' '; }
@@ -51,20 +56,25 @@ void SendPacket(Session& s) {
 
 bool ReceivePacket(Session& s) {
   PacketWorkspace& ws = s.packet;
+  const int limit = ws.PeerTimeout;
+  // The peer's block check covers the top bits it sent.
+  const bool eight_bit = EightBitData(s.settings);
   std::uint8_t ch = 0;
   if (ws.StartSeen) {
     ws.StartSeen = 0;
   } else {
     do {
-      if (!WaitLineChar(s, ch)) return false;
+      if (!WaitPacketChar(s, ch, limit, eight_bit)) return false;
     } while (ch != s.settings.StartChar);
   }
   PacketParser parser(ws, s.settings);
   for (;;) {
-    if (!WaitLineChar(s, ch)) return false;
+    if (!WaitPacketChar(s, ch, limit, eight_bit)) return false;
     switch (parser.Feed(ch)) {
       case PacketParser::Step::More: break;
-      case PacketParser::Step::Complete: return true;
+      case PacketParser::Step::Complete:
+        if (eight_bit && ws.InPacket.Type != 'D') KeepSevenBits(ws.InPacket);
+        return true;
       case PacketParser::Step::Bad: return false;
     }
   }

@@ -56,10 +56,12 @@ inline std::vector<std::string> EncodeFile(const std::string& bytes, const Param
       group += '&';
       b = static_cast<unsigned char>(b & 127);
     }
-    if (b < 32 || b == 127) {
+    // Without the 8th-bit prefix the top bit travels: prefixes go by the low seven.
+    const unsigned low = b & 127u;
+    if (low < 32 || low == 127) {
       group += '#';
       b = static_cast<unsigned char>(b ^ 64);
-    } else if (b == '#' || (bit8 && b == '&') || (rep && b == static_cast<unsigned char>(p.rept))) {
+    } else if (low == '#' || (bit8 && low == '&') || (rep && low == static_cast<unsigned char>(p.rept))) {
       group += '#';
     }
     group += static_cast<char>(b);

@@ -212,6 +212,9 @@ TEST(DecodeDataField, Cases) {
       {"cut after the 8th-bit prefix", "ab&", '~', '&', '#', "ab"},
       {"cut after the control prefix", "ab#", '~', '&', '#', "ab"},
       {"cut inside a full group", "ab~#&#", '~', '&', '#', "ab"},
+      // Unprefixed 8-bit data: the low seven bits behind the control prefix decide.
+      {"a control with its top bit", "#\xC1#\xBF", '~', ' ', '#', "\x81\xFF"},
+      {"a prefix character with its top bit", "#\xA3#\xFE\xA3", '~', ' ', '#', "\xA3\xFE\xA3"},
   };
   for (const auto& c : cases) {
     PacketSession t;

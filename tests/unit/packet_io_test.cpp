@@ -265,6 +265,45 @@ TEST(ReceivePacket, AnyKeyEndsTheWaitAtOnce) {
   EXPECT_EQ(t.ws().KeyInterrupt, InterruptNone);
 }
 
+struct EightBitCase {
+  const char* what;
+  std::uint8_t parity;
+  char bit8;
+  std::string line;
+  bool ok;
+  std::string data;
+  char check_type = '1';
+};
+
+TEST(ReceivePacket, EightBitLineWithoutParityOrPrefix) {
+  const std::string eight = "\xC1\xE9\xFF";  // an odd count of top bits, which a 1-character check sees
+  std::string high_type = wire::Packet(2, 'D', "abc");
+  high_type[3] = static_cast<char>('D' | 0x80);
+  high_type = high_type.substr(0, high_type.size() - 2) + wire::Check(high_type.substr(1, 3 + 3), 1) + "\r";
+  const EightBitCase cases[] = {
+      {"data keep their top bit, checked as they came", kParityNone, ' ', wire::Packet(2, 'D', eight), true, eight},
+      {"with a CRC", kParityNone, ' ', wire::Packet(2, 'D', eight, 3), true, eight, '3'},
+      {"other packets are seven-bit", kParityNone, ' ', wire::Packet(1, 'F', "N\xC1ME"), true, "NAME"},
+      {"a top bit outside the data is damage", kParityNone, ' ', high_type, false, ""},
+      {"only the mark itself starts a packet", kParityNone, ' ', "\x81" + wire::Packet(2, 'D', "ab"), true, "ab"},
+      {"with the 8th-bit prefix the line is seven-bit", kParityNone, '&', wire::Packet(2, 'D', eight), false, ""},
+      {"with parity likewise", kParityEven, ' ', wire::Packet(2, 'D', eight), false, ""},
+      {"seven bits: a top-bit mark is a mark", kParityEven, ' ', "\x81" + wire::Packet(2, 'D', "ab"), false, ""},
+  };
+  for (const auto& c : cases) {
+    PacketSession t;
+    t.st().Parity = c.parity;
+    t.st().Bit8Quote = c.bit8;
+    t.st().CheckType = c.check_type;
+    t.ws().PeerTimeout = 2;
+    t.fake.serial.Arrive(c.line);
+    EXPECT_EQ(ReceivePacket(t.session), c.ok) << c.what;
+    if (c.ok) {
+      EXPECT_EQ(PacketSession::DataOf(t.ws().InPacket), c.data) << c.what;
+    }
+  }
+}
+
 // --- WaitLineChar and WaitChar ---
 
 TEST(WaitLineChar, PipedInputIsNoKeyPress) {

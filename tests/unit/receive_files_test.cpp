@@ -58,6 +58,7 @@ struct ContentCase {
   std::string bytes;
   Params params;
   int data_packets;
+  std::uint8_t parity = kParityEven;
 };
 
 TEST(ReceiveCommand, FilesArriveByteForByte) {
@@ -73,6 +74,12 @@ TEST(ReceiveCommand, FilesArriveByteForByte) {
   no_repeat.rept = ' ';
   Params asks_bit8;
   asks_bit8.qbin = '&';
+  Params declines;
+  declines.qbin = 'N';
+  Params declines_crc = declines;
+  declines_crc.chkt = '3';
+  Params declines_long = long_packets;
+  declines_long.qbin = 'N';
   std::string runs = std::string(200, 'x') + std::string(100, '\0') + "ab" + std::string(94, '~') + std::string(3, '#');
   const ContentCase cases[] = {
       {"0 bytes", "", {}, 0},
@@ -88,9 +95,13 @@ TEST(ReceiveCommand, FilesArriveByteForByte) {
       {"CRC", AllBytes(2), crc, 0},
       {"long packets with CRC", AllBytes(8), long_packets, 0},
       {"control and prefix characters", std::string("\r\n\t#&~\x7f\x1b", 8), {}, 1},
+      {"every byte value unprefixed, no parity", AllBytes(3), declines, 0, kParityNone},
+      {"every byte value unprefixed with CRC", AllBytes(3), declines_crc, 0, kParityNone},
+      {"every byte value unprefixed in long packets", AllBytes(8), declines_long, 0, kParityNone},
   };
   for (const auto& c : cases) {
     Rx t;
+    t.st().Parity = c.parity;
     if (c.params.long_size > 0) t.st().PacketSize = 1000;
     SendingPeer& p = t.Peer({{"DATA.BIN", c.bytes}}, c.params);
     t.Run("");

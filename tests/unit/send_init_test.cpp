@@ -147,6 +147,30 @@ TEST(ReadPeerParameters, YesToOurYesMeansNoPrefix) {
   }
 }
 
+TEST(ReadPeerParameters, OurNTurnsDownTheYOfThePeersOwnSendInit) {
+  struct Case {
+    char ours, peer, bit8, acknowledged;
+  };
+  const Case cases[] = {
+      {'N', 'Y', ' ', 'Y'},  // a yes meets a no: nobody prefixes
+      {'N', '&', '&', '&'},  // a peer that asks for the prefix gets it
+      {'N', 'N', ' ', 'Y'},
+      {'&', 'Y', '&', '&'},
+      {'Y', 'Y', '&', '&'},
+  };
+  for (const auto& c : cases) {
+    PacketSession t;
+    t.st().Bit8Quote = c.ours;
+    t.ws().OutPacket.Type = 'R';  // the request before the peer's Send-Init
+    t.SetIn(std::string("~* @-#") + c.peer + "1~");
+    ReadPeerParameters(t.session);
+    EXPECT_EQ(t.st().Bit8Quote, c.bit8) << c.ours << c.peer;
+    t.ws().OutPacket.Type = 'Y';
+    BuildSendInit(t.session);
+    EXPECT_EQ(t.ws().OutPacket.Data[6], c.acknowledged) << c.ours << c.peer;
+  }
+}
+
 TEST(ReadPeerParameters, AcknowledgementEchoesWhatWasTaken) {
   PacketSession t;
   t.SetIn("~* @-#N1 ");  // no 8th-bit prefix, no repeats
