@@ -1,5 +1,7 @@
 #include "kermit/packet_io.h"
 
+#include <algorithm>
+
 #include "kermit/line_wait.h"
 #include "kermit/packet_frame.h"
 #include "machine/serial_port.h"
@@ -7,11 +9,30 @@
 namespace {
 
 constexpr std::uint8_t kXon = 17;
+constexpr int kSecondsPerDay = 24 * 60 * 60;
 
 // Reads line characters until want arrives; a time-out or key also ends it.
 void AwaitChar(Session& s, std::uint8_t want) {
   std::uint8_t ch = 0;
   while (WaitLineChar(s, ch) && ch != want) {
+  }
+}
+
+int SecondOfDay(const TimeOfDay& t) { return (t.hour * 60 + t.minute) * 60 + t.second; }
+
+// Reads line characters until the mark. Characters that keep coming without
+// one do not make it last: like a silent line it ends after limit changes of
+// the seconds value, counted from its start.
+bool HuntMark(Session& s, int limit, bool eight_bit) {
+  Clock& clock = s.platform.clock;
+  const int start = SecondOfDay(clock.Now());
+  int passed = 0;
+  std::uint8_t ch = 0;
+  for (;;) {
+    if (!WaitPacketChar(s, ch, std::max(limit - passed, 0), eight_bit)) return false;
+    if (ch == s.settings.StartChar) return true;
+    passed = (SecondOfDay(clock.Now()) - start + kSecondsPerDay) % kSecondsPerDay;
+    if (passed >= std::max(limit, 1)) return false;
   }
 }
 
@@ -62,10 +83,8 @@ bool ReceivePacket(Session& s) {
   std::uint8_t ch = 0;
   if (ws.StartSeen) {
     ws.StartSeen = 0;
-  } else {
-    do {
-      if (!WaitPacketChar(s, ch, limit, eight_bit)) return false;
-    } while (ch != s.settings.StartChar);
+  } else if (!HuntMark(s, limit, eight_bit)) {
+    return false;
   }
   PacketParser parser(ws, s.settings);
   for (;;) {

@@ -304,6 +304,43 @@ TEST(ReceivePacket, EightBitLineWithoutParityOrPrefix) {
   }
 }
 
+struct HuntCase {
+  const char* what;
+  int timeout;
+  std::int64_t start_ms;
+  int flood_ms;  // printable characters without a mark, one each 50 ms, for so long
+  std::int64_t ends_at;
+};
+
+TEST(ReceivePacket, HuntForTheMarkEndsAfterTheTimeOutFromItsStart) {
+  const HuntCase cases[] = {
+      {"a flood that goes on", 5, 0, 600000, 5005},  // the first character after the fifth change
+      {"from the middle of a second", 5, 500, 600000, 5005},
+      // The wait after the last character sleeps to the next change of the
+      // seconds value as seen at 1955 ms, so 5 ms past each boundary.
+      {"a flood that stops: the silence ends it at the same change", 5, 0, 2000, 5005},
+      {"a time-out of 1", 1, 0, 600000, 1005},
+  };
+  for (const auto& c : cases) {
+    PacketSession t;
+    t.fake.clock.now_ms = c.start_ms;
+    t.ws().PeerTimeout = static_cast<std::uint8_t>(c.timeout);
+    for (int at = 0; at < c.flood_ms; at += 50)
+      t.fake.serial.Arrive(std::string(1, static_cast<char>('a' + at / 50 % 26)), c.start_ms + 5 + at);
+    EXPECT_FALSE(ReceivePacket(t.session)) << c.what;
+    EXPECT_EQ(t.fake.clock.NowMs(), c.ends_at) << c.what;
+  }
+}
+
+TEST(ReceivePacket, MarkWithinTheTimeOutAfterNoise) {
+  PacketSession t;
+  t.ws().PeerTimeout = 5;
+  for (int at = 5; at < 4000; at += 50) t.fake.serial.Arrive("x", at);
+  t.fake.serial.Arrive(wire::Packet(3, 'Y', ""), 4100);
+  ASSERT_TRUE(ReceivePacket(t.session));
+  EXPECT_EQ(t.ws().InPacket.Seq, 3);
+}
+
 // --- WaitLineChar and WaitChar ---
 
 TEST(WaitLineChar, PipedInputIsNoKeyPress) {
