@@ -100,10 +100,9 @@ void ParseArguments(Receiving& r, Text& line) {
 void SendReceiveRequest(Session& s, const Receiving& r) {
   WriteLn(s, "Filenames=" + r.remote_name.str() + " length =" + std::to_string(r.remote_name.size()));
   Packet& p = s.packet.OutPacket;
-  p.DataLength = static_cast<std::int16_t>(r.remote_name.size());
   p.Seq = 0;
   p.Type = 'R';
-  for (std::size_t i = 0; i < r.remote_name.size(); ++i) p.Data[i] = static_cast<std::uint8_t>(r.remote_name[i]);
+  EncodeText(s, r.remote_name.view(), p);
   s.packet.AwaitXon = 0;
   SendPacket(s);
   s.packet.InPacket.Type = 0;  // the answer is yet to come
@@ -187,7 +186,7 @@ void OnFileHeader(Session& s, Receiving& r) {
       return;
   }
 
-  r.file_name = DataText(ws.InPacket);
+  r.file_name = DecodeText(s);
   // Whatever the peer names, the file lands in the folder the user chose.
   const Text safe = SafeFileName(r.file_name);
   if (r.remote_name.empty()) {

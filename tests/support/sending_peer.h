@@ -89,7 +89,9 @@ struct File {
 inline std::vector<Step> Batch(const std::vector<File>& files, const Params& p) {
   std::vector<Step> steps = {{'S', SendInitData(p)}};
   for (const File& f : files) {
-    steps.push_back({'F', f.name});
+    std::string name;  // names are encoded as data is
+    for (const std::string& d : EncodeFile(f.name, p)) name += d;
+    steps.push_back({'F', name});
     for (const std::string& d : EncodeFile(f.bytes, p)) steps.push_back({'D', d});
     steps.push_back({'Z', ""});
   }

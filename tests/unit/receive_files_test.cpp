@@ -294,17 +294,27 @@ TEST(ReceiveCommand, PeerErrorsAndUnexpectedPacketsAbort) {
 // --- the command's words ---
 
 TEST(ReceiveCommand, NameAsksTheServerWithAnRPacketSentOnce) {
-  Rx t;
-  SendingPeer& p = t.Peer({{"FOO.TXT", "served"}});
-  p.await_request = "FOO.TXT";
-  t.Run("FOO.TXT");
-  EXPECT_TRUE(t.Has("Filenames=FOO.TXT length =7\n"));
-  ASSERT_FALSE(p.replies.empty());
-  EXPECT_EQ(p.replies[0].type, 'R');
-  EXPECT_EQ(p.replies[0].seq, 0);
-  EXPECT_EQ(t.fake.serial.sent.substr(0, wire::Packet(0, 'R', "FOO.TXT").size()), wire::Packet(0, 'R', "FOO.TXT"));
-  EXPECT_EQ(t.dir.Read("FOO.TXT"), "served");
-  EXPECT_TRUE(p.finished);
+  struct Case {
+    std::string typed, on_the_line, stored;
+  };
+  const Case cases[] = {
+      {"FOO.TXT", "FOO.TXT", "FOO.TXT"},
+      {"a#b&c~d%e.txt", "a##b#&c#~d%e.txt", "A#B&C~D%E.TXT"},  // encoded as data is
+  };
+  for (const auto& c : cases) {
+    Rx t;
+    SendingPeer& p = t.Peer({{c.typed, "served"}});
+    p.await_request = c.on_the_line;
+    t.Run(c.typed);
+    EXPECT_TRUE(t.Has("Filenames=" + c.typed + " length =" + std::to_string(c.typed.size()) + "\n")) << c.typed;
+    ASSERT_FALSE(p.replies.empty()) << c.typed;
+    EXPECT_EQ(p.replies[0].type, 'R') << c.typed;
+    EXPECT_EQ(p.replies[0].seq, 0) << c.typed;
+    const std::string request = wire::Packet(0, 'R', c.on_the_line);
+    EXPECT_EQ(t.fake.serial.sent.substr(0, request.size()), request) << c.typed;
+    EXPECT_EQ(t.dir.Read(c.stored), "served") << c.typed;
+    EXPECT_TRUE(p.finished) << c.typed;
+  }
 }
 
 TEST(ReceiveCommand, RequestIsNotRepeatedWhenNoAnswerComes) {
@@ -343,7 +353,7 @@ TEST(ReceiveCommand, TemplatesReplaceAndUniqueNames) {
       {"FOO.TXT AS BAR.TXT status help", {}, {{"FOO.TXT", "s"}}, {{"BAR.TXT", "s"}}, "STATUS help"},
       {"FOO.TXT AS", {}, {{"FOO.TXT", "s"}}, {{"FOO.TXT", "s"}}, ""},
       {"FOO.TXT REP STATUS", {"FOO.TXT"}, {{"FOO.TXT", "s"}}, {{"FOO.TXT", "s"}}, "STATUS"},
-      {"", {}, {{"f#M.txt", "p"}}, {{"f#M.txt", "p"}}, ""},  // names are not decoded
+      {"", {}, {{"f#M&~%.txt", "p"}}, {{"f#M&~%.txt", "p"}}, ""},  // names travel encoded
   };
   for (const auto& c : cases) {
     Rx t;
