@@ -187,6 +187,7 @@ void OnFileHeader(Session& s, Receiving& r) {
   }
 
   r.file_name = DecodeText(s);
+  r.last_sequence = ws.InPacket.Seq;  // the data that follows counts on from here
   // Whatever the peer names, the file lands in the folder the user chose.
   const Text safe = SafeFileName(r.file_name);
   if (r.remote_name.empty()) {
@@ -262,9 +263,17 @@ bool WriteData(Session& s, Receiving& r) {
 void OnData(Session& s, Receiving& r) {
   PacketWorkspace& ws = s.packet;
   if (!ReceiveOrNak(s, r)) return;
-  if (ws.InPacket.Seq == r.last_sequence) {
+  // An E counts whatever its number: the peer has given up.
+  const bool error = ws.InPacket.Type == 'E';
+  if (ws.InPacket.Seq == r.last_sequence && !error) {
     StepBack(ws.OutPacket);
     SendReply(s, 'Y');
+    return;
+  }
+  // Only the packet after the last one handled is new; any other number is
+  // as good as damaged.
+  if (ws.InPacket.Seq != (r.last_sequence + 1) % 64 && !error) {
+    NakOrGiveUp(s, r.nak_budget);
     return;
   }
   r.nak_budget = kNakBudget;
@@ -298,10 +307,6 @@ void OnData(Session& s, Receiving& r) {
       ShowCounters(s, r);
       return;
     }
-    case 'F':
-      StepBack(ws.OutPacket);
-      SendReply(s, 'Y');
-      return;
     case 'Z':
       if (s.settings.Destination == 0 && r.file.Close() != kResultOk) {
         // The buffer's last part never reached the disk: the file is not whole.
@@ -315,7 +320,7 @@ void OnData(Session& s, Receiving& r) {
     case 'E':
       ShowErrorPacket(s);
       return;
-    default:
+    default:  // also an F: with the next number it starts a file before this one ended
       ws.TransferState = TransferState::TransferAbort;
   }
 }
