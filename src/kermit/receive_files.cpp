@@ -104,10 +104,9 @@ void ParseArguments(Receiving& r, Text& line) {
 void SendReceiveRequest(Session& s, const Receiving& r) {
   WriteLn(s, "Filenames=" + r.remote_name.str() + " length =" + std::to_string(r.remote_name.size()));
   Packet& p = s.packet.OutPacket;
-  p.DataLength = static_cast<std::int16_t>(r.remote_name.size());
   p.Seq = 0;
   p.Type = 'R';
-  for (std::size_t i = 0; i < r.remote_name.size(); ++i) p.Data[i] = static_cast<std::uint8_t>(r.remote_name[i]);
+  EncodeText(s, r.remote_name.view(), p);
   s.packet.AwaitXon = 0;
   SendPacket(s);
   s.packet.InPacket.Type = 0;  // the answer is yet to come
@@ -222,7 +221,8 @@ void OnFileHeader(Session& s, Receiving& r) {
       return;
   }
 
-  r.file_name = DataText(ws.InPacket);
+  r.file_name = DecodeText(s);
+  r.last_sequence = ws.InPacket.Seq;  // the data that follows counts on from here
   // Whatever the peer names, the file lands in the folder the user chose.
   const Text safe = SafeFileName(r.file_name);
   if (r.remote_name.empty()) {
@@ -302,9 +302,17 @@ bool WriteData(Session& s, Receiving& r) {
 void OnData(Session& s, Receiving& r) {
   PacketWorkspace& ws = s.packet;
   if (!ReceiveOrNak(s, r)) return;
-  if (ws.InPacket.Seq == r.last_sequence) {
+  // An E counts whatever its number: the peer has given up.
+  const bool error = ws.InPacket.Type == 'E';
+  if (ws.InPacket.Seq == r.last_sequence && !error) {
     StepBack(ws.OutPacket);
     SendReply(s, 'Y');
+    return;
+  }
+  // Only the packet after the last one handled is new; any other number is
+  // as good as damaged.
+  if (ws.InPacket.Seq != (r.last_sequence + 1) % 64 && !error) {
+    NakOrGiveUp(s, r.nak_budget);
     return;
   }
   r.nak_budget = kNakBudget;
@@ -339,10 +347,6 @@ void OnData(Session& s, Receiving& r) {
       UpdateMeter(s, r.meter, r.bytes_received, -1);
       return;
     }
-    case 'F':
-      StepBack(ws.OutPacket);
-      SendReply(s, 'Y');
-      return;
     case 'Z':
       if (s.settings.Destination == 0 && r.file.Close() != kResultOk) {
         // The buffer's last part never reached the disk: the file is not whole.
@@ -363,7 +367,7 @@ void OnData(Session& s, Receiving& r) {
     case 'E':
       ShowErrorPacket(s);
       return;
-    default:
+    default:  // also an F: with the next number it starts a file before this one ended
       ws.TransferState = TransferState::TransferAbort;
   }
 }

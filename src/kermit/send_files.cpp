@@ -189,7 +189,7 @@ void SendFileHeader(Session& s, SendJob& job) {
   out.Type = 'F';
   Text name = DirectoryPart(job.templ.view());
   name += job.remote.view();
-  SetOutData(out, name.view());
+  EncodeText(s, name.view(), out);  // the peer decodes it as it decodes data
   WriteAt(s, 10, 2, " Sending file " + job.found.str() + " as " + name.str() + kBlanks35);
 
   Text path = DirectoryPart(job.spec.view());

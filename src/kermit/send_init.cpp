@@ -78,10 +78,15 @@ void ReadPeerParameters(Session& s) {
   // A "Y" agrees to a prefix that one side asks for. When it answers our own
   // Send-Init that offered only "Y", nobody asked: the peer will not decode a
   // prefix, so none is used. An "N" of ours refuses it, whatever the answer.
+  // Set when the peer's own Send-Init comes, the "N" turns down its "Y" on
+  // a line that carries the top bit (no parity); a prefix the peer asks for
+  // is still taken.
   const Packet& out = ws.OutPacket;
   bool answers_ours = (out.Type == 'S' || out.Type == 'I') && out.DataLength >= 7;
   bool we_only_agreed = answers_ours && out.Data[6] == 'Y';
   if (answers_ours && out.Data[6] == 'N')
+    st.Bit8Quote = ' ';
+  else if (!answers_ours && st.Bit8Quote == 'N' && st.Parity == kParityNone && n >= 7 && d(7) == 'Y')
     st.Bit8Quote = ' ';
   else if (n >= 7 && d(7) == 'Y')
     st.Bit8Quote = we_only_agreed ? ' ' : '&';

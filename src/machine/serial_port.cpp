@@ -84,10 +84,17 @@ void CloseSerialPort(Session& s) { s.platform.serial.Close(); }
 
 bool GetChar(Session& s, std::uint8_t& ch) {
   std::uint8_t raw = 0;
-  if (!s.platform.ring.Take(raw)) return false;
+  if (!GetChar8(s, raw)) return false;
   ch = raw & 0x7F;
+  return true;
+}
+
+bool GetChar8(Session& s, std::uint8_t& ch) {
+  std::uint8_t raw = 0;
+  if (!s.platform.ring.Take(raw)) return false;
+  ch = raw;
   if (s.settings.Logging) {
-    if (s.LogFile.WriteChar(static_cast<char>(ch)) != kResultOk) {
+    if (s.LogFile.WriteChar(static_cast<char>(raw & 0x7F)) != kResultOk) {
       WriteLn(s, " Disk is Full - logging teminated");
       s.settings.Logging = 0;
       s.LogFile.Close();

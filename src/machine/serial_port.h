@@ -17,6 +17,9 @@ void CloseSerialPort(Session& s);
 
 // Non-blocking: false when nothing waits; ch is then unchanged.
 bool GetChar(Session& s, std::uint8_t& ch);
+// The same with the character's top bit, for packets on a line that carries
+// eight bits; the log still gets the low seven.
+bool GetChar8(Session& s, std::uint8_t& ch);
 void SendChar(Session& s, std::uint8_t ch);  // sends the low seven bits
 // File data to a peer that takes 8-bit bytes unprefixed, on a line that can carry them.
 void SendChar8(Session& s, std::uint8_t ch);

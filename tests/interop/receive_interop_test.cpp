@@ -80,6 +80,11 @@ std::string Line(const Case& c, const TempDir& src, const TempDir& work) {
 
 const std::string kRuns = std::string(3000, 'a') + std::string(2000, '\0') + "xyz" + std::string(500, '\xff');
 
+// Names holding the prefix characters, each arriving as it is named here;
+// contents without line ends, which a peer may convert in text files.
+const std::vector<SourceFile> kPrefixNames = {{"a#b.txt", "one"}, {"x~y.txt", "two"}, {"c&d.txt", "three"},
+                                              {"p%q.txt", "four"}};
+
 const Case kCases[] = {
     {"gkermit: a text file", PeerKind::GKermitSend, {{"hello.txt", "hello world\nline two\n"}}, "", "hello.txt",
      "RECEIVE", {{"HELLO.TXT", "hello world\nline two\n"}}, ""},
@@ -102,6 +107,11 @@ const Case kCases[] = {
     {"gkermit: a batch", PeerKind::GKermitSend,
      {{"a.txt", "first\n"}, {"b.dat", Random(700, 1)}, {"c.txt", ""}}, "-i", "a.txt b.dat c.txt", "RECEIVE",
      {{"A.TXT", "first\n"}, {"B.DAT", Random(700, 1)}, {"C.TXT", ""}}, ""},
+    {"gkermit: names with prefix characters", PeerKind::GKermitSend, kPrefixNames, "-P",
+     "a#b.txt x~y.txt c&d.txt p%q.txt", "RECEIVE", kPrefixNames, ""},
+    {"gkermit: every byte unprefixed without parity", PeerKind::GKermitSend, {{"bin.dat", AllBytes(4)}}, "-i",
+     "bin.dat", "PARMS\nSET NONE BIT8QUOTE N\nRECEIVE\nSTATUS", {{"BIN.DAT", AllBytes(4)}},
+     "Bit8Quote =    | use"},
     {"C-Kermit: binary", PeerKind::CKermitSend, {{"bin.dat", AllBytes(3)}}, "-i", "bin.dat", "RECEIVE",
      {{"BIN.DAT", AllBytes(3)}}, ""},
     {"C-Kermit: a wild-card batch", PeerKind::CKermitSend,
@@ -115,11 +125,21 @@ const Case kCases[] = {
      "set block-check 3\nset file type binary\n", "c3.dat", "RECEIVE", {{"C3.DAT", Random(2000, 13)}}, ""},
     {"C-Kermit: packets of 4000", PeerKind::CKermitScript, {{"long.dat", Random(9000, 14)}},
      "set file type binary\n", "long.dat", "SET PACKETSIZE 4000\nRECEIVE", {{"LONG.DAT", Random(9000, 14)}}, ""},
+    {"C-Kermit: names with prefix characters", PeerKind::CKermitScript, kPrefixNames, "set file names literal\n",
+     "*.txt", "RECEIVE", kPrefixNames, ""},
+    {"C-Kermit: every byte unprefixed without parity", PeerKind::CKermitSend, {{"bin.dat", AllBytes(4)}}, "-i",
+     "bin.dat", "PARMS\nSET NONE BIT8QUOTE N\nRECEIVE\nSTATUS", {{"BIN.DAT", AllBytes(4)}},
+     "Bit8Quote =    | use"},
+    {"C-Kermit: every byte unprefixed with CRC", PeerKind::CKermitScript, {{"crc8.dat", AllBytes(4)}},
+     "set block-check 3\nset file type binary\n", "crc8.dat", "PARMS\nSET NONE BIT8QUOTE N\nRECEIVE\nSTATUS",
+     {{"CRC8.DAT", AllBytes(4)}}, "Bit8Quote =    | use"},
     {"C-Kermit server: RECEIVE with a name", PeerKind::CKermitServer, {{"SERVED.TXT", "from the server\n"}}, "-i", "",
      "RECEIVE SERVED.TXT", {{"SERVED.TXT", "from the server\n"}}, "Filenames=SERVED.TXT length =10\n"},
     {"C-Kermit server: wild cards and an AS template", PeerKind::CKermitServer,
      {{"P.TXT", "p\n"}, {"Q.TXT", Random(500, 5)}, {"R.BIN", "no"}}, "-i", "", "RECEIVE *.TXT AS *.DOC",
      {{"P.DOC", "p\n"}, {"Q.DOC", Random(500, 5)}}, ""},
+    {"C-Kermit server: a requested name with a prefix character", PeerKind::CKermitServer, {{"a#b.txt", "asked\n"}},
+     "-i", "", "RECEIVE a#b.txt", {{"A#B.TXT", "asked\n"}}, "Filenames=a#b.txt length =7\n"},
     {"C-Kermit server: SET CHECKTYPE 3 before the request", PeerKind::CKermitServer,
      {{"CRC.DAT", Random(1500, 6)}}, "-i", "", "SET CHECKTYPE 3\nRECEIVE CRC.DAT", {{"CRC.DAT", Random(1500, 6)}}, ""},
 };

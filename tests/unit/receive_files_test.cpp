@@ -68,6 +68,7 @@ struct ContentCase {
   std::string bytes;
   Params params;
   int data_packets;
+  std::uint8_t parity = kParityEven;
 };
 
 TEST(ReceiveCommand, FilesArriveByteForByte) {
@@ -83,6 +84,12 @@ TEST(ReceiveCommand, FilesArriveByteForByte) {
   no_repeat.rept = ' ';
   Params asks_bit8;
   asks_bit8.qbin = '&';
+  Params declines;
+  declines.qbin = 'N';
+  Params declines_crc = declines;
+  declines_crc.chkt = '3';
+  Params declines_long = long_packets;
+  declines_long.qbin = 'N';
   std::string runs = std::string(200, 'x') + std::string(100, '\0') + "ab" + std::string(94, '~') + std::string(3, '#');
   const ContentCase cases[] = {
       {"0 bytes", "", {}, 0},
@@ -98,9 +105,13 @@ TEST(ReceiveCommand, FilesArriveByteForByte) {
       {"CRC", AllBytes(2), crc, 0},
       {"long packets with CRC", AllBytes(8), long_packets, 0},
       {"control and prefix characters", std::string("\r\n\t#&~\x7f\x1b", 8), {}, 1},
+      {"every byte value unprefixed, no parity", AllBytes(3), declines, 0, kParityNone},
+      {"every byte value unprefixed with CRC", AllBytes(3), declines_crc, 0, kParityNone},
+      {"every byte value unprefixed in long packets", AllBytes(8), declines_long, 0, kParityNone},
   };
   for (const auto& c : cases) {
     Rx t;
+    t.st().Parity = c.parity;
     if (c.params.long_size > 0) t.st().PacketSize = 1000;
     SendingPeer& p = t.Peer({{"DATA.BIN", c.bytes}}, c.params);
     t.Run("");
@@ -259,6 +270,95 @@ TEST(ReceiveCommand, BudgetIsRenewedByEveryNewDataPacket) {
   EXPECT_EQ(t.Row(5).substr(43, 2), "4 ");
 }
 
+// --- hostile peers: scripts that go on whatever the replies say ---
+
+struct HostileCase {
+  const char* what;
+  std::uint8_t parity;
+  char qbin;                      // the peer's Send-Init
+  std::vector<Step> steps;        // after the Send-Init
+  std::set<std::size_t> damaged;  // by index in the script, the Send-Init at 0
+  std::size_t flood_from;         // SIZE_MAX: no flood
+  std::vector<std::string> trace;
+  std::string file;  // what HOSTILE.TXT holds afterwards
+  bool ok;           // "Receiving files completed OK."
+  std::int64_t ends_before_ms = 120000;
+};
+
+std::vector<std::string> Then(std::vector<std::string> trace, const std::string& reply, int times) {
+  for (int i = 0; i < times; ++i) trace.push_back(reply);
+  return trace;
+}
+
+TEST(ReceiveCommand, HostilePeers) {
+  const std::string eight = "\xC1\xE9\xFF\x80";
+  Params declines;
+  declines.qbin = 'N';
+  declines.data_limit = 90;
+  const std::string eight_field = peer::EncodeFile(eight, declines).front();
+  // An odd count of top bits: a 1-character check is blind to an even one.
+  const std::string odd_field = peer::EncodeFile("\xC1\xE9\xFF", declines).front();
+  const std::string name = "HOSTILE.TXT";
+  const HostileCase cases[] = {
+      {"data numbers that skip are NAKed with the number expected, never written", kParityEven, 'Y',
+       {{'F', name}, {'D', "abc", 14}, {'D', "def", 21}, {'D', "ghi", 28}, {'Z', "", 29}, {'B', "", 30}}, {}, SIZE_MAX,
+       Then({"S0", "Y0", "F1", "Y1", "D14", "N2", "D21", "N2", "D28", "N2", "Z29", "N2", "B30", "N2"}, "N2", 5), "",
+       false},
+      {"a peer one number ahead", kParityEven, 'Y', {{'F', name}, {'D', "abc", 3}, {'Z', "", 4}, {'B', "", 5}}, {},
+       SIZE_MAX, Then({"S0", "Y0", "F1", "Y1", "D3", "N2", "Z4", "N2", "B5", "N2"}, "N2", 7), "", false},
+      {"data numbered 0 after a file header numbered 63 is the next packet", kParityEven, 'Y',
+       {{'F', name, 63}, {'D', "abc", 0}, {'Z', "", 1}, {'B', "", 2}}, {}, SIZE_MAX,
+       {"S0", "Y0", "F63", "Y1", "D0", "Y2", "Z1", "Y3", "B2", "Y4"}, "abc", true},
+      {"the last packet again is acknowledged again and written once", kParityEven, 'Y',
+       {{'F', name}, {'D', "abc"}, {'D', "abc", 2}, {'D', "def", 3}, {'Z', "", 4}, {'B', "", 5}}, {}, SIZE_MAX,
+       {"S0", "Y0", "F1", "Y1", "D2", "Y2", "D2", "Y2", "D3", "Y3", "Z4", "Y4", "B5", "Y5"}, "abcdef", true},
+      {"a second file header inside a file ends the transfer", kParityEven, 'Y',
+       {{'F', name}, {'D', "abc"}, {'F', "OTHER.TXT"}, {'D', "xyz"}, {'Z', ""}, {'B', ""}}, {}, SIZE_MAX,
+       {"S0", "Y0", "F1", "Y1", "D2", "Y2", "F3"}, "abc", false},
+      {"the end of file after a damaged data packet is not taken", kParityEven, 'Y',
+       {{'F', name}, {'D', "abc"}, {'Z', ""}, {'B', ""}}, {2}, SIZE_MAX,
+       Then({"S0", "Y0", "F1", "Y1", "D2", "N2", "Z3", "N2", "B4", "N2"}, "N2", 7), "", false},
+      {"no parity, no 8th-bit prefix: data keeps its top bit", kParityNone, 'N',
+       {{'F', name}, {'D', eight_field}, {'Z', ""}, {'B', ""}}, {}, SIZE_MAX,
+       {"S0", "Y0", "F1", "Y1", "D2", "Y2", "Z3", "Y3", "B4", "Y4"}, eight, true},
+      {"no parity: names stay seven-bit", kParityNone, 'N',
+       {{'F', "H\xCFSTILE.TXT"}, {'D', "abc"}, {'Z', ""}, {'B', ""}}, {}, SIZE_MAX,
+       {"S0", "Y0", "F1", "Y1", "D2", "Y2", "Z3", "Y3", "B4", "Y4"}, "abc", true},
+      {"even parity: such data fails its check and the end of file after it is not taken", kParityEven, 'N',
+       {{'F', name}, {'D', odd_field}, {'Z', ""}, {'B', ""}}, {}, SIZE_MAX,
+       Then({"S0", "Y0", "F1", "Y1", "D2", "N2", "Z3", "N2", "B4", "N2"}, "N2", 7), "", false},
+      {"a flood without a mark ends each hunt after the time-out", kParityEven, 'Y', {{'F', name}, {'D', "abc"}}, {},
+       2, Then({"S0", "Y0", "F1", "Y1"}, "N2", 10), "", false, 11 * 5000 + 3000},
+  };
+  for (const auto& c : cases) {
+    Rx t;
+    t.st().Parity = c.parity;
+    Params p;
+    p.qbin = c.qbin;
+    std::vector<Step> steps = {{'S', peer::SendInitData(p)}};
+    steps.insert(steps.end(), c.steps.begin(), c.steps.end());
+    SendingPeer& peer = t.Peer(steps);
+    peer.ignores_replies = true;
+    peer.damaged = c.damaged;
+    peer.flood_from = c.flood_from;
+    ASSERT_EQ(t.session.LogFile.Create(t.fake.files, "line.log"), 0);
+    t.st().Logging = 1;
+    t.Run("");
+    t.session.LogFile.Close();
+    EXPECT_EQ(peer.trace, c.trace) << c.what;
+    EXPECT_EQ(t.dir.Read(name), c.file) << c.what;
+    EXPECT_FALSE(t.Exists("OTHER.TXT")) << c.what;
+    EXPECT_EQ(t.Has("Receiving files completed OK."), c.ok) << c.what << t.Output();
+    EXPECT_EQ(t.Has("RECEIVEing file(s)   ABORTED"), !c.ok) << c.what;
+    EXPECT_LT(t.fake.clock.NowMs(), c.ends_before_ms) << c.what;
+    t.ExpectChecksRight();
+    // What the log and the screen get stays seven-bit, whatever the data kept.
+    const std::string log = t.dir.Read("line.log");
+    EXPECT_FALSE(log.empty()) << c.what;
+    EXPECT_EQ(std::count_if(log.begin(), log.end(), [](char ch) { return (ch & 0x80) != 0; }), 0) << c.what;
+  }
+}
+
 struct ErrorCase {
   const char* what;
   std::vector<Step> steps;
@@ -291,17 +391,27 @@ TEST(ReceiveCommand, PeerErrorsAndUnexpectedPacketsAbort) {
 // --- the command's words ---
 
 TEST(ReceiveCommand, NameAsksTheServerWithAnRPacketSentOnce) {
-  Rx t;
-  SendingPeer& p = t.Peer({{"FOO.TXT", "served"}});
-  p.await_request = "FOO.TXT";
-  t.Run("FOO.TXT");
-  EXPECT_TRUE(t.Has("Filenames=FOO.TXT length =7\n"));
-  ASSERT_FALSE(p.replies.empty());
-  EXPECT_EQ(p.replies[0].type, 'R');
-  EXPECT_EQ(p.replies[0].seq, 0);
-  EXPECT_EQ(t.fake.serial.sent.substr(0, wire::Packet(0, 'R', "FOO.TXT").size()), wire::Packet(0, 'R', "FOO.TXT"));
-  EXPECT_EQ(t.dir.Read("FOO.TXT"), "served");
-  EXPECT_TRUE(p.finished);
+  struct Case {
+    std::string typed, on_the_line, stored;
+  };
+  const Case cases[] = {
+      {"FOO.TXT", "FOO.TXT", "FOO.TXT"},
+      {"a#b&c~d%e.txt", "a##b#&c#~d%e.txt", "A#B&C~D%E.TXT"},  // encoded as data is
+  };
+  for (const auto& c : cases) {
+    Rx t;
+    SendingPeer& p = t.Peer({{c.typed, "served"}});
+    p.await_request = c.on_the_line;
+    t.Run(c.typed);
+    EXPECT_TRUE(t.Has("Filenames=" + c.typed + " length =" + std::to_string(c.typed.size()) + "\n")) << c.typed;
+    ASSERT_FALSE(p.replies.empty()) << c.typed;
+    EXPECT_EQ(p.replies[0].type, 'R') << c.typed;
+    EXPECT_EQ(p.replies[0].seq, 0) << c.typed;
+    const std::string request = wire::Packet(0, 'R', c.on_the_line);
+    EXPECT_EQ(t.fake.serial.sent.substr(0, request.size()), request) << c.typed;
+    EXPECT_EQ(t.dir.Read(c.stored), "served") << c.typed;
+    EXPECT_TRUE(p.finished) << c.typed;
+  }
 }
 
 TEST(ReceiveCommand, RequestIsNotRepeatedWhenNoAnswerComes) {
@@ -340,7 +450,7 @@ TEST(ReceiveCommand, TemplatesReplaceAndUniqueNames) {
       {"FOO.TXT AS BAR.TXT status help", {}, {{"FOO.TXT", "s"}}, {{"BAR.TXT", "s"}}, "STATUS help"},
       {"FOO.TXT AS", {}, {{"FOO.TXT", "s"}}, {{"FOO.TXT", "s"}}, ""},
       {"FOO.TXT REP STATUS", {"FOO.TXT"}, {{"FOO.TXT", "s"}}, {{"FOO.TXT", "s"}}, "STATUS"},
-      {"", {}, {{"f#M.txt", "p"}}, {{"f#M.txt", "p"}}, ""},  // names are not decoded
+      {"", {}, {{"f#M&~%.txt", "p"}}, {{"f#M&~%.txt", "p"}}, ""},  // names travel encoded
   };
   for (const auto& c : cases) {
     Rx t;

@@ -128,7 +128,7 @@ class ReceivingPeer {
       return answer;
     }
     if (p.type == 'F' && !again) {
-      names.push_back(p.data);
+      names.push_back(Decode(p.data));
       files.emplace_back();
     }
     if (p.type == 'D' && !again && !files.empty()) files.back() += Decode(p.data);
@@ -355,6 +355,22 @@ TEST(SendCommand, RemoteNamesFromTheTemplate) {
     EXPECT_EQ(t.session.CommandLine.str(), c.left) << c.line;
     EXPECT_TRUE(Has(t.Output(), "Sending FILEs completed OK ")) << c.line;
   }
+}
+
+TEST(SendCommand, NamesAreEncodedAsDataIs) {
+  PacketSession t;
+  t.dir.Write("a#b&c~d%e.txt", "named");
+  ReceivingPeer peer(t);
+  Send(t, "A#B&C~D%E.TXT");
+  ASSERT_EQ(peer.Count('F'), 1);
+  for (const Seen& p : peer.packets) {
+    if (p.type == 'F') {
+      EXPECT_EQ(p.data, "A##B#&C#~D%E.TXT");
+    }
+  }
+  EXPECT_EQ(peer.names, (std::vector<std::string>{"A#B&C~D%E.TXT"}));
+  EXPECT_EQ(peer.files, (std::vector<std::string>{"named"}));
+  EXPECT_EQ(Row(t, 2), At10(" Sending file a#b&c~d%e.txt as A#B&C~D%E.TXT" + std::string(35, ' ')));
 }
 
 TEST(SendCommand, WildCardBatchSkipsFoldersAndNamesThatDoNotMap) {

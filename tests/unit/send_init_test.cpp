@@ -147,6 +147,34 @@ TEST(ReadPeerParameters, YesToOurYesMeansNoPrefix) {
   }
 }
 
+TEST(ReadPeerParameters, OurNTurnsDownTheYOfThePeersOwnSendInit) {
+  struct Case {
+    char ours, peer;
+    std::uint8_t parity;
+    char bit8, acknowledged;
+  };
+  const Case cases[] = {
+      {'N', 'Y', kParityNone, ' ', 'Y'},  // a yes meets a no: nobody prefixes
+      {'N', 'Y', kParityEven, '&', '&'},  // the line cannot carry the top bit: asked for all the same
+      {'N', '&', kParityNone, '&', '&'},  // a peer that asks for the prefix gets it
+      {'N', 'N', kParityNone, ' ', 'Y'},
+      {'&', 'Y', kParityNone, '&', '&'},
+      {'Y', 'Y', kParityNone, '&', '&'},
+  };
+  for (const auto& c : cases) {
+    PacketSession t;
+    t.st().Parity = c.parity;
+    t.st().Bit8Quote = c.ours;
+    t.ws().OutPacket.Type = 'R';  // the request before the peer's Send-Init
+    t.SetIn(std::string("~* @-#") + c.peer + "1~");
+    ReadPeerParameters(t.session);
+    EXPECT_EQ(t.st().Bit8Quote, c.bit8) << c.ours << c.peer << int(c.parity);
+    t.ws().OutPacket.Type = 'Y';
+    BuildSendInit(t.session);
+    EXPECT_EQ(t.ws().OutPacket.Data[6], c.acknowledged) << c.ours << c.peer << int(c.parity);
+  }
+}
+
 TEST(ReadPeerParameters, AcknowledgementEchoesWhatWasTaken) {
   PacketSession t;
   t.SetIn("~* @-#N1 ");  // no 8th-bit prefix, no repeats

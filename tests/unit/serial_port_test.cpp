@@ -52,6 +52,22 @@ TEST(GetChar, MasksToSevenBitsAndLeavesCharacterAloneWhenEmpty) {
   EXPECT_EQ(ch, 0x41);
 }
 
+TEST(GetChar8, KeepsTheTopBitWhileTheLogGetsSevenBits) {
+  FakeSession t;
+  StartUp(t.session);
+  ASSERT_EQ(t.session.LogFile.Create(t.fake.files, "eight.log"), 0);
+  t.session.settings.Logging = 1;
+  std::uint8_t ch = 'z';
+  EXPECT_FALSE(GetChar8(t.session, ch));
+  EXPECT_EQ(ch, 'z');
+  t.fake.serial.Arrive("\xC1\xE9");
+  std::string got;
+  while (GetChar8(t.session, ch)) got += static_cast<char>(ch);
+  t.session.LogFile.Close();
+  EXPECT_EQ(got, "\xC1\xE9");
+  EXPECT_EQ(t.dir.Read("eight.log"), "Ai");
+}
+
 TEST(GetChar, WritesTheLogAndStopsLoggingWhenTheWriteFails) {
   FakeSession t;
   StartUp(t.session);
