@@ -139,10 +139,9 @@ void ShowInterrupted(Session& s, const Receiving& r) {
   WriteLn(s, "Receiving file " + Shown(r.file_name) + " as " + r.output_name.str() + " Interrupted");
 }
 
-// Ctrl-C ends the command at once in every state. Ctrl-E that ended the wait
-// for a packet outside the data (where it is answered by NAKs instead)
-// aborts with an E packet. Either way a peer that never answers does not
-// keep the user waiting through every time-out.
+// Ctrl-C ends the command at once in every state, and Ctrl-E aborts it with
+// an E packet in every state: a peer that never answers does not keep the
+// user waiting through every time-out.
 bool KeyEnds(Session& s, Receiving& r, bool wait_ended) {
   PacketWorkspace& ws = s.packet;
   if (ws.KeyInterrupt == InterruptQuit) {
@@ -151,7 +150,7 @@ bool KeyEnds(Session& s, Receiving& r, bool wait_ended) {
     r.running = false;
     return true;
   }
-  if (wait_ended && ws.KeyInterrupt == InterruptError && ws.TransferState != TransferState::ReceiveData) {
+  if (wait_ended && ws.KeyInterrupt == InterruptError) {
     AbortWithError(s, "Receive file abort");
     return true;
   }
@@ -330,8 +329,8 @@ void OnData(Session& s, Receiving& r) {
           r.file.Close();
           break;
         case InterruptError:
-          SendReply(s, 'N');
-          break;
+          AbortWithError(s, "Receive file abort");
+          return;
         case InterruptFile:
           SendAckWith(s, 'X');
           break;

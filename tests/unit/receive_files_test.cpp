@@ -664,7 +664,6 @@ TEST(ReceiveCommand, InterruptKeys) {
   const KeyCase cases[] = {
       {"Ctrl-X stops the file", 24, "Y3:X", "Receiving files completed OK."},
       {"Ctrl-Z stops the batch", 26, "Y3:Z", "Receiving Files terminated by manual interruption"},
-      {"Ctrl-E NAKs the data", 5, "N3", "Receiving Files terminated by manual interruption"},
   };
   for (const auto& c : cases) {
     Rx t;
@@ -722,6 +721,7 @@ TEST(ReceiveCommand, CtrlCAndCtrlEEndTheWaitInEveryState) {
       {"Ctrl-C before the file header", 1, 3, {"S0", "Y0"}},
       {"Ctrl-E before the file header", 1, 5, {"S0", "Y0", "E1:Receive file abort"}},
       {"Ctrl-C in the data", 3, 3, {"S0", "Y0", "F1", "Y1", "D2", "Y2"}},
+      {"Ctrl-E in the data", 3, 5, {"S0", "Y0", "F1", "Y1", "D2", "Y2", "E3:Receive file abort"}},
       {"Ctrl-C before the next header", 5, 3, {"S0", "Y0", "F1", "Y1", "D2", "Y2", "D3", "Y3", "Z4", "Y4"}},
       {"Ctrl-E before the next header", 5, 5,
        {"S0", "Y0", "F1", "Y1", "D2", "Y2", "D3", "Y3", "Z4", "Y4", "E5:Receive file abort"}},
