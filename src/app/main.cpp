@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "app/posix_platform.h"
-#include "interp/command_loop.h"
+#include "app/program.h"
+#include "base/version.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <array>
 #include <string>
 
-#include "interp/text_utils.h"
+#include "base/text_utils.h"
 #include "kermit/data_encoding.h"
 #include "kermit/file_name_map.h"
 #include "kermit/packet_exchange.h"

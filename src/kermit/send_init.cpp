@@ -12,28 +12,31 @@ std::uint8_t ToCharBounded(int x) { return ToChar(std::clamp(x, 0, 94)); }
 
 }  // namespace
 
+// The packet fields back to the start values of their records.
 void SetProtocolDefaults(Session& s) {
+  const Settings fresh;
   Settings& st = s.settings;
-  st.StartChar = 1;
-  st.RemotePacketSize = 94;
-  st.PacketSize = 94;
-  st.Timeout = 60;
-  st.NumPad = 0;
-  st.PadChar = 0;
-  st.EolChar = 13;
-  st.CntrlQuote = '#';
-  st.Bit8Quote = '&';
-  st.CheckType = '1';
-  st.RepChar = '~';
+  st.StartChar = fresh.StartChar;
+  st.RemotePacketSize = fresh.RemotePacketSize;
+  st.PacketSize = fresh.PacketSize;
+  st.Timeout = fresh.Timeout;
+  st.NumPad = fresh.NumPad;
+  st.PadChar = fresh.PadChar;
+  st.EolChar = fresh.EolChar;
+  st.CntrlQuote = fresh.CntrlQuote;
+  st.Bit8Quote = fresh.Bit8Quote;
+  st.CheckType = fresh.CheckType;
+  st.RepChar = fresh.RepChar;
+  const PacketWorkspace start;
   PacketWorkspace& ws = s.packet;
-  ws.AnnouncedMaxLength = 94;
-  ws.PeerTimeout = 60;
-  ws.PeerNumPad = 0;
-  ws.PeerPadChar = 0;
-  ws.PeerEolChar = 13;
-  ws.PeerCntrlQuote = '#';
-  ws.Capabilities = kCapabilityLongPackets;
-  ws.WindowSize = 0;
+  ws.AnnouncedMaxLength = start.AnnouncedMaxLength;
+  ws.PeerTimeout = start.PeerTimeout;
+  ws.PeerNumPad = start.PeerNumPad;
+  ws.PeerPadChar = start.PeerPadChar;
+  ws.PeerEolChar = start.PeerEolChar;
+  ws.PeerCntrlQuote = start.PeerCntrlQuote;
+  ws.Capabilities = start.Capabilities;
+  ws.WindowSize = start.WindowSize;
 }
 
 void BuildSendInit(Session& s) {

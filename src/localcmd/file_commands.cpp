@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "interp/text_utils.h"
+#include "base/text_utils.h"
 #include "localcmd/listing.h"
 #include "machine/keyboard_line.h"
 

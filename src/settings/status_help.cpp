@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "interp/command_loop.h"
-#include "interp/text_utils.h"
+#include "base/text_utils.h"
+#include "base/version.h"
 #include "machine/serial_port.h"
 
 namespace {

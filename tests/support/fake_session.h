@@ -4,8 +4,8 @@
 #include <initializer_list>
 #include <string>
 
-#include "interp/command_loop.h"
-#include "interp/text_utils.h"
+#include "app/program.h"
+#include "base/text_utils.h"
 #include "platform/fake/fake_platform.h"
 #include "temp_dir.h"
 

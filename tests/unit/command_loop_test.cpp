@@ -1,12 +1,12 @@
-#include "interp/command_loop.h"
+#include "app/program.h"
 
 #include <gtest/gtest.h>
 
 #include <sstream>
 #include <vector>
 
+#include "base/text_utils.h"
 #include "fake_session.h"
-#include "interp/text_utils.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "fake_session.h"
-#include "platform/key_decoder.h"
+#include "platform/pc_keys.h"
 
 namespace {
 

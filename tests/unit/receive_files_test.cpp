@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "base/text_utils.h"
 #include "interp/command_loop.h"
-#include "interp/text_utils.h"
 #include "kermit/receive_names.h"
 #include "kermit/transfer_screen.h"
 #include "packet_session.h"

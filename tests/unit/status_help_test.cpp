@@ -5,8 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "base/text_utils.h"
+#include "base/version.h"
 #include "fake_session.h"
-#include "interp/text_utils.h"
 
 namespace {
 

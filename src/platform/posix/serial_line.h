@@ -32,7 +32,7 @@
 #include <thread>
 #include <vector>
 
-#include "machine/receive_ring.h"
+#include "platform/receive_ring.h"
 #include "platform/serial_line.h"
 
 class PosixSerialLine : public SerialLine {

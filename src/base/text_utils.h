@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "interp/text.h"
+#include "base/text.h"
 
 // Takes the next word off the front of line; see the delimiter rules in the source.
 Text FirstWord(Text& line);
