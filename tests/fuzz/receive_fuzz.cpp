@@ -1,0 +1,93 @@
+// RECEIVE against a peer whose every byte comes from the input.
+//
+// The input is one byte of options, then the peer's answers separated by
+// the byte 0xFF. The peer speaks when the program waits for the line: once
+// at the start and once after each packet the program sends, its answer
+// arriving 1 ms after the wait began. An empty answer is a packet lost;
+// after the last answer the line stays silent, so the program must give up
+// by itself. The virtual clock moves only while the program waits.
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "fuzz_session.h"
+#include "kermit/receive_files.h"
+
+namespace {
+
+constexpr char kAnswerEnd = '\xFF';
+
+// Bits 0-2 of the options byte: the command text after RECEIVE.
+constexpr const char* kCommandTexts[] = {
+    "",
+    "FOO.TXT",
+    "*.TXT AS *.DOC",
+    "*.* AS NEW.*",
+    "A?C.* AS X?Z.* R",
+    "HOST:*.* AS OUT\\*.*",
+    "FOO.TXT AS",
+    "*.* REPLACE STATUS",
+};
+constexpr std::uint8_t kOptionParityNone = 1 << 3;
+constexpr std::uint8_t kOptionPrinter = 1 << 4;
+constexpr std::uint8_t kOptionIbmXon = 1 << 5;
+constexpr std::uint8_t kOptionLongPackets = 1 << 6;
+constexpr std::uint8_t kOptionPrinterFails = 1 << 7;
+
+// The longest the program may wait in all: every answer may bring a new
+// packet, after which up to ten NAKs and as many XON waits may each run out
+// the longest time-out a Send-Init can ask for.
+std::int64_t WaitBoundMs(std::size_t answers) {
+  constexpr std::int64_t kLongestTimeoutMs = 256 * 1000;
+  return static_cast<std::int64_t>(answers + 2) * 30 * kLongestTimeoutMs;
+}
+
+struct ScriptedPeer {
+  FakePlatform& fake;
+  std::vector<std::string> answers;
+  std::size_t next = 0;
+  bool due = true;  // the program has sent something since the peer last spoke
+
+  ScriptedPeer(FakePlatform& f, std::vector<std::string> a) : fake(f), answers(std::move(a)) {
+    fake.serial.responder = [this](std::uint8_t) { due = true; };
+    fake.clock.next_event = [this, earliest = fake.clock.next_event] {
+      FuzzCheck(fake.clock.NowMs() <= WaitBoundMs(answers.size()), "RECEIVE waits without end");
+      if (due && next < answers.size()) fake.serial.Arrive(answers[next++], fake.clock.NowMs() + 1);
+      due = false;
+      return earliest();
+    };
+  }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  const std::uint8_t options = data[0];
+  FuzzSession f;
+  Session& s = f.session;
+  // A folder for the AS template that names one, and a file whose name a
+  // peer may send again.
+  std::filesystem::create_directory(f.folder + "/OUT");
+  std::ofstream(f.folder + "/FOO.TXT") << "already here";
+  if (options & kOptionParityNone) s.settings.Parity = kParityNone;
+  if (options & kOptionPrinter) s.settings.Destination = 1;
+  if (options & kOptionIbmXon) {
+    s.settings.IbmXon = 1;
+    s.settings.NoEcho = 0;
+  }
+  if (options & kOptionLongPackets) s.settings.PacketSize = 1000;
+  f.fake.printer.fail = (options & kOptionPrinterFails) != 0;
+
+  ScriptedPeer peer(f.fake, SplitInput(data + 1, size - 1, kAnswerEnd));
+  Text line(kCommandTexts[options & 7]);
+  ReceiveAtPrompt(s, line);
+
+  const TransferState end = s.packet.TransferState;
+  FuzzCheck(end == TransferState::TransferDone || end == TransferState::TransferAbort,
+            "RECEIVE ended in a state other than done or aborted");
+  return 0;
+}
