@@ -25,8 +25,12 @@ void Seed(const std::string& target, const std::string& name, const std::string&
   std::ofstream(folder / target / name, std::ios::binary) << bytes;
 }
 
-// The receive target's options, as its input format gives them.
-enum : unsigned char { kOptionParityNone = 1 << 3, kOptionPrinter = 1 << 4, kOptionIbmXon = 1 << 5, kOptionLongPackets = 1 << 6 };
+// The receive target's options, as its input format gives them: the index
+// of the command text, and these.
+enum : unsigned char { kOptionParityNone = 1, kOptionPrinter = 2, kOptionPrinterFails = 4, kOptionIbmXon = 8, kOptionLongPackets = 16 };
+struct Options {
+  unsigned char command = 0, settings = 0;
+};
 
 int CheckLength(char chkt) { return chkt == '2' ? 2 : chkt == '3' ? 3 : 1; }
 
@@ -38,8 +42,8 @@ std::vector<std::string> Packets(const std::vector<peer::Step>& steps, char chkt
   return out;
 }
 
-void Receive(const std::string& name, unsigned char options, const std::vector<std::string>& answers) {
-  std::string bytes(1, static_cast<char>(options));
+void Receive(const std::string& name, Options options, const std::vector<std::string>& answers) {
+  std::string bytes = {static_cast<char>(options.command), static_cast<char>(options.settings)};
   for (std::size_t i = 0; i < answers.size(); ++i) {
     if (i > 0) bytes += '\xFF';
     bytes += answers[i];
@@ -47,49 +51,53 @@ void Receive(const std::string& name, unsigned char options, const std::vector<s
   Seed("receive", name, bytes);
 }
 
-void ReceiveFiles(const std::string& name, unsigned char options, const std::vector<peer::File>& files,
+void ReceiveFiles(const std::string& name, Options options, const std::vector<peer::File>& files,
              const peer::Params& p = {}) {
   Receive(name, options, Packets(peer::Batch(files, p), p.chkt));
 }
 
 void ReceiveSeeds() {
-  ReceiveFiles("one-text-file", 0, {{"DATA.TXT", "Hello, world\r\n"}});
-  ReceiveFiles("batch-of-three", 0, {{"A.TXT", "one"}, {"B.TXT", ""}, {"C.TXT", "three"}});
+  ReceiveFiles("one-text-file", {}, {{"DATA.TXT", "Hello, world\r\n"}});
+  ReceiveFiles("batch-of-three", {}, {{"A.TXT", "one"}, {"B.TXT", ""}, {"C.TXT", "three"}});
   peer::Params crc;
   crc.chkt = '3';
-  ReceiveFiles("every-byte-crc", 0, {{"ALL.BIN", EveryByte(1)}}, crc);
+  ReceiveFiles("every-byte-crc", {}, {{"ALL.BIN", EveryByte(1)}}, crc);
   peer::Params two;
   two.chkt = '2';
-  ReceiveFiles("runs-two-character-check", 0,
+  ReceiveFiles("runs-two-character-check", {},
           {{"RUNS.BIN", std::string(200, 'x') + std::string(100, '\0') + "ab" + std::string(94, '~') + "###"}}, two);
   peer::Params long_packets;
   long_packets.long_size = 1000;
   long_packets.data_limit = 900;
   long_packets.chkt = '3';
-  ReceiveFiles("long-packets", kOptionLongPackets, {{"LONG.BIN", LcgBytes(1500, 7)}}, long_packets);
+  ReceiveFiles("long-packets", {0, kOptionLongPackets}, {{"LONG.BIN", LcgBytes(1500, 7)}}, long_packets);
   peer::Params plain;
   plain.qbin = 'N';
   plain.rept = ' ';
-  ReceiveFiles("no-prefixes-parity-none", kOptionParityNone, {{"PLAIN.TXT", "\t#&~" + LetterRun(120)}}, plain);
-  ReceiveFiles("as-template", 2, {{"FOO.TXT", "mapped"}});
-  ReceiveFiles("host-and-folder-template", 5, {{"REPORT.TXT", "into OUT"}});
-  ReceiveFiles("same-name-twice", 0, {{"FOO.TXT", "first"}, {"FOO.TXT", "second"}});
-  ReceiveFiles("to-printer", kOptionPrinter, {{"PRINT.TXT", "to the printer\r\n"}});
+  ReceiveFiles("no-prefixes-parity-none", {0, kOptionParityNone}, {{"PLAIN.TXT", "\t#&~" + LetterRun(120)}}, plain);
+  ReceiveFiles("as-template", {2, 0}, {{"FOO.TXT", "mapped"}});
+  ReceiveFiles("host-and-folder-template", {5, 0}, {{"REPORT.TXT", "into OUT"}});
+  ReceiveFiles("same-name-twice", {}, {{"FOO.TXT", "first"}, {"FOO.TXT", "second"}});
+  ReceiveFiles("to-printer", {0, kOptionPrinter}, {{"PRINT.TXT", "to the printer\r\n"}});
+  ReceiveFiles("printer-fails", {0, kOptionPrinter | kOptionPrinterFails}, {{"PRINT.TXT", "paper out"}});
+  ReceiveFiles("no-free-name", {}, {{"FULL.TXT", "no room"}});
+  ReceiveFiles("folder-missing", {8, 0}, {{"LOST.TXT", "nowhere"}});
+  ReceiveFiles("many-wild-cards", {9, 0}, {{"BANANA.TAR.AA.A", "pieces"}});
 
   std::vector<std::string> error = Packets({{'S', peer::SendInitData({})}, {'E', "Host gave up"}}, '1');
-  Receive("error-from-peer", 0, error);
+  Receive("error-from-peer", {}, error);
 
   // A lost answer, a damaged file header sent again, a data packet repeated.
   std::vector<std::string> faults =
       Packets(peer::Batch({{"FAULTS.TXT", "abc"}}, {}), '1');  // S F D Z B
   std::string damaged = faults[1];
   damaged[damaged.size() - 2] = damaged[damaged.size() - 2] == '!' ? '"' : '!';
-  Receive("lost-damaged-repeated", 0, {faults[0], "", damaged, faults[1], faults[2], faults[2], faults[3], faults[4]});
+  Receive("lost-damaged-repeated", {}, {faults[0], "", damaged, faults[1], faults[2], faults[2], faults[3], faults[4]});
 
   // With IBM-XON every later packet waits for an XON, and the mark is echoed.
   std::vector<std::string> xon = Packets(peer::Batch({{"XON.TXT", "half duplex"}}, {}), '1');
   for (std::size_t i = 0; i < xon.size(); ++i) xon[i] = (i == 0 ? "" : "\x01") + xon[i] + "\x11";
-  Receive("ibm-xon", kOptionIbmXon, xon);
+  Receive("ibm-xon", {0, kOptionIbmXon}, xon);
 }
 
 // Header: repeat prefix, 8th-bit prefix, control prefix, refuse-after, packet size index.

@@ -1,7 +1,7 @@
 // RECEIVE against a peer whose every byte comes from the input.
 //
-// The input is one byte of options, then the peer's answers separated by
-// the byte 0xFF. The peer speaks when the program waits for the line: once
+// The input is two bytes of options (the command text after RECEIVE, and
+// the settings below), then the peer's answers separated by the byte 0xFF. The peer speaks when the program waits for the line: once
 // at the start and once after each packet the program sends, its answer
 // arriving 1 ms after the wait began. An empty answer is a packet lost;
 // after the last answer the line stays silent, so the program must give up
@@ -15,12 +15,13 @@
 
 #include "fuzz_session.h"
 #include "kermit/receive_files.h"
+#include "kermit/receive_names.h"
 
 namespace {
 
 constexpr char kAnswerEnd = '\xFF';
 
-// Bits 0-2 of the options byte: the command text after RECEIVE.
+// The first byte, modulo their number.
 constexpr const char* kCommandTexts[] = {
     "",
     "FOO.TXT",
@@ -30,12 +31,18 @@ constexpr const char* kCommandTexts[] = {
     "HOST:*.* AS OUT\\*.*",
     "FOO.TXT AS",
     "*.* REPLACE STATUS",
+    "*.* AS NOWHERE\\*.*",
+    "*A*A*A*A*A*A*A*A*A* AS ?*?*?*?*?*?*?*?*?*?*",
 };
-constexpr std::uint8_t kOptionParityNone = 1 << 3;
-constexpr std::uint8_t kOptionPrinter = 1 << 4;
-constexpr std::uint8_t kOptionIbmXon = 1 << 5;
-constexpr std::uint8_t kOptionLongPackets = 1 << 6;
-constexpr std::uint8_t kOptionPrinterFails = 1 << 7;
+// The second byte.
+constexpr std::uint8_t kOptionParityNone = 1 << 0;
+constexpr std::uint8_t kOptionPrinter = 1 << 1;
+constexpr std::uint8_t kOptionPrinterFails = 1 << 2;
+constexpr std::uint8_t kOptionIbmXon = 1 << 3;
+constexpr std::uint8_t kOptionLongPackets = 1 << 4;
+
+// A name every free variant of which is taken already.
+constexpr const char* kNameTaken = "FULL.TXT";
 
 // The longest the program may wait in all: every answer may bring a new
 // packet, after which up to ten NAKs and as many XON waits may each run out
@@ -65,14 +72,23 @@ struct ScriptedPeer {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (size == 0) return 0;
-  const std::uint8_t options = data[0];
+  if (size < 2) return 0;
+  const std::uint8_t options = data[1];
   FuzzSession f;
   Session& s = f.session;
-  // A folder for the AS template that names one, and a file whose name a
-  // peer may send again.
+  // A folder for the AS template that names one, a file whose name a peer
+  // may send again, and one whose name has no free variant left.
   std::filesystem::create_directory(f.folder + "/OUT");
   std::ofstream(f.folder + "/FOO.TXT") << "already here";
+  static std::vector<std::string> taken;  // found once, by the program's own rule
+  if (taken.empty()) {
+    for (Text name = kNameTaken; MakeUniqueName(f.fake.files, "", name); name = kNameTaken) {
+      taken.push_back(name.str());
+      std::ofstream(f.folder + "/" + name.str()) << "taken";
+    }
+  } else {
+    for (const std::string& name : taken) std::ofstream(f.folder + "/" + name) << "taken";
+  }
   if (options & kOptionParityNone) s.settings.Parity = kParityNone;
   if (options & kOptionPrinter) s.settings.Destination = 1;
   if (options & kOptionIbmXon) {
@@ -82,8 +98,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (options & kOptionLongPackets) s.settings.PacketSize = 1000;
   f.fake.printer.fail = (options & kOptionPrinterFails) != 0;
 
-  ScriptedPeer peer(f.fake, SplitInput(data + 1, size - 1, kAnswerEnd));
-  Text line(kCommandTexts[options & 7]);
+  ScriptedPeer peer(f.fake, SplitInput(data + 2, size - 2, kAnswerEnd));
+  Text line(kCommandTexts[data[0] % std::size(kCommandTexts)]);
   ReceiveAtPrompt(s, line);
 
   const TransferState end = s.packet.TransferState;
