@@ -27,7 +27,14 @@ void Seed(const std::string& target, const std::string& name, const std::string&
 
 // The receive target's options, as its input format gives them: the index
 // of the command text, and these.
-enum : unsigned char { kOptionParityNone = 1, kOptionPrinter = 2, kOptionPrinterFails = 4, kOptionIbmXon = 8, kOptionLongPackets = 16 };
+enum : unsigned char {
+  kOptionParityNone = 1,
+  kOptionPrinter = 2,
+  kOptionPrinterFails = 4,
+  kOptionIbmXon = 8,
+  kOptionLongPackets = 16,
+  kOptionFromConnect = 32,
+};
 struct Options {
   unsigned char command = 0, settings = 0;
 };
@@ -79,6 +86,7 @@ void ReceiveSeeds() {
   ReceiveFiles("host-and-folder-template", {5, 0}, {{"REPORT.TXT", "into OUT"}});
   ReceiveFiles("same-name-twice", {}, {{"FOO.TXT", "first"}, {"FOO.TXT", "second"}});
   ReceiveFiles("to-printer", {0, kOptionPrinter}, {{"PRINT.TXT", "to the printer\r\n"}});
+  ReceiveFiles("from-connect-mode", {0, kOptionFromConnect}, {{"HOST.TXT", "the host started it"}});
   ReceiveFiles("printer-fails", {0, kOptionPrinter | kOptionPrinterFails}, {{"PRINT.TXT", "paper out"}});
   ReceiveFiles("no-free-name", {}, {{"FULL.TXT", "no room"}});
   ReceiveFiles("folder-missing", {8, 0}, {{"LOST.TXT", "nowhere"}});

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "fuzz_session.h"
+#include "kermit/packet_io.h"
 #include "kermit/receive_files.h"
 #include "kermit/receive_names.h"
 
@@ -40,6 +41,9 @@ constexpr std::uint8_t kOptionPrinter = 1 << 1;
 constexpr std::uint8_t kOptionPrinterFails = 1 << 2;
 constexpr std::uint8_t kOptionIbmXon = 1 << 3;
 constexpr std::uint8_t kOptionLongPackets = 1 << 4;
+// As CONNECT mode starts it: the first packet is read before RECEIVE, which
+// then runs with no command text when that packet is a Send-Init.
+constexpr std::uint8_t kOptionFromConnect = 1 << 5;
 
 // A name every free variant of which is taken already.
 constexpr const char* kNameTaken = "FULL.TXT";
@@ -100,7 +104,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   ScriptedPeer peer(f.fake, SplitInput(data + 2, size - 2, kAnswerEnd));
   Text line(kCommandTexts[data[0] % std::size(kCommandTexts)]);
-  ReceiveAtPrompt(s, line);
+  if (options & kOptionFromConnect) {
+    if (!ReceivePacket(s) || s.packet.InPacket.Type != 'S') return 0;
+    line.Clear();
+    ReceiveCommand(s, line);
+  } else {
+    ReceiveAtPrompt(s, line);
+  }
 
   const TransferState end = s.packet.TransferState;
   FuzzCheck(end == TransferState::TransferDone || end == TransferState::TransferAbort,
