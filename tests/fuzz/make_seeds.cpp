@@ -4,13 +4,17 @@
 // The files are kept in the repository; run this again after changing the
 // input format of a target.
 
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "kermit_wire.h"
+#include "receive_input.h"
 #include "sending_peer.h"
 #include "test_bytes.h"
 
@@ -25,19 +29,18 @@ void Seed(const std::string& target, const std::string& name, const std::string&
   std::ofstream(folder / target / name, std::ios::binary) << bytes;
 }
 
-// The receive target's options, as its input format gives them: the index
-// of the command text, and these.
-enum : unsigned char {
-  kOptionParityNone = 1,
-  kOptionPrinter = 2,
-  kOptionPrinterFails = 4,
-  kOptionIbmXon = 8,
-  kOptionLongPackets = 16,
-  kOptionFromConnect = 32,
-};
 struct Options {
-  unsigned char command = 0, settings = 0;
+  std::string_view command;
+  std::uint8_t settings = 0;
 };
+
+// The first byte of the input names the command text by its place in the table.
+char CommandByte(std::string_view text) {
+  for (std::size_t i = 0; i < std::size(kCommandTexts); ++i)
+    if (text == kCommandTexts[i]) return static_cast<char>(i);
+  std::fprintf(stderr, "no such command text: %.*s\n", static_cast<int>(text.size()), text.data());
+  std::exit(1);
+}
 
 int CheckLength(char chkt) { return chkt == '2' ? 2 : chkt == '3' ? 3 : 1; }
 
@@ -50,9 +53,9 @@ std::vector<std::string> Packets(const std::vector<peer::Step>& steps, char chkt
 }
 
 void Receive(const std::string& name, Options options, const std::vector<std::string>& answers) {
-  std::string bytes = {static_cast<char>(options.command), static_cast<char>(options.settings)};
+  std::string bytes = {CommandByte(options.command), static_cast<char>(options.settings)};
   for (std::size_t i = 0; i < answers.size(); ++i) {
-    if (i > 0) bytes += '\xFF';
+    if (i > 0) bytes += kAnswerEnd;
     bytes += answers[i];
   }
   Seed("receive", name, bytes);
@@ -77,20 +80,20 @@ void ReceiveSeeds() {
   long_packets.long_size = 1000;
   long_packets.data_limit = 900;
   long_packets.chkt = '3';
-  ReceiveFiles("long-packets", {0, kOptionLongPackets}, {{"LONG.BIN", LcgBytes(1500, 7)}}, long_packets);
+  ReceiveFiles("long-packets", {"", kOptionLongPackets}, {{"LONG.BIN", LcgBytes(1500, 7)}}, long_packets);
   peer::Params plain;
   plain.qbin = 'N';
   plain.rept = ' ';
-  ReceiveFiles("no-prefixes-parity-none", {0, kOptionParityNone}, {{"PLAIN.TXT", "\t#&~" + LetterRun(120)}}, plain);
-  ReceiveFiles("as-template", {2, 0}, {{"FOO.TXT", "mapped"}});
-  ReceiveFiles("host-and-folder-template", {5, 0}, {{"REPORT.TXT", "into OUT"}});
+  ReceiveFiles("no-prefixes-parity-none", {"", kOptionParityNone}, {{"PLAIN.TXT", "\t#&~" + LetterRun(120)}}, plain);
+  ReceiveFiles("as-template", {"*.TXT AS *.DOC"}, {{"FOO.TXT", "mapped"}});
+  ReceiveFiles("host-and-folder-template", {"HOST:*.* AS OUT\\*.*"}, {{"REPORT.TXT", "into OUT"}});
   ReceiveFiles("same-name-twice", {}, {{"FOO.TXT", "first"}, {"FOO.TXT", "second"}});
-  ReceiveFiles("to-printer", {0, kOptionPrinter}, {{"PRINT.TXT", "to the printer\r\n"}});
-  ReceiveFiles("from-connect-mode", {0, kOptionFromConnect}, {{"HOST.TXT", "the host started it"}});
-  ReceiveFiles("printer-fails", {0, kOptionPrinter | kOptionPrinterFails}, {{"PRINT.TXT", "paper out"}});
+  ReceiveFiles("to-printer", {"", kOptionPrinter}, {{"PRINT.TXT", "to the printer\r\n"}});
+  ReceiveFiles("from-connect-mode", {"", kOptionFromConnect}, {{"HOST.TXT", "the host started it"}});
+  ReceiveFiles("printer-fails", {"", kOptionPrinter | kOptionPrinterFails}, {{"PRINT.TXT", "paper out"}});
   ReceiveFiles("no-free-name", {}, {{"FULL.TXT", "no room"}});
-  ReceiveFiles("folder-missing", {8, 0}, {{"LOST.TXT", "nowhere"}});
-  ReceiveFiles("many-wild-cards", {9, 0}, {{"BANANA.TAR.AA.A", "pieces"}});
+  ReceiveFiles("folder-missing", {"*.* AS NOWHERE\\*.*"}, {{"LOST.TXT", "nowhere"}});
+  ReceiveFiles("many-wild-cards", {"*A*A*A*A*A*A*A*A*A* AS ?*?*?*?*?*?*?*?*?*?*"}, {{"BANANA.TAR.AA.A", "pieces"}});
 
   std::vector<std::string> error = Packets({{'S', peer::SendInitData({})}, {'E', "Host gave up"}}, '1');
   Receive("error-from-peer", {}, error);
@@ -105,7 +108,7 @@ void ReceiveSeeds() {
   // With IBM-XON every later packet waits for an XON, and the mark is echoed.
   std::vector<std::string> xon = Packets(peer::Batch({{"XON.TXT", "half duplex"}}, {}), '1');
   for (std::size_t i = 0; i < xon.size(); ++i) xon[i] = (i == 0 ? "" : "\x01") + xon[i] + "\x11";
-  Receive("ibm-xon", {0, kOptionIbmXon}, xon);
+  Receive("ibm-xon", {"", kOptionIbmXon}, xon);
 }
 
 // Header: repeat prefix, 8th-bit prefix, control prefix, refuse-after, packet size index.

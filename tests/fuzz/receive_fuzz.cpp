@@ -1,8 +1,9 @@
 // RECEIVE against a peer whose every byte comes from the input.
 //
-// The input is two bytes of options (the command text after RECEIVE, and
-// the settings below), then the peer's answers separated by the byte 0xFF. The peer speaks when the program waits for the line: once
-// at the start and once after each packet the program sends, its answer
+// The input is two bytes of options (the command text after RECEIVE and
+// the settings, receive_input.h), then the peer's answers separated by the
+// byte 0xFF. The peer speaks when the program waits for the line: once at
+// the start and once after each packet the program sends, its answer
 // arriving 1 ms after the wait began. An empty answer is a packet lost;
 // after the last answer the line stays silent, so the program must give up
 // by itself. The virtual clock moves only while the program waits.
@@ -14,36 +15,12 @@
 #include <vector>
 
 #include "fuzz_session.h"
+#include "receive_input.h"
 #include "kermit/packet_io.h"
 #include "kermit/receive_files.h"
 #include "kermit/receive_names.h"
 
 namespace {
-
-constexpr char kAnswerEnd = '\xFF';
-
-// The first byte, modulo their number.
-constexpr const char* kCommandTexts[] = {
-    "",
-    "FOO.TXT",
-    "*.TXT AS *.DOC",
-    "*.* AS NEW.*",
-    "A?C.* AS X?Z.* R",
-    "HOST:*.* AS OUT\\*.*",
-    "FOO.TXT AS",
-    "*.* REPLACE STATUS",
-    "*.* AS NOWHERE\\*.*",
-    "*A*A*A*A*A*A*A*A*A* AS ?*?*?*?*?*?*?*?*?*?*",
-};
-// The second byte.
-constexpr std::uint8_t kOptionParityNone = 1 << 0;
-constexpr std::uint8_t kOptionPrinter = 1 << 1;
-constexpr std::uint8_t kOptionPrinterFails = 1 << 2;
-constexpr std::uint8_t kOptionIbmXon = 1 << 3;
-constexpr std::uint8_t kOptionLongPackets = 1 << 4;
-// As CONNECT mode starts it: the first packet is read before RECEIVE, which
-// then runs with no command text when that packet is a Send-Init.
-constexpr std::uint8_t kOptionFromConnect = 1 << 5;
 
 // A name every free variant of which is taken already.
 constexpr const char* kNameTaken = "FULL.TXT";
