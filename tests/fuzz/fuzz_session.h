@@ -20,13 +20,16 @@ inline void FuzzCheck(bool holds, const char* what) {
   std::abort();
 }
 
-// The folder every input starts from empty.
+// The folder every input starts from empty. It is the only entry of the
+// folder above it, so that a file written beside it shows.
 inline const std::string& EmptiedFolder() {
-  static TempDir folder;
+  static TempDir top;
+  static const std::string folder = top / "c";
   std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(folder.path(), ec))
+  for (const auto& entry : std::filesystem::directory_iterator(top.path(), ec))
     std::filesystem::remove_all(entry.path(), ec);
-  return folder.path();
+  std::filesystem::create_directory(folder);
+  return folder;
 }
 
 // The pieces of an input between separator bytes; n separators give n + 1 pieces.

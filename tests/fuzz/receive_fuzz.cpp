@@ -33,6 +33,19 @@ std::int64_t WaitBoundMs(std::size_t answers) {
   return static_cast<std::int64_t>(answers + 2) * 30 * kLongestTimeoutMs;
 }
 
+// Files land in the folder, or in OUT inside it, and nowhere else.
+void CheckFilesStayed(const std::string& folder) {
+  namespace fs = std::filesystem;
+  for (const auto& entry : fs::directory_iterator(fs::path(folder).parent_path()))
+    FuzzCheck(entry.path() == folder, "a file written beside the folder");
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    const fs::path where = fs::relative(entry.path(), folder);
+    const bool out = where == "OUT" && entry.is_directory();
+    const bool file = entry.is_regular_file() && (where.parent_path().empty() || where.parent_path() == "OUT");
+    FuzzCheck(out || file, "RECEIVE made a folder, or a file in a folder of its own");
+  }
+}
+
 struct ScriptedPeer {
   FakePlatform& fake;
   std::vector<std::string> answers;
@@ -72,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (options & kOptionParityNone) s.settings.Parity = kParityNone;
   if (options & kOptionPrinter) s.settings.Destination = 1;
-  if (options & kOptionIbmXon) {
+  if (options & kOptionIbmXon) {  // as SET IBM-XON: XON waits, and the echo of the mark
     s.settings.IbmXon = 1;
     s.settings.NoEcho = 0;
   }
@@ -92,5 +105,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const TransferState end = s.packet.TransferState;
   FuzzCheck(end == TransferState::TransferDone || end == TransferState::TransferAbort,
             "RECEIVE ended in a state other than done or aborted");
+  CheckFilesStayed(f.folder);
   return 0;
 }

@@ -5,8 +5,8 @@
 // the line is recognised as the command loop does; the commands that only
 // change or show settings (SET, STATUS, HELP, the three toggles, DO) run,
 // unknown words get their message, and the words of every other command are
-// passed over, so nothing touches files, the line or the clock beyond SET's
-// own pauses. After every command the settings must hold values SET can give.
+// passed over, so nothing touches files or waits beyond SET's own pauses.
+// After every command the settings must hold values SET can give.
 
 #include <cstdint>
 #include <string>
