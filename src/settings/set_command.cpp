@@ -10,9 +10,9 @@ namespace {
 
 constexpr int kMessagePauseMs = 2000;
 
+bool InRange(char c, int low, int high) { return c >= low && c <= high; }
 // NULL asks for a space. The control prefix takes none: it is never off, and
 // a blank in the Send-Init would leave the peer decoding with another one.
-bool InRange(char c, int low, int high) { return c >= low && c <= high; }
 bool CntrlQuoteAllowed(char c, const Settings&) { return InRange(c, 33, 47); }
 bool PrefixChar(char c) { return InRange(c, 33, 62) || InRange(c, 96, 126); }
 bool Bit8QuoteAllowed(char c, const Settings&) { return c == ' ' || PrefixChar(c) || c == 'Y' || c == 'N'; }
