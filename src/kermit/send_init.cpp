@@ -4,7 +4,9 @@
 
 namespace {
 
-bool PrefixChar(std::uint8_t c) { return (c >= 33 && c <= 63) || (c >= 96 && c <= 126); }
+// "?" is left out: behind the control prefix it stands for DEL, so as an
+// 8th-bit or repeat prefix it would turn every "?" of a file into DEL.
+bool PrefixChar(std::uint8_t c) { return (c >= 33 && c <= 62) || (c >= 96 && c <= 126); }
 
 // tochar is defined for 0..94 only; a larger setting would put a control
 // character into the parameters.

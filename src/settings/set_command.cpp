@@ -13,12 +13,14 @@ namespace {
 constexpr int kMessagePauseMs = 2000;
 
 bool InRange(char c, int low, int high) { return c >= low && c <= high; }
+// NULL asks for a space. The control prefix takes none: it is never off, and
+// a blank in the Send-Init would leave the peer decoding with another one.
 bool CntrlQuoteAllowed(char c, const Settings&) { return InRange(c, 33, 47); }
 bool PrefixChar(char c) { return InRange(c, 33, 62) || InRange(c, 96, 126); }
-bool Bit8QuoteAllowed(char c, const Settings&) { return PrefixChar(c) || c == 'Y' || c == 'N'; }
-bool CheckTypeAllowed(char c, const Settings&) { return InRange(c, '1', '3'); }
+bool Bit8QuoteAllowed(char c, const Settings&) { return c == ' ' || PrefixChar(c) || c == 'Y' || c == 'N'; }
+bool CheckTypeAllowed(char c, const Settings&) { return c == ' ' || InRange(c, '1', '3'); }
 bool RepCharAllowed(char c, const Settings& st) {
-  return PrefixChar(c) && c != st.CntrlQuote && c != st.Bit8Quote;
+  return c == ' ' || (PrefixChar(c) && c != st.CntrlQuote && c != st.Bit8Quote);
 }
 
 // The slots of the option words; a word of two slots is named by its first.
@@ -176,9 +178,8 @@ std::int16_t ReadNumberValue(Session& s, Text& args, std::int16_t low, std::int1
 
 void ReadCharValue(Session& s, Text& args, bool (*allowed)(char, const Settings&), char& option) {
   Text word = UpperCase(FirstWord(args));
-  if (word == "NULL") {
-    option = ' ';
-  } else if (word.size() == 1 && allowed(word[0], s.settings)) {
+  if (word == "NULL") word = " ";  // no typed word is a space: only NULL gives one
+  if (word.size() == 1 && allowed(word[0], s.settings)) {
     option = word[0];
   } else {
     Complain(s, ">>> Invalid Specification <<<");

@@ -86,6 +86,9 @@ TEST(ReadPeerParameters, Outcomes) {
       {"QBIN blank", "~* @-# 1~", 94, 10, 0, 0, 13, '#', ' ', '1', '~', 0, 0},
       {"QBIN a prefix", "~* @-#`2 ", 94, 10, 0, 0, 13, '#', '`', '2', ' ', 0, 0},
       {"QBIN out of range", "~* @-#@5@", 94, 10, 0, 0, 13, '#', ' ', '1', ' ', 0, 0},
+      // Behind the control prefix "?" is DEL: as a prefix it would make "?" bytes DEL.
+      {"QBIN and REPT question mark", "~* @-#?1?", 94, 10, 0, 0, 13, '#', ' ', '1', ' ', 0, 0},
+      {"QBIN and REPT right below it", "~* @-#>1=", 94, 10, 0, 0, 13, '#', '>', '1', '=', 0, 0},
       {"long, but too few", "~* @-#Y1~\"", 500, 10, 0, 0, 13, '#', '&', '1', '~', 2, 0},
       {"long with size", "~* @-#Y1~\"!5%", 2000, 10, 0, 0, 13, '#', '&', '1', '~', 2, 1},
       {"size without the bit", "~* @-#Y1~! 5S", 94, 10, 0, 0, 13, '#', '&', '1', '~', 1, 0},

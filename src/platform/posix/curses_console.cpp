@@ -167,6 +167,11 @@ std::optional<Key> PcKeyOfCursesCode(int code) {
 std::unique_ptr<CursesConsole> CursesConsole::Open() {
   if (tcgetattr(STDIN_FILENO, &g_saved_termios) != 0) return nullptr;
   ChooseLocale();
+  // A terminal curses does not know: asked first, as newterm leaves its half-made screen behind.
+  int known = 0;
+  if (setupterm(nullptr, STDOUT_FILENO, &known) != OK) return nullptr;
+  del_curterm(cur_term);
+  cur_term = nullptr;
   if (!newterm(nullptr, stdout, stdin)) return nullptr;
   std::unique_ptr<CursesConsole> console(new CursesConsole);
   console->Setup();
