@@ -164,6 +164,12 @@ std::optional<Key> PcKeyOfCursesCode(int code) {
   return std::nullopt;
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+// A newterm that fails (a terminal without a terminfo entry) keeps the
+// screen it began to set up, out of our reach; not ours to free.
+extern "C" const char* __lsan_default_suppressions() { return "leak:new_prescr\n"; }
+#endif
+
 std::unique_ptr<CursesConsole> CursesConsole::Open() {
   if (tcgetattr(STDIN_FILENO, &g_saved_termios) != 0) return nullptr;
   ChooseLocale();
