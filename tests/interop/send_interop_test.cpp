@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <map>
 #include <string>
 #include <vector>
@@ -28,6 +29,7 @@ struct InteropCase {
   Files expect;      // what the peer's folder holds afterwards
   char check;        // the block check in force afterwards
   int remote_at_least;  // the negotiated packet size, at least
+  friend void PrintTo(const InteropCase& c, std::ostream* os) { *os << c.name; }
 };
 
 const char* const kGkermit = "/usr/bin/gkermit -r -q";

@@ -1,6 +1,7 @@
 // The POSIX serial line over real pseudo-terminals and a loopback socket.
 // Every wait is bounded by a deadline on real I/O.
 #include "platform/posix/serial_line.h"
+#include "platform/posix/serial_device.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -349,6 +350,18 @@ TEST_F(SerialLineTest, DeviceLockedByAnotherProgramIsReportedBusy) {
   EXPECT_EQ(line.Open(pty.slave, none_9600), "");
 }
 
+TEST(ApplyLineFormat, ReadsBackAndNamesWhatTheDeviceKept) {
+  Pty pty;
+  int fd = open(pty.slave.c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(fd, 0);
+  // A pty's slave keeps 8 bits without parity whatever is asked.
+  EXPECT_EQ(ApplyLineFormat(fd, LineFormat{2400, 1}, 0), "the character size");
+  EXPECT_EQ(ApplyLineFormat(fd, LineFormat{2400, 3}, 0), "");
+  EXPECT_TRUE(IsPseudoTerminal(fd));
+  EXPECT_FALSE(IsPseudoTerminal(pty.master));
+  close(fd);
+}
+
 TEST(DescribePortError, PermissionErrorNamesTheGroupOwningTheDevice) {
   group* dialout = getgrnam("dialout");
   if (dialout == nullptr) GTEST_SKIP() << "no dialout group here";
@@ -403,6 +416,33 @@ TEST_F(SerialLineTest, TcpLineExchangesBytesAndReconnectsWhenTheServerReturns) {
   close(peer);
   close(server);
   line.Close();
+}
+
+TEST_F(SerialLineTest, DeviceGetsItsOwnSettingsBackAtClose) {
+  Pty pty;
+  int fd = open(pty.slave.c_str(), O_RDWR | O_NOCTTY);  // keeps the settings between opens
+  ASSERT_GE(fd, 0);
+  termios before{};
+  ASSERT_EQ(tcgetattr(fd, &before), 0);
+  before.c_lflag |= ICANON | ECHO;
+  before.c_cflag |= HUPCL;
+  cfsetispeed(&before, B1200);
+  cfsetospeed(&before, B1200);
+  ASSERT_EQ(tcsetattr(fd, TCSANOW, &before), 0);
+
+  ASSERT_EQ(line.Open(pty.slave, LineFormat{2400, 1}), "");
+  termios t{};
+  ASSERT_EQ(tcgetattr(fd, &t), 0);
+  EXPECT_EQ(cfgetospeed(&t), static_cast<speed_t>(B2400));
+  EXPECT_EQ(t.c_lflag & (ICANON | ECHO), 0u);
+  EXPECT_EQ(line.TakeNotice(), "");  // a pty keeps its own frame, and that is no fault
+
+  line.Close();
+  ASSERT_EQ(tcgetattr(fd, &t), 0);
+  close(fd);
+  EXPECT_EQ(cfgetospeed(&t), static_cast<speed_t>(B1200));
+  EXPECT_EQ(t.c_lflag & (ICANON | ECHO), static_cast<tcflag_t>(ICANON | ECHO));
+  EXPECT_EQ(t.c_cflag & HUPCL, 0u);  // closed without hanging up
 }
 
 TEST_F(SerialLineTest, VanishedDeviceIsReportedOnceAndReopenedWhenItReturns) {
