@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "platform/posix/data_folder.h"
+
 std::string EnvOr(const char* name, const std::string& fallback) {
   const char* v = std::getenv(name);
   return v && *v ? std::string(v) : fallback;
@@ -51,7 +53,7 @@ PosixPlatform::PosixPlatform(std::array<std::string, 2> port_specs,
       files_(DrivesFromEnvironment(), StartDirectory()),
       serial_(ring_),
       platform_{console_, clock_,  speaker_, printer_, files_, programs_, serial_, ring_,
-                std::move(port_specs), std::move(arguments)} {
+                canvas_,  std::move(port_specs), std::move(arguments), DataFolder(ZVK_DATA_DIR)} {
   if (curses_) {
     WakeOnInput(*curses_);
     CursesConsole* c = curses_.get();

@@ -9,6 +9,7 @@
 
 #include "platform/platform.h"
 #include "platform/posix/clock.h"
+#include "platform/posix/canvas.h"
 #include "platform/posix/console.h"
 #include "platform/posix/curses_console.h"
 #include "platform/posix/printer.h"
@@ -37,6 +38,7 @@ class PosixPlatform {
   PosixProgramRunner programs_;
   ReceiveRing ring_;
   PosixSerialLine serial_;
+  PosixCanvas canvas_;
   Platform platform_;
 };
 

@@ -68,6 +68,12 @@ void WriteChar(Screen& s, std::uint8_t ch) {
   if (s.console) s.console->Written(ch);
 }
 
+void PutCell(Screen& s, int x, int y, ScreenCell cell) {
+  int c = s.left + x - 1, r = s.top + y - 1;
+  if (x < 1 || y < 1 || c > s.right || r > s.bottom) return;
+  s.At(c, r) = cell;
+}
+
 void WriteText(Screen& s, std::string_view text) {
   for (char c : text) WriteChar(s, static_cast<std::uint8_t>(c));
 }

@@ -26,6 +26,9 @@ void GotoXY(Screen& s, int x, int y);  // outside the window: ignored
 int WhereX(const Screen& s);
 int WhereY(const Screen& s);
 void WriteChar(Screen& s, std::uint8_t ch);
+// One cell at (x, y) of the window, as it is: no control is interpreted, the
+// cursor stays and nothing wraps or scrolls; outside the window: ignored.
+void PutCell(Screen& s, int x, int y, ScreenCell cell);
 void WriteText(Screen& s, std::string_view text);
 void WriteLine(Screen& s, std::string_view text = {});  // text, CR, LF
 void ClearWindow(Screen& s);

@@ -23,12 +23,11 @@ void ScreenInit(Session& s) {
 }
 
 std::string StatusLineText(const Settings& st) {
-  static const char* const kParity[] = {"Odd  ", "Even ", "Mark ", "None "};
   std::string t = " Port ";
   t += st.ComPort ? "One : " : "Two : ";
   t += std::to_string(st.BaudRate);
   t += " baud, ";
-  t += kParity[st.Parity & 3];
+  t += ParityName(st.Parity);
   t += "parity, ";
   t += st.HalfDuplex ? "Half duplex, " : "Full duplex, ";
   t += st.IbmXon ? "IBM-Xon  " : st.NoEcho ? "NoEcho   " : "Standard ";
@@ -92,15 +91,21 @@ void CursorRight(Session& s) { GotoXY(s.screen, WhereX(s.screen) + 1, WhereY(s.s
 void CursorLeft(Session& s) { GotoXY(s.screen, WhereX(s.screen) - 1, WhereY(s.screen)); }
 
 void ScrollRegion(Session& s, bool up, int top, int bottom) {
-  if (top < 0 || bottom >= kScreenRows || top > bottom) return;
   Screen& sc = s.screen;
-  auto row = [&](int r) { return sc.cells.begin() + r * kScreenColumns; };
+  int first = sc.top + top - 1, last = sc.top + bottom - 1;
+  if (top < 1 || last > sc.bottom || top > bottom) return;
+  auto move_row = [&](int to, int from) {
+    for (int c = sc.left; c <= sc.right; ++c) sc.At(c, to) = sc.At(c, from);
+  };
+  auto blank_row = [&](int r) {
+    for (int c = sc.left; c <= sc.right; ++c) sc.At(c, r) = ScreenCell{' ', 7};
+  };
   if (up) {
-    for (int r = top; r < bottom; ++r) std::copy(row(r + 1), row(r + 2), row(r));
-    std::fill(row(bottom), row(bottom + 1), ScreenCell{' ', 7});
+    for (int r = first; r < last; ++r) move_row(r, r + 1);
+    blank_row(last);
   } else {
-    for (int r = bottom; r > top; --r) std::copy(row(r - 1), row(r), row(r));
-    std::fill(row(top), row(top + 1), ScreenCell{' ', 7});
+    for (int r = last; r > first; --r) move_row(r, r - 1);
+    blank_row(first);
   }
 }
 

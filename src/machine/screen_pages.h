@@ -12,10 +12,12 @@ void ShowCommandPage(Session& s);
 // The text of the status line for the current settings.
 std::string StatusLineText(const Settings& st);
 
+// Rows here are 1-based rows of the window, as TopMargin and BottomMargin are.
 void CursorUp(Session& s);
 void CursorDown(Session& s);
 void CursorRight(Session& s);
 void CursorLeft(Session& s);
-// Rows 0-based; the row that enters is blank with attribute 7.
+// Rows top..bottom, across the window, move one line; the row that enters
+// is blank with attribute 7. A region not inside the window is ignored.
 void ScrollRegion(Session& s, bool up, int top, int bottom);
 void SetCursorShape(Session& s, bool block);

@@ -29,6 +29,10 @@ class Console {
   virtual std::optional<Key> PollKey() = 0;
   // True once no more lines or keys will come (the end of stdin).
   virtual bool Ended() const = 0;
+  // The next answer of the host terminal to a query (device attributes,
+  // cursor position), whole from its ESC, without blocking. Such answers
+  // arrive among the typed keys but are never keys: whoever asked takes them here.
+  virtual std::optional<std::string> TakeTerminalReply() { return std::nullopt; }
 
   // Screen events, in the order the program causes them.
   virtual void Written(std::uint8_t ch) = 0;  // a character went to the text window

@@ -75,10 +75,22 @@ std::optional<Key> KeyDecoder::Next(bool more_may_follow) {
       std::optional<Key> alt = pending_.size() > 1 ? AltKey(pending_[1]) : std::nullopt;
       d = alt ? Decoded{Status::Complete, 2, *alt} : Decoded{Status::Complete, 1, Key{27, 1}};
     }
-    pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(d.length));
+    auto end = pending_.begin() + static_cast<std::ptrdiff_t>(d.length);
+    if (d.status == Status::Reply) {
+      replies_.emplace_back(pending_.begin(), end);
+      if (replies_.back().back() == 'R' && awaited_position_reports_ > 0) --awaited_position_reports_;
+    }
+    pending_.erase(pending_.begin(), end);
     if (d.status == Status::Complete) return d.key;
   }
   return std::nullopt;
+}
+
+std::optional<std::string> KeyDecoder::NextReply() {
+  if (replies_.empty()) return std::nullopt;
+  std::string r = std::move(replies_.front());
+  replies_.pop_front();
+  return r;
 }
 
 KeyDecoder::Decoded KeyDecoder::DecodeEscape() const {
@@ -107,8 +119,12 @@ KeyDecoder::Decoded KeyDecoder::DecodeCsi() const {
   }
   int params[2] = {0, 0};
   int count = 0;
+  // Keys carry neither: ESC [ ? ..., ESC [ > ..., ESC [ 6 $ y are answers.
+  bool private_or_intermediate = false;
   for (std::size_t i = 2; i < pending_.size(); ++i) {
     std::uint8_t b = pending_[i];
+    if ((i == 2 && b >= '<' && b <= '?') || (b >= 0x20 && b < 0x30))
+      private_or_intermediate = true;
     if (b >= '0' && b <= '9') {
       if (count < 2) params[count] = params[count] * 10 + (b - '0');
       continue;
@@ -120,6 +136,10 @@ KeyDecoder::Decoded KeyDecoder::DecodeCsi() const {
     if (b >= 0x20 && b < 0x40) continue;  // other parameter and intermediate bytes
     if (b < 0x40 || b > 0x7E) return {Status::Complete, 1, Key{27, 1}};  // not a sequence
     Decoded dropped{Status::Dropped, i + 1};
+    Decoded reply{Status::Reply, i + 1};
+    if (private_or_intermediate || b == 'n') return reply;
+    // Keys put 1 before a modifier; a report of row 1 is told by the asker.
+    if (b == 'R' && count == 1 && (params[0] != 1 || awaited_position_reports_ > 0)) return reply;
     PcModifier mod = count >= 1 ? ModifierFromParameter(params[1]) : PcModifier::None;
     if (b == '~') {
       const TildeKey* t = FindTilde(params[0]);

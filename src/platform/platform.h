@@ -9,6 +9,7 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
+#include "platform/graphics_canvas.h"
 #include "platform/printer.h"
 #include "platform/program_runner.h"
 #include "platform/receive_ring.h"
@@ -24,6 +25,8 @@ struct Platform {
   ProgramRunner& programs;
   SerialLine& serial;
   ReceiveRing& ring;  // filled by serial, emptied by the program
+  GraphicsCanvas& canvas;
   std::array<std::string, 2> port_specs;  // port One, port Two
   std::vector<std::string> arguments;     // the program's command words
+  std::string data_folder;  // the installation data, when the current directory has none
 };

@@ -9,6 +9,13 @@
 
 enum ParityCode : std::uint8_t { kParityOdd = 0, kParityEven = 1, kParityMark = 2, kParityNone = 3 };
 
+// The name STATUS and the status line show for a parity code, five wide;
+// a code out of range reads as None.
+inline const char* ParityName(std::uint8_t parity) {
+  static const char* const kNames[] = {"Odd  ", "Even ", "Mark ", "None "};
+  return parity < 4 ? kNames[parity] : kNames[kParityNone];
+}
+
 struct Settings {
   std::uint8_t ComPort = 1;  // 1 port One, 0 port Two
   std::int16_t BaudRate = 9600;

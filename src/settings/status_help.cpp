@@ -13,11 +13,6 @@ std::string Width2(int v) {
   return n.size() < 2 ? " " + n : n;
 }
 
-const char* ParityName(std::uint8_t p) {
-  static const char* const kNames[] = {"Odd  ", "Even ", "Mark ", "None "};
-  return p < 4 ? kNames[p] : "None ";
-}
-
 const char* ProtocolName(const Settings& st) {
   if (st.NoEcho) return "NoEcho   ";
   if (st.IbmXon) return "IBM-Xon  ";

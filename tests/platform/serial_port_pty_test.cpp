@@ -15,7 +15,7 @@ struct PtySession {
   PosixSerialLine line{fake.ring};
   Platform platform{fake.console, fake.clock,    fake.speaker, fake.printer,
                     fake.files,   fake.programs, line,         fake.ring,
-                    {"cmd:/bin/cat", "cmd:/bin/cat -u"}, {}};
+                    fake.canvas,  {"cmd:/bin/cat", "cmd:/bin/cat -u"}, {}, ""};
   Session session{platform};
 
   // Waits (really: the reader thread runs on its own) until count bytes wait.

@@ -8,18 +8,21 @@
 
 namespace {
 
-std::vector<Key> DecodeAll(const std::string& bytes) {
-  KeyDecoder d;
+std::vector<Key> DecodeAll(const std::string& bytes, std::vector<std::string>* replies = nullptr,
+                           KeyDecoder d = {}) {
   for (char c : bytes) d.Feed(static_cast<std::uint8_t>(c));
   std::vector<Key> keys;
   while (std::optional<Key> k = d.Next(false)) keys.push_back(*k);
   EXPECT_TRUE(d.Empty());
+  while (std::optional<std::string> r = d.NextReply())
+    if (replies) replies->push_back(*r);
   return keys;
 }
 
 struct Case {
   const char* bytes;
   std::vector<Key> keys;
+  std::vector<std::string> replies = {};
   // Named by its bytes, escapes and all, in test lists and failures.
   friend void PrintTo(const Case& c, std::ostream* os) { *os << testing::PrintToString(std::string(c.bytes)); }
 };
@@ -30,12 +33,14 @@ class KeyDecoderTable : public testing::TestWithParam<Case> {};
 
 TEST_P(KeyDecoderTable, BytesBecomePcKeys) {
   const Case& c = GetParam();
-  std::vector<Key> got = DecodeAll(c.bytes);
+  std::vector<std::string> replies;
+  std::vector<Key> got = DecodeAll(c.bytes, &replies);
   ASSERT_EQ(got.size(), c.keys.size()) << testing::PrintToString(std::string(c.bytes));
   for (std::size_t i = 0; i < got.size(); ++i) {
     EXPECT_EQ(got[i].ch, c.keys[i].ch) << i;
     EXPECT_EQ(got[i].scan, c.keys[i].scan) << i;
   }
+  EXPECT_EQ(replies, c.replies);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -83,7 +88,23 @@ INSTANTIATE_TEST_SUITE_P(
         // cut short by the end of input: Esc (or Alt) and then plain keys
         Case{"\x1b[", {kEsc, {'[', 26}}},
         Case{"\x1b[1;", {kEsc, {'[', 26}, {'1', 2}, {';', 39}}},
-        Case{"\x1bO", {{0, 24}}}));
+        Case{"\x1bO", {{0, 24}}},
+        // the host terminal's answers to queries go aside, in order, between keys
+        Case{"a\x1b[?1;2cb\x1b[>41;380;0c", {{'a', 30}, {'b', 48}},
+             {"\x1b[?1;2c", "\x1b[>41;380;0c"}},
+        Case{"\x1b[12;7R\x1b[0n\x1b[?2;0;640;480S\x1b[2;1$y",
+             {},
+             {"\x1b[12;7R", "\x1b[0n", "\x1b[?2;0;640;480S", "\x1b[2;1$y"}},
+        // row 1 of a position report reads as Shift-F3 unless one is awaited
+        Case{"\x1b[1;2R", {{0, 86}}}));
+
+TEST(KeyDecoder, AnAwaitedPositionReportOfRowOneIsAReply) {
+  KeyDecoder d;
+  d.AwaitPositionReport();
+  std::vector<std::string> replies;
+  EXPECT_EQ(DecodeAll("\x1b[1;2R\x1b[1;2R", &replies, d), std::vector<Key>{(Key{0, 86})});
+  EXPECT_EQ(replies, std::vector<std::string>{"\x1b[1;2R"});  // only the one awaited
+}
 
 TEST(KeyDecoder, HoldsBackWhatCouldStillBecomeASequence) {
   KeyDecoder d;

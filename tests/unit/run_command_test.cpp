@@ -115,7 +115,7 @@ TEST(Run, TheProgramHasTheTerminalWhileItRuns) {
   Platform platform = fake.platform;
   Platform watched{platform.console, platform.clock, platform.speaker, platform.printer,
                    platform.files,   runner,         platform.serial,  platform.ring,
-                   platform.port_specs, platform.arguments};
+                   platform.canvas,  platform.port_specs, platform.arguments, platform.data_folder};
   Session session(watched);
   Text line("TOOL");
   RunCommand(session, line);

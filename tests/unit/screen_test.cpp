@@ -146,14 +146,55 @@ TEST(ScreenPages, ScrollRegionFillsWithAttributeSeven) {
   StartUp(t.session);
   Screen& sc = t.session.screen;
   for (int r = 1; r <= 25; ++r) sc.At(1, r) = ScreenCell{static_cast<std::uint8_t>('a' + r - 1), 0x1E};
-  ScrollRegion(t.session, true, 0, 23);
+  ScrollRegion(t.session, true, 1, 24);
   EXPECT_EQ(sc.At(1, 1).ch, 'b');
   EXPECT_EQ(sc.At(1, 24), (ScreenCell{' ', 7}));
   EXPECT_EQ(sc.At(1, 25).ch, 'y');
-  ScrollRegion(t.session, false, 1, 2);
+  ScrollRegion(t.session, false, 2, 3);
   EXPECT_EQ(sc.At(1, 2), (ScreenCell{' ', 7}));
   EXPECT_EQ(sc.At(1, 3).ch, 'c');
   EXPECT_EQ(sc.At(1, 4).ch, 'e');
+}
+
+TEST(ScreenPages, ScrollRegionCountsRowsInTheWindowAsTheMarginsDo) {
+  FakeSession t;
+  StartUp(t.session);
+  Screen& sc = t.session.screen;
+  for (int r = 1; r <= 25; ++r) sc.At(1, r) = ScreenCell{static_cast<std::uint8_t>('a' + r - 1), 0x1E};
+  SetWindow(sc, 1, 3, 80, 10);
+  ScrollRegion(t.session, true, 2, 4);  // screen rows 4 to 6
+  EXPECT_EQ(sc.At(1, 3).ch, 'c');
+  EXPECT_EQ(sc.At(1, 4).ch, 'e');
+  EXPECT_EQ(sc.At(1, 5).ch, 'f');
+  EXPECT_EQ(sc.At(1, 6), (ScreenCell{' ', 7}));
+  EXPECT_EQ(sc.At(1, 7).ch, 'g');
+  ScrollRegion(t.session, true, 0, 4);   // outside the window: nothing moves
+  ScrollRegion(t.session, false, 7, 9);
+  ScrollRegion(t.session, true, 4, 2);
+  EXPECT_EQ(sc.At(1, 3).ch, 'c');
+  EXPECT_EQ(sc.At(1, 10).ch, 'j');
+  EXPECT_EQ(sc.At(1, 11).ch, 'k');
+}
+
+TEST(TextWindow, PutCellWritesOneCellAsItIs) {
+  FakeSession t;
+  Screen& sc = t.session.screen;
+  SetWindow(sc, 1, 1, 80, 24);
+  GotoXY(sc, 5, 6);
+  const ScreenCell bell{7, 0x1E}, lf{10, 0x61};
+  PutCell(sc, 80, 24, bell);  // the last cell: no wrap, no scroll, no bell
+  PutCell(sc, 1, 1, lf);
+  EXPECT_EQ(sc.At(80, 24), bell);
+  EXPECT_EQ(sc.At(1, 1), lf);
+  EXPECT_EQ(sc.At(1, 2), (ScreenCell{' ', 7}));
+  EXPECT_EQ(t.fake.console.bells, 0);
+  EXPECT_EQ(WhereX(sc), 5);
+  EXPECT_EQ(WhereY(sc), 6);
+  PutCell(sc, 1, 25, bell);  // row 25 is outside this window
+  PutCell(sc, 81, 1, bell);
+  PutCell(sc, 0, 1, bell);
+  EXPECT_EQ(sc.At(1, 25), (ScreenCell{' ', 7}));
+  EXPECT_EQ(sc.At(1, 2), (ScreenCell{' ', 7}));
 }
 
 TEST(ScreenPages, CursorShapeScanLines) {

@@ -21,6 +21,56 @@ void FakeConsole::Present(const CellArray& cells, int, int) {
   ++presents;
 }
 
+bool FakeCanvas::Open() {
+  operations.push_back("open");
+  if (!can_open) return false;
+  is_open = true;
+  pixels.Clear();
+  return true;
+}
+
+void FakeCanvas::Close() {
+  operations.push_back("close");
+  is_open = false;
+}
+
+void FakeCanvas::Line(int x1, int y1, int x2, int y2) {
+  if (!is_open) return;
+  operations.push_back("line " + std::to_string(x1) + " " + std::to_string(y1) + " " +
+                       std::to_string(x2) + " " + std::to_string(y2));
+  DrawLine(pixels, x1, y1, x2, y2, kCanvasDrawColor);
+}
+
+void FakeCanvas::Text(int x, int y, std::string_view text) {
+  if (!is_open) return;
+  operations.push_back("text " + std::to_string(x) + " " + std::to_string(y) + " " +
+                       std::string(text));
+}
+
+void FakeCanvas::PutPixel(int x, int y, std::uint8_t color) {
+  if (!is_open) return;
+  operations.push_back("put " + std::to_string(x) + " " + std::to_string(y) + " " +
+                       std::to_string(color));
+  pixels.Put(x, y, color);
+}
+
+void FakeCanvas::Save(CanvasPicture& picture) {
+  if (!is_open) return;
+  operations.push_back("save");
+  picture = pixels.pixels;
+}
+
+void FakeCanvas::Restore(const CanvasPicture& picture) {
+  if (!is_open) return;
+  operations.push_back("restore");
+  if (picture.size() == pixels.pixels.size()) pixels.pixels = picture;
+}
+
+void FakeCanvas::Show() {
+  if (!is_open) return;
+  operations.push_back("show");
+}
+
 TimeOfDay FakeClock::Now() {
   std::int64_t ms = (wall_offset_ms + now_ms) % (24LL * 3600 * 1000);
   TimeOfDay t;
@@ -108,8 +158,8 @@ void FakeSerialLine::Deliver() {
 
 FakePlatform::FakePlatform(const std::string& folder, DriveMap drives)
     : files(std::move(drives), folder),
-      platform{console, clock, speaker, printer, files, programs, serial, ring,
-               {"fake:one", "fake:two"}, {}} {
+      platform{console, clock, speaker, printer, files, programs, serial, ring, canvas,
+               {"fake:one", "fake:two"}, {}, ""} {
   clock.on_advance = [this] { serial.Deliver(); };
   clock.next_event = [this] {
     std::int64_t a = serial.NextArrivalTime(), k = console.NextKeyTime();

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/canvas_pixels.h"
 #include "platform/platform.h"
 #include "platform/transcript.h"
 
@@ -53,6 +54,27 @@ class FakeConsole : public Console {
 
  private:
   FakeClock& clock_;
+};
+
+// A canvas in memory: the pixels as drawn, and every operation but the pixel
+// reads as a line of text ("line 0 0 9 9", "text 8 16 HELLO", "put 3 4 15").
+// Texts are recorded, not drawn: the stroked font belongs to a real canvas.
+class FakeCanvas : public GraphicsCanvas {
+ public:
+  bool Open() override;
+  void Close() override;
+  void Line(int x1, int y1, int x2, int y2) override;
+  void Text(int x, int y, std::string_view text) override;
+  std::uint8_t GetPixel(int x, int y) override { return is_open ? pixels.Get(x, y) : 0; }
+  void PutPixel(int x, int y, std::uint8_t color) override;
+  void Save(CanvasPicture& picture) override;
+  void Restore(const CanvasPicture& picture) override;
+  void Show() override;
+
+  bool can_open = true;  // false: a host that shows no graphics
+  bool is_open = false;
+  CanvasPixels pixels;
+  std::vector<std::string> operations;
 };
 
 class FakeClock : public Clock {
@@ -172,6 +194,7 @@ class FakePlatform {
   FakeProgramRunner programs;
   ReceiveRing ring;
   FakeSerialLine serial{ring, clock};
+  FakeCanvas canvas;
   FileSystem files;
   Platform platform;
 

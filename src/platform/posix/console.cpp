@@ -94,6 +94,11 @@ std::optional<std::string> PosixConsole::ReadLine() {
 }
 
 std::optional<Key> PosixConsole::PollKey() {
+  if (!keys_.empty()) {
+    Key k = keys_.front();
+    keys_.pop_front();
+    return k;
+  }
   // Bytes go to the decoder one at a time, so a key read takes only its own
   // bytes and the typed lines after it stay for ReadLine.
   for (;;) {
@@ -103,6 +108,17 @@ std::optional<Key> PosixConsole::PollKey() {
     decoder_.Feed(static_cast<std::uint8_t>(pending_.front()));
     pending_.erase(0, 1);
   }
+}
+
+std::optional<std::string> PosixConsole::TakeTerminalReply() {
+  // Only a terminal answers; piped bytes stay where they are for ReadLine.
+  if (raw_) {
+    Fill(false);
+    for (char c : pending_) decoder_.Feed(static_cast<std::uint8_t>(c));
+    pending_.clear();
+    while (std::optional<Key> k = decoder_.Next(!ended_)) keys_.push_back(*k);
+  }
+  return decoder_.NextReply();
 }
 
 void PosixConsole::Written(std::uint8_t ch) {

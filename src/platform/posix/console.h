@@ -2,6 +2,7 @@
 // (piped) or keys (a terminal in raw mode), stdout gets the transcript.
 #pragma once
 
+#include <deque>
 #include <string>
 
 #include "platform/console.h"
@@ -19,7 +20,10 @@ class PosixConsole : public Console {
   bool LineMode() const override { return !raw_; }
   std::optional<std::string> ReadLine() override;
   std::optional<Key> PollKey() override;
-  bool Ended() const override { return ended_ && pending_.empty() && decoder_.Empty(); }
+  bool Ended() const override {
+    return ended_ && pending_.empty() && decoder_.Empty() && keys_.empty();
+  }
+  std::optional<std::string> TakeTerminalReply() override;
 
   void Written(std::uint8_t ch) override;
   void RowChanged() override { transcript_.RowChanged(); }
@@ -35,7 +39,9 @@ class PosixConsole : public Console {
   // Piped lines are no key presses: they must not wake a wait, or a wait
   // during a transfer would spin on the commands still to come.
   int InputFd() const { return ended_ || !raw_ ? -1 : in_fd_; }
-  bool InputPending() const { return raw_ && (!pending_.empty() || !decoder_.Empty()); }
+  bool InputPending() const {
+    return raw_ && (!pending_.empty() || !decoder_.Empty() || !keys_.empty());
+  }
 
  private:
   bool Fill(bool block);
@@ -46,5 +52,6 @@ class PosixConsole : public Console {
   bool ended_ = false;
   std::string pending_;  // bytes read from stdin, not yet taken
   KeyDecoder decoder_;
+  std::deque<Key> keys_;  // decoded while a reply was looked for
   Transcript transcript_;
 };

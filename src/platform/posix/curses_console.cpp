@@ -259,6 +259,11 @@ void CursesConsole::ReadInput() {
   if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) ended_ = true;
 }
 
+std::optional<std::string> CursesConsole::TakeTerminalReply() {
+  ReadInput();
+  return decoder_.NextReply();
+}
+
 std::optional<Key> CursesConsole::PollKey() {
   if (keys_.empty()) ReadInput();
   if (keys_.empty()) return std::nullopt;

@@ -25,6 +25,7 @@ class CursesConsole : public Console {
   std::optional<std::string> ReadLine() override { return std::nullopt; }
   std::optional<Key> PollKey() override;
   bool Ended() const override { return ended_ && keys_.empty(); }
+  std::optional<std::string> TakeTerminalReply() override;
 
   // The cells are the truth: the screen events tell nothing more.
   void Written(std::uint8_t) override {}

@@ -1,0 +1,40 @@
+// The graphics canvas: a 640 x 480 picture of 16 colours that replaces the
+// text screen while it is open. Pixel (0, 0) is the top-left corner, x grows
+// to the right and y downwards; what falls outside the canvas is clipped.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+inline constexpr int kCanvasWidth = 640;
+inline constexpr int kCanvasHeight = 480;
+// Lines and text are drawn in this colour on a canvas that opens black.
+inline constexpr std::uint8_t kCanvasDrawColor = 15;
+
+// A whole-canvas image: one colour a pixel, row after row.
+using CanvasPicture = std::vector<std::uint8_t>;
+
+class GraphicsCanvas {
+ public:
+  virtual ~GraphicsCanvas() = default;
+
+  // Shows a blank canvas instead of the text screen; false when no canvas
+  // can be shown here, and then every other operation does nothing.
+  virtual bool Open() = 0;
+  // Back to the text screen; the picture is gone unless it was saved.
+  virtual void Close() = 0;
+
+  virtual void Line(int x1, int y1, int x2, int y2) = 0;
+  // The stroked font, horizontal, the top-left corner of the text at (x, y).
+  virtual void Text(int x, int y, std::string_view text) = 0;
+  virtual std::uint8_t GetPixel(int x, int y) = 0;  // 0 outside the canvas
+  virtual void PutPixel(int x, int y, std::uint8_t color) = 0;
+
+  // The whole picture into picture, and a saved picture back at (0, 0).
+  virtual void Save(CanvasPicture& picture) = 0;
+  virtual void Restore(const CanvasPicture& picture) = 0;
+
+  // The program is about to wait: show the picture as it is now.
+  virtual void Show() = 0;
+};
