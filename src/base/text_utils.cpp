@@ -36,3 +36,9 @@ std::string PadRight(std::string_view text, std::size_t width) {
   out.resize(width, ' ');
   return out;
 }
+
+std::string_view WithoutDrive(std::string_view path) {
+  std::size_t colon = path.find(':');
+  if (colon != std::string_view::npos && colon > 0) path.remove_prefix(colon + 1);
+  return path;
+}

@@ -13,6 +13,8 @@ Text FirstWord(Text& line);
 void PutWordBack(Text& line, std::string_view word);
 // Folds a..z to A..Z and copies every other byte unchanged.
 Text UpperCase(std::string_view text);
+// path without a drive: what follows the first ':' when it stands after position 1.
+std::string_view WithoutDrive(std::string_view path);
 // The drive and directory prefix of a path: up to its last ':', '\' or '/'.
 Text DirectoryPart(std::string_view path);
 // text cut or blank-filled to exactly width characters, for fixed-width fields.

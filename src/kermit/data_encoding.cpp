@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "kermit/packet_frame.h"
 #include "kermit/packet_io.h"
 
 namespace {
@@ -76,7 +77,7 @@ int DataLimit(const Settings& st) {
 void FillDataPacket(Session& s, EncoderState& e, const ByteReader& read) {
   const Settings& st = s.settings;
   Packet& p = s.packet.OutPacket;
-  p.Seq = static_cast<std::uint8_t>((p.Seq + 1) % 64);
+  StepSequence(p);
   p.Type = 'D';
   const Prefixes q = PrefixesOf(st);
   bool repeats = q.rep > ' ';

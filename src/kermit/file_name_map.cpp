@@ -10,12 +10,6 @@ namespace {
 constexpr std::size_t kPieces = 8;
 constexpr std::size_t kPieceLength = 20;
 
-// Drops a drive: everything up to the first ':' when it stands after position 1.
-void DropDrive(std::string& t) {
-  std::size_t colon = t.find(':');
-  if (colon != std::string::npos && colon > 0) t.erase(0, colon + 1);
-}
-
 }  // namespace
 
 bool MapFileName(std::string_view pattern, std::string_view name, std::string_view templ, Text& result) {
@@ -24,9 +18,9 @@ bool MapFileName(std::string_view pattern, std::string_view name, std::string_vi
   pieces.fill("*");
   std::size_t k = 0;
 
-  DropDrive(p);
+  p = std::string(WithoutDrive(p));
   for (std::size_t slash = p.find('\\'); slash != std::string::npos; slash = p.find('\\')) p.erase(0, slash + 1);
-  DropDrive(t);  // the template keeps its directories
+  t = std::string(WithoutDrive(t));  // the template keeps its directories
 
   while (!n.empty() && !p.empty()) {
     if (p.front() == n.front()) {

@@ -1,7 +1,6 @@
 #include "kermit/line_wait.h"
 
-#include "machine/keyboard.h"
-#include "machine/serial_port.h"
+#include "machine/wait.h"
 
 namespace {
 
@@ -16,38 +15,22 @@ InterruptKey InterruptOf(std::uint8_t key) {
 }
 
 bool Wait(Session& s, std::uint8_t& ch, int limit, bool keyboard, bool eight_bit = false) {
-  Clock& clock = s.platform.clock;
-  int ticks = 0, remembered = 0;
-  bool presented = false;
-  for (;;) {
-    if (eight_bit ? GetChar8(s, ch) : GetChar(s, ch)) return true;
-    if (!LineCanDeliver(s)) return false;  // nothing can come: do not wait for it
-    // Piped input holds the lines of later prompts, not key presses.
-    if (keyboard && !s.platform.console.LineMode()) {
-      std::uint8_t key = 0, scan = 0;
-      if (GetKey(s, key, scan)) {
-        ch = key;
-        InterruptKey k = InterruptOf(key);
-        if (k != InterruptNone) s.packet.KeyInterrupt = k;
-        return false;
-      }
-    }
-    TimeOfDay now = clock.Now();
-    if (ticks == 0) {
-      remembered = now.second;
-      ticks = 1;
-    } else if (now.second != remembered) {
-      remembered = now.second;
-      ++ticks;
-    }
-    if (ticks > limit) return false;
-    if (!presented) {  // the screen is shown once, before the first idle
-      PresentScreen(s.screen);
-      presented = true;
-    }
-    // Sleep no further than the next change of the seconds value.
-    clock.Idle(1000 - now.hundredths * 10);
+  WaitRequest r;
+  r.line = true;
+  r.eight_bit = eight_bit;
+  r.keys = keyboard ? WaitKeys::Typed : WaitKeys::None;
+  r.seconds = limit;
+  WaitResult got = WaitFor(s, r);
+  if (got.outcome == WaitOutcome::LineChar) {
+    ch = got.ch;
+    return true;
   }
+  if (got.outcome == WaitOutcome::Key) {
+    ch = got.key.ch;
+    InterruptKey k = InterruptOf(got.key.ch);
+    if (k != InterruptNone) s.packet.KeyInterrupt = k;
+  }
+  return false;
 }
 
 }  // namespace

@@ -1,18 +1,8 @@
 #include "kermit/packet_exchange.h"
 
-#include <string>
-
+#include "kermit/packet_frame.h"
 #include "kermit/packet_io.h"
-
-namespace {
-
-void Advance(Packet& p) { p.Seq = static_cast<std::uint8_t>((p.Seq + 1) % 64); }
-
-std::string DataText(const Packet& p) {
-  return std::string(reinterpret_cast<const char*>(p.Data.data()), static_cast<std::size_t>(p.DataLength));
-}
-
-}  // namespace
+#include "kermit/transfer_screen.h"
 
 bool ReceiveReply(Session& s) {
   if (ReceivePacket(s)) return true;
@@ -33,10 +23,9 @@ void SendWithRetries(Session& s, std::int16_t budget) {
       return;
     }
     ++ws.RetryCount;
-    GotoXY(s.screen, 10, 5);
-    Write(s, " Number of Retries      = " + std::to_string(ws.RetryCount) + "  ");
+    ShowRetry(s);
     if (budget <= 0) {
-      WriteLn(s, "retries exhausted ");
+      ShowRetriesExhausted(s);
       ws.TransferState = TransferState::TransferAbort;
       return;
     }
@@ -47,10 +36,8 @@ void SendWithRetries(Session& s, std::int16_t budget) {
     if (!answered) continue;
     if (AcknowledgesOut(ws)) return;
     if (ws.InPacket.Type == 'E') {
-      WriteLn(s, " ");
-      Write(s, " Error Packet >>>> " + DataText(ws.InPacket));
+      ShowErrorPacket(s);
       ws.TransferState = TransferState::TransferAbort;
-      WriteLn(s);
       return;
     }
   }
@@ -59,7 +46,7 @@ void SendWithRetries(Session& s, std::int16_t budget) {
 void SendReply(Session& s, char type) {
   Packet& p = s.packet.OutPacket;
   p.DataLength = 0;
-  Advance(p);
+  StepSequence(p);
   p.Type = type;
   SendPacket(s);
 }
@@ -67,7 +54,7 @@ void SendReply(Session& s, char type) {
 void SendAckWith(Session& s, char ch) {
   Packet& p = s.packet.OutPacket;
   p.DataLength = 1;
-  Advance(p);
+  StepSequence(p);
   p.Type = 'Y';
   p.Data[0] = static_cast<std::uint8_t>(ch);
   SendPacket(s);

@@ -4,6 +4,12 @@
 
 #include "kermit/block_check.h"
 
+void StepSequence(Packet& p, int step) { p.Seq = static_cast<std::uint8_t>((p.Seq + 64 + step) % 64); }
+
+std::string DataText(const Packet& p) {
+  return std::string(reinterpret_cast<const char*>(p.Data.data()), static_cast<std::size_t>(p.DataLength));
+}
+
 int CheckLength(const PacketWorkspace& ws, const Settings& st) {
   char out = ws.OutPacket.Type, in = ws.InPacket.Type;
   if (out == 'S' || out == 'I' || in == 'S' || in == 'I' || in == 'R') return 1;

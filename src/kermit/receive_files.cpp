@@ -1,13 +1,14 @@
 #include "kermit/receive_files.h"
 
 #include <algorithm>
-#include <array>
 #include <string>
 
 #include "base/text_utils.h"
 #include "kermit/data_encoding.h"
+#include "kermit/data_sink.h"
 #include "kermit/file_name_map.h"
 #include "kermit/packet_exchange.h"
+#include "kermit/packet_frame.h"
 #include "kermit/packet_io.h"
 #include "kermit/receive_names.h"
 #include "kermit/send_init.h"
@@ -17,9 +18,6 @@ namespace {
 
 constexpr std::size_t kOutputBufferSize = 1280;
 constexpr std::int32_t kNakBudget = 10;
-constexpr int kCounterColumn = 44;
-// The row below the counters, where a file's interruption is reported.
-constexpr int kInterruptedRow = 7;
 
 // The working values of one RECEIVE command.
 struct Receiving {
@@ -39,27 +37,12 @@ struct Receiving {
   TransferMeter meter;
 };
 
-void StepBack(Packet& p) { p.Seq = static_cast<std::uint8_t>((p.Seq + 63) % 64); }
-
-std::string DataText(const Packet& p) {
-  return std::string(reinterpret_cast<const char*>(p.Data.data()), static_cast<std::size_t>(p.DataLength));
-}
-
-// The peer's name as it may go to the screen: its control characters would
-// move the cursor or ring the bell.
-std::string Shown(std::string_view name) {
-  std::string out;
-  for (char c : name) {
-    auto u = static_cast<unsigned char>(c);
-    if (u >= 32 && u != 127) out += c;
-  }
-  return out;
-}
+void StepBack(Packet& p) { StepSequence(p, -1); }
 
 // Tells the peer why this side stops, so it does not retry into the void.
 void SendError(Session& s, std::string_view text) {
   Packet& p = s.packet.OutPacket;
-  p.Seq = static_cast<std::uint8_t>((p.Seq + 1) % 64);
+  StepSequence(p);
   p.Type = 'E';
   std::size_t n = std::min<std::size_t>(text.size(), 80);
   for (std::size_t i = 0; i < n; ++i) p.Data[i] = static_cast<std::uint8_t>(text[i]);
@@ -73,10 +56,8 @@ void AbortWithError(Session& s, std::string_view peer_text) {
   SendError(s, peer_text);
 }
 
-void ShowErrorPacket(Session& s) {
-  StartBelowWritten(s);
-  WriteLn(s, " ");
-  WriteLn(s, " Error Packet >>>> " + Shown(DataText(s.packet.InPacket)));
+void OnErrorPacket(Session& s) {
+  ShowReceiveErrorPacket(s);
   s.packet.TransferState = TransferState::TransferAbort;
 }
 
@@ -102,7 +83,7 @@ void ParseArguments(Receiving& r, Text& line) {
 }
 
 void SendReceiveRequest(Session& s, const Receiving& r) {
-  WriteLn(s, "Filenames=" + r.remote_name.str() + " length =" + std::to_string(r.remote_name.size()));
+  ShowReceiveRequest(s, r.remote_name.view());
   Packet& p = s.packet.OutPacket;
   p.Seq = 0;
   p.Type = 'R';
@@ -112,31 +93,8 @@ void SendReceiveRequest(Session& s, const Receiving& r) {
   s.packet.InPacket.Type = 0;  // the answer is yet to come
 }
 
-void ShowProgressFrame(Session& s) {
-  ClearWindow(s.screen);
-  GotoXY(s.screen, 10, 4);
-  Write(s, "Number of Data Packets Received = ");
-  GotoXY(s.screen, 10, 5);
-  Write(s, "Number of Nak  responses sent   = ");
-  GotoXY(s.screen, 10, 6);
-  Write(s, "Number of Bytes received        = ");
-}
-
-void ShowCounters(Session& s, const Receiving& r) {
-  GotoXY(s.screen, kCounterColumn, 4);
-  Write(s, std::to_string(r.data_packets));
-  GotoXY(s.screen, kCounterColumn, 5);
-  Write(s, std::to_string(s.packet.RetryCount));
-  GotoXY(s.screen, kCounterColumn, 6);
-  WriteLn(s, std::to_string(r.bytes_received) + "        ");
-}
-
-// Always on the same row, so repeated reports of one file stay one line and
-// the closing line, written below, never lands on top of it.
 void ShowInterrupted(Session& s, const Receiving& r) {
-  GotoXY(s.screen, 1, kInterruptedRow);
-  ClearToEndOfLine(s.screen);
-  WriteLn(s, "Receiving file " + Shown(r.file_name) + " as " + r.output_name.str() + " Interrupted");
+  ShowReceiveInterrupted(s, r.file_name.view(), r.output_name.view());
 }
 
 // Ctrl-C ends the command at once in every state, and Ctrl-E aborts it with
@@ -189,7 +147,7 @@ void OnReceiveInit(Session& s, Receiving& r) {
       ws.TransferState = TransferState::ReceiveFileHeader;
       break;
     case 'E':
-      ShowErrorPacket(s);
+      OnErrorPacket(s);
       break;
     default:
       ws.TransferState = TransferState::TransferAbort;
@@ -211,7 +169,7 @@ void OnFileHeader(Session& s, Receiving& r) {
       ws.TransferState = TransferState::TransferDone;
       return;
     case 'E':
-      ShowErrorPacket(s);
+      OnErrorPacket(s);
       return;
     case 'F':
       break;
@@ -234,21 +192,18 @@ void OnFileHeader(Session& s, Receiving& r) {
   }
   const Text directory = DirectoryPart(r.local_template);
   const bool to_disk = s.settings.Destination == 0;
-  GotoXY(s.screen, 10, 2);
   if (!r.replace && !MakeUniqueName(s.platform.files, directory, r.output_name) && to_disk) {
-    WriteLn(s, " No free name left for " + r.output_name.str() + "; nothing written ");
+    ShowNoFreeName(s, r.output_name.view());
     AbortWithError(s, "No free file name");
     return;
   }
-  WriteLn(s, "Receiving file " + Shown(r.file_name) + " as " + r.output_name.str() + std::string(26, ' '));
+  ShowReceivingFile(s, r.file_name.view(), r.output_name.view());
   const std::string path = directory.str() + r.output_name.str();
   ws.TransferState = TransferState::ReceiveData;
   // Without REPLACE the name was found free: it must still be free now.
   const CreateMode mode = r.replace ? CreateMode::Replace : CreateMode::New;
   if (to_disk && r.file.Create(s.platform.files, path, kOutputBufferSize, mode) != kResultOk) {
-    GotoXY(s.screen, 5, 7);
-    WriteLn(s, " Unable to Open output file.       ");
-    WriteLn(s, " Possibly the Directory is  Full   ");
+    ShowCannotCreate(s);
     AbortWithError(s, "Unable to create the file");
     return;
   }
@@ -260,41 +215,18 @@ void OnFileHeader(Session& s, Receiving& r) {
 // Writes the data of one D packet; false, with the abort under way, when
 // the file or the printer failed.
 bool WriteData(Session& s, Receiving& r) {
+  FileSink disk(r.file);
+  PrinterSink printer(s.platform.printer);
+  DataSink& sink = s.settings.Destination == 0 ? static_cast<DataSink&>(disk) : printer;
   bool failed = false;
-  const bool to_disk = s.settings.Destination == 0;
   DecodeDataField(s, [&](std::uint8_t byte, int count) {
-    if (to_disk) {
-      std::array<std::uint8_t, 256> run{};
-      run.fill(byte);
-      for (int left = count; left > 0;) {
-        int n = std::min<int>(left, static_cast<int>(run.size()));
-        if (r.file.Write(run.data(), static_cast<std::size_t>(n)) != kResultOk) {
-          failed = true;
-          return false;
-        }
-        left -= n;
-      }
-    } else {
-      for (int i = 0; i < count; ++i) {
-        if (!s.platform.printer.Print(byte)) {
-          failed = true;
-          return false;
-        }
-      }
-    }
-    r.bytes_received += count;
-    return true;
+    failed = !sink.Put(byte, count);
+    if (!failed) r.bytes_received += count;
+    return !failed;
   });
   if (!failed) return true;
-  StartBelowWritten(s);
-  if (to_disk) {
-    WriteLn(s, " Disk is Full or file too large");
-    AbortWithError(s, "Disk full or write error");
-  } else {
-    std::string why = s.platform.printer.LastError();
-    WriteLn(s, " Printer failed: " + (why.empty() ? std::string("not ready") : why));
-    AbortWithError(s, "Printer failed");
-  }
+  ShowReceiveFailure(s, sink.Failure());
+  AbortWithError(s, sink.PeerFailure());
   return false;
 }
 
@@ -342,15 +274,14 @@ void OnData(Session& s, Receiving& r) {
         ShowInterrupted(s, r);
         if (ws.KeyInterrupt == InterruptFile) ws.KeyInterrupt = InterruptNone;
       }
-      ShowCounters(s, r);
+      ShowReceiveCounters(s, r.data_packets, r.bytes_received);
       UpdateMeter(s, r.meter, r.bytes_received, -1);
       return;
     }
     case 'Z':
       if (s.settings.Destination == 0 && r.file.Close() != kResultOk) {
         // The buffer's last part never reached the disk: the file is not whole.
-        StartBelowWritten(s);
-        WriteLn(s, " Disk is Full or file too large");
+        ShowReceiveFailure(s, " Disk is Full or file too large");
         AbortWithError(s, "Disk full or write error");
         return;
       }
@@ -364,7 +295,7 @@ void OnData(Session& s, Receiving& r) {
       SendReply(s, 'Y');
       return;
     case 'E':
-      ShowErrorPacket(s);
+      OnErrorPacket(s);
       return;
     default:  // also an F: with the next number it starts a file before this one ended
       ws.TransferState = TransferState::TransferAbort;
@@ -374,20 +305,14 @@ void OnData(Session& s, Receiving& r) {
 void OnDone(Session& s, Receiving& r) {
   SendReply(s, 'Y');
   FinishMeter(s, r.meter);
-  StartBelowWritten(s);
-  WriteLn(s, s.packet.KeyInterrupt == InterruptNone && !r.discarded ? "Receiving files completed OK."
-                                                                    : "Receiving Files terminated by manual interruption");
+  ShowReceiveOutcome(s, s.packet.KeyInterrupt == InterruptNone && !r.discarded);
   r.running = false;
 }
 
 void OnAbort(Session& s, Receiving& r) {
-  StartBelowWritten(s);
-  WriteLn(s, " ");
-  WriteLn(s, "RECEIVEing file(s)  " + r.remote_name.str() + " ABORTED");
+  ShowReceiveAborted(s, r.remote_name.view());
   FinishMeter(s, r.meter);
-  // What was written stays on disk.
-  int result = r.file.Close();
-  if (result != kResultOk && result != kResultFileNotOpen) WriteLn(s, "Close File IoResult =" + std::to_string(result));
+  ShowReceiveCloseFailure(s, r.file.Close());  // what was written stays on disk
   r.running = false;
 }
 
@@ -402,14 +327,13 @@ void NakOrGiveUp(Session& s, std::int32_t& nak_budget) {
     --nak_budget;
   } else {
     ws.TransferState = TransferState::TransferAbort;
-    StartBelowWritten(s);
-    WriteLn(s, " Last of NAK. No more Retries ");
+    ShowNaksExhausted(s);
   }
 }
 
 void ReceiveCommand(Session& s, Text& line) {
   PacketWorkspace& ws = s.packet;
-  WriteLn(s, " RECEIVE file command . " + line.str());
+  ShowReceiveCommand(s, line.view());
   Receiving r;
   ParseArguments(r, line);
   if (!r.remote_name.empty()) {
@@ -422,8 +346,7 @@ void ReceiveCommand(Session& s, Text& line) {
   ws.RetryCount = 0;
   // The counter stands before 0, so a NAK before the Send-Init asks for packet 0.
   ws.OutPacket.Seq = 63;
-  ShowProgressFrame(s);
-  ShowKeyHint(s);
+  ShowReceiveScreen(s);
 
   while (r.running) {
     switch (ws.TransferState) {

@@ -9,6 +9,7 @@
 #include "kermit/data_encoding.h"
 #include "kermit/file_name_map.h"
 #include "kermit/packet_exchange.h"
+#include "kermit/packet_frame.h"
 #include "kermit/packet_io.h"
 #include "kermit/raw_send.h"
 #include "kermit/send_init.h"
@@ -19,15 +20,6 @@ namespace {
 
 constexpr std::size_t kReadBuffer = 10240;
 constexpr std::int16_t kRetryBudget = 10;
-constexpr int kCountColumn = 36;
-const std::string kBlanks35(35, ' ');
-const std::string kBlanks30(30, ' ');
-
-// Drops a drive: everything up to the first ':' when it stands after position 1.
-void DropDrive(Text& t) {
-  std::size_t colon = t.view().find(':');
-  if (colon != std::string_view::npos && colon > 0) t.Erase(0, colon + 1);
-}
 
 // Deletes everything up to and including the first of the separator, repeatedly.
 void DropDirectories(Text& t, char separator) {
@@ -75,31 +67,17 @@ bool NextMapped(SendJob& job) {
   return false;
 }
 
-void WriteAt(Session& s, int col, int row, std::string_view text) {
-  GotoXY(s.screen, col, row);
-  Write(s, text);
-}
-
 void SetOutData(Packet& p, std::string_view text) {
   std::size_t n = std::min(text.size(), p.Data.size());
   for (std::size_t i = 0; i < n; ++i) p.Data[i] = static_cast<std::uint8_t>(text[i]);
   p.DataLength = static_cast<std::int16_t>(n);
 }
 
-// Bytes read as a share of the size, rounded half up; an empty file is whole.
-std::int64_t Percent(std::int64_t done, std::int64_t size) {
-  if (size <= 0) return 100;
-  return (done * 200 + size) / (size * 2);
-}
-
 void Abort(Session& s, SendJob& job) {
   PacketWorkspace& ws = s.packet;
   FinishMeter(s, job.meter);
   ws.TransferState = TransferState::TransferAbort;
-  if (int r = job.file.Close(); r != kResultOk && r != kResultFileNotOpen)
-    WriteLn(s, " Error closing file - " + std::to_string(r));
-  GotoXY(s.screen, 10, 9);
-  WriteLn(s, "SENDing files ABORTED");
+  ShowSendAborted(s, job.file.Close());
   job.running = false;
   Packet& out = ws.OutPacket;
   out.Seq = 0;
@@ -110,8 +88,7 @@ void Abort(Session& s, SendJob& job) {
 
 // A failure of this side before its packet went out: say why, then abort.
 void AbortBecause(Session& s, SendJob& job, std::string_view why) {
-  GotoXY(s.screen, 10, 8);
-  WriteLn(s, why);
+  ShowSendFailure(s, why);
   Abort(s, job);
 }
 
@@ -138,11 +115,8 @@ void TakeReply(Session& s, SendJob& job) {
       case 'N': SendWithRetries(s, kRetryBudget); break;
       case 'R': ws.TransferState = TransferState::SendInit; break;
       case 'E':
-        WriteLn(s, " ");
-        Write(s, " Error Packet >>>> " +
-                     std::string(reinterpret_cast<const char*>(in.Data.data()), static_cast<std::size_t>(in.DataLength)));
+        ShowErrorPacket(s);
         ws.TransferState = TransferState::TransferAbort;
-        WriteLn(s);
         break;
       default: ws.TransferState = TransferState::TransferAbort;
     }
@@ -185,12 +159,12 @@ void SendFileHeader(Session& s, SendJob& job) {
   PacketWorkspace& ws = s.packet;
   Packet& out = ws.OutPacket;
   if (out.Type == 'S') ReadPeerParameters(s);
-  out.Seq = static_cast<std::uint8_t>((out.Seq + 1) % 64);
+  StepSequence(out);
   out.Type = 'F';
   Text name = DirectoryPart(job.templ.view());
   name += job.remote.view();
   EncodeText(s, name.view(), out);  // the peer decodes it as it decodes data
-  WriteAt(s, 10, 2, " Sending file " + job.found.str() + " as " + name.str() + kBlanks35);
+  ShowSendingFile(s, job.found.view(), name.view());
 
   Text path = DirectoryPart(job.spec.view());
   path += job.found.view();
@@ -205,8 +179,7 @@ void SendFileHeader(Session& s, SendJob& job) {
   job.encoder = EncoderState{};
   job.encoder.FileSize = static_cast<std::int32_t>(job.entry_size);
   StartMeter(s, job.meter);
-  WriteAt(s, 10, 6, " File size " + std::to_string(job.entry_size) + " Bytes");
-  WriteAt(s, 10, 7, " Amount Transmitted     = ");
+  ShowSendFileSize(s, job.entry_size);
   ws.TransferState = TransferState::SendData;
   SendPacket(s);
 }
@@ -225,8 +198,7 @@ void SendData(Session& s, SendJob& job) {
     return;
   }
   ++job.packets_sent;
-  WriteAt(s, kCountColumn, 4, std::to_string(job.packets_sent));
-  WriteAt(s, kCountColumn, 7, std::to_string(Percent(e.BytesRead, e.FileSize)) + " %   ");
+  ShowSendProgress(s, job.packets_sent, e.BytesRead, e.FileSize);
   UpdateMeter(s, job.meter, e.BytesRead, e.FileSize);
   if (e.BytesRead >= e.FileSize) ws.TransferState = TransferState::SendEof;
   SendPacket(s);
@@ -234,13 +206,10 @@ void SendData(Session& s, SendJob& job) {
 
 void SendEof(Session& s, SendJob& job) {
   PacketWorkspace& ws = s.packet;
-  if (int r = job.file.Close(); r != kResultOk && r != kResultFileNotOpen)
-    WriteLn(s, "Error File Close -" + std::to_string(r));
-  GotoXY(s.screen, 10, 8);
+  const int closed = job.file.Close();
   // A file the peer stopped is cut as much as one stopped by a key.
   const bool whole = ws.KeyInterrupt == InterruptNone && !job.peer_cut_file;
-  WriteLn(s, "File " + job.found.str() + (whole ? " has been sent as " : " Partially sent as ") + job.remote.str() +
-                 kBlanks30);
+  ShowFileSent(s, job.found.view(), job.remote.view(), whole, closed);
   job.peer_cut_file = false;
   if (job.stop_all)
     ws.TransferState = TransferState::SendBreak;
@@ -254,10 +223,7 @@ void RunTransfer(Session& s, SendJob& job) {
   PacketWorkspace& ws = s.packet;
   ws.TransferState = TransferState::SendInit;
   ws.KeyInterrupt = InterruptNone;
-  ClearWindow(s.screen);
-  WriteAt(s, 10, 4, " Number of Packets Sent = ");
-  WriteAt(s, 10, 5, " Number of Retries      = ");
-  ShowKeyHint(s);
+  ShowSendScreen(s);
   while (job.running) {
     if (!job.first_pass) {
       TakeReply(s, job);
@@ -266,7 +232,7 @@ void RunTransfer(Session& s, SendJob& job) {
         break;
       }
     }
-    WriteAt(s, kCountColumn, 5, std::to_string(ws.RetryCount));
+    ShowRetryCount(s);
     job.first_pass = false;
     switch (ws.TransferState) {
       case TransferState::SendInit:
@@ -284,11 +250,8 @@ void RunTransfer(Session& s, SendJob& job) {
         break;
       case TransferState::TransferDone:
         FinishMeter(s, job.meter);
-        GotoXY(s.screen, 10, 9);
         // A stop the peer asked for is an interruption as much as a key.
-        WriteLn(s, ws.KeyInterrupt == InterruptNone && !job.peer_stopped
-                       ? "Sending FILEs completed OK "
-                       : "Sending FILEs terminated due to manual Interruption ");
+        ShowSendOutcome(s, ws.KeyInterrupt == InterruptNone && !job.peer_stopped);
         job.running = false;
         break;
       default: Abort(s, job); break;
@@ -311,7 +274,7 @@ void SendCommand(Session& s, Text& line) {
   SendJob job;
   job.spec = UpperCase(FirstWord(line));
   job.templ = job.spec;
-  DropDrive(job.templ);
+  job.templ = Text(WithoutDrive(job.templ.view()));
   // The local directory is no part of the remote name, whichever separator it was typed with.
   DropDirectories(job.templ, '/');
 
@@ -319,7 +282,7 @@ void SendCommand(Session& s, Text& line) {
   if (w == "AS") {
     if (!line.empty()) {
       job.templ = UpperCase(FirstWord(line));
-      DropDrive(job.templ);  // a drive means nothing to the peer
+      job.templ = Text(WithoutDrive(job.templ.view()));  // a drive means nothing to the peer
     }
   } else if (w == "RAW") {
     raw = true;

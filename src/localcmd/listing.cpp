@@ -3,13 +3,13 @@
 #include <algorithm>
 
 #include "machine/keyboard.h"
+#include "machine/wait.h"
 
 namespace {
 
 constexpr int kColumnWidth = 20;
 constexpr int kLastColumn = 61;
 constexpr std::size_t kWidestName = 79;  // one row, and the cursor stays on it
-constexpr int kKeyIdleMs = 100;
 
 }  // namespace
 
@@ -61,14 +61,11 @@ void NameColumns::Add(std::string_view name) {
 }
 
 std::optional<Key> WaitForKey(Session& s) {
-  if (s.platform.console.LineMode()) return std::nullopt;
-  std::uint8_t ch = 0, scan = 0;
-  for (;;) {
-    if (GetKey(s, ch, scan)) return Key{ch, scan};
-    if (s.platform.console.Ended()) return std::nullopt;
-    PresentScreen(s.screen);
-    s.platform.clock.Idle(kKeyIdleMs);
-  }
+  WaitRequest r;
+  r.keys = WaitKeys::Typed;
+  WaitResult got = WaitFor(s, r);
+  if (got.outcome != WaitOutcome::Key) return std::nullopt;
+  return got.key;
 }
 
 void WaitForKeyLeavingIt(Session& s) {

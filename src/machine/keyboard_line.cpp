@@ -4,10 +4,9 @@
 #include <string>
 
 #include "machine/keyboard.h"
+#include "machine/wait.h"
 
 namespace {
-
-constexpr int kIdleMs = 250;
 
 constexpr std::uint8_t kEnter = 13, kBackspace = 8, kCtrlU = 21, kCtrlC = 3, kCtrlD = 4;
 constexpr std::uint8_t kScanHome = 71, kScanUp = 72, kScanLeft = 75, kScanRight = 77,
@@ -133,31 +132,28 @@ void Remember(std::vector<Text>& history, const std::string& line) {
 }
 
 std::optional<Text> EditLine(Session& s, bool hidden) {
-  Console& console = s.platform.console;
   LineEditor editor(s.screen, hidden);
+  WaitRequest keys;
+  keys.keys = WaitKeys::Typed;
   for (;;) {
-    std::optional<Key> key = NextKey(s);
-    if (!key) {
-      if (console.Ended()) {
-        s.InputEnded = true;
-        return std::nullopt;
-      }
-      PresentScreen(s.screen);
-      s.platform.clock.Idle(kIdleMs);
-      continue;
+    WaitResult got = WaitFor(s, keys);
+    if (got.outcome != WaitOutcome::Key) {
+      s.InputEnded = true;
+      return std::nullopt;
     }
-    if (key->ch == kEnter) break;
-    if (key->ch == kCtrlC) {  // as in a shell: the line is dropped, the keyboard stays
+    const Key key = got.key;
+    if (key.ch == kEnter) break;
+    if (key.ch == kCtrlC) {  // as in a shell: the line is dropped, the keyboard stays
       editor.Finish();
       WriteLine(s.screen, "^C");
       return std::nullopt;
     }
-    if (key->ch == kCtrlD && editor.line().empty()) {  // the end of input
+    if (key.ch == kCtrlD && editor.line().empty()) {  // the end of input
       WriteLine(s.screen);
       s.InputEnded = true;
       return std::nullopt;
     }
-    editor.Apply(*key, s.LineHistory);
+    editor.Apply(key, s.LineHistory);
   }
   editor.Finish();
   WriteLine(s.screen);

@@ -1,8 +1,10 @@
 #include "machine/serial_port.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "machine/keyboard.h"
+#include "machine/wait.h"
 #include "platform/file_system.h"
 
 namespace {
@@ -37,16 +39,14 @@ void RisingTone(Session& s) {
 // keyboard has ended and so no key can come.
 bool WaitAbandoned(Session& s, int ms) {
   Clock& clock = s.platform.clock;
-  std::int64_t until = clock.NowMs() + ms;
+  const std::int64_t until = clock.NowMs() + ms;
+  WaitRequest r;
+  r.keys = WaitKeys::Any;
   for (;;) {
-    std::uint8_t ch = 0, scan = 0;
-    while (GetKey(s, ch, scan))
-      if (ch == 27 || ch == 3) return true;
-    if (s.platform.console.Ended()) return true;
-    std::int64_t left = until - clock.NowMs();
-    if (left <= 0) return false;
-    PresentScreen(s.screen);
-    clock.Idle(static_cast<int>(left));
+    r.ms = static_cast<int>(std::max<std::int64_t>(until - clock.NowMs(), 0));
+    WaitResult got = WaitFor(s, r);
+    if (got.outcome == WaitOutcome::TimedOut) return false;
+    if (got.outcome == WaitOutcome::Ended || got.key.ch == 27 || got.key.ch == 3) return true;
   }
 }
 

@@ -65,6 +65,8 @@ TEST(SendWithRetries, Replies) {
        TransferState::SendData, ""},
       {"E ends it", {wire::Packet(3, 'E', "Disk full #M")}, 1, TransferState::TransferAbort,
        " \n Error Packet >>>> Disk full #M\n"},
+      {"E text with control characters", {wire::Packet(3, 'E', "Disk\tfull\x7f")}, 1, TransferState::TransferAbort,
+       " \n Error Packet >>>> Disk^Ifull^?\n"},
   };
   for (const auto& c : cases) {
     PacketSession t;

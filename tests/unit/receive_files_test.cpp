@@ -372,6 +372,8 @@ TEST(ReceiveCommand, PeerErrorsAndUnexpectedPacketsAbort) {
       {"E instead of a Send-Init", {{'E', "No such file"}}, " \n Error Packet >>>> No such file\n \nRECEIVEing file(s)   ABORTED\n", ""},
       {"E instead of a file header", {{'S', si}, {'E', "Cancelled"}}, " Error Packet >>>> Cancelled\n", ""},
       {"E in the data", {{'S', si}, {'F', "K.TXT"}, {'D', "abc"}, {'E', "Disk gone"}}, " Error Packet >>>> Disk gone\n", "abc"},
+      {"E whose text holds control characters", {{'S', si}, {'E', "Disk\a gone\x1b[2J"}},
+       " Error Packet >>>> Disk^G gone^[[2J\n", ""},
       {"unknown type in the data", {{'S', si}, {'F', "K.TXT"}, {'D', "xy"}, {'Q', ""}}, "RECEIVEing file(s)   ABORTED\n", "xy"},
       {"D where a file header belongs", {{'S', si}, {'D', "xy"}}, "RECEIVEing file(s)   ABORTED\n", ""},
   };

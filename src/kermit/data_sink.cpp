@@ -1,0 +1,26 @@
+#include "kermit/data_sink.h"
+
+#include <algorithm>
+#include <array>
+
+bool FileSink::Put(std::uint8_t byte, int count) {
+  std::array<std::uint8_t, 256> run{};
+  run.fill(byte);
+  for (int left = count; left > 0;) {
+    int n = std::min<int>(left, static_cast<int>(run.size()));
+    if (file_.Write(run.data(), static_cast<std::size_t>(n)) != kResultOk) return false;
+    left -= n;
+  }
+  return true;
+}
+
+bool PrinterSink::Put(std::uint8_t byte, int count) {
+  for (int i = 0; i < count; ++i)
+    if (!printer_.Print(byte)) return false;
+  return true;
+}
+
+std::string PrinterSink::Failure() const {
+  std::string why = printer_.LastError();
+  return " Printer failed: " + (why.empty() ? std::string("not ready") : why);
+}

@@ -1,0 +1,36 @@
+// The one wait of the program: for a line character, a key, a time limit or
+// the end of input, whichever comes first. Every loop that has nothing to do
+// until the user or the line acts waits here; how it sleeps is its own affair.
+#pragma once
+
+#include <cstdint>
+
+#include "interp/session.h"
+
+enum class WaitOutcome { LineChar, Key, TimedOut, Ended };
+
+// Which keys end a wait. Piped input holds the lines of later prompts, so
+// Typed takes none from it; Any reads a piped console's bytes as keys too.
+enum class WaitKeys { None, Typed, Any };
+
+struct WaitRequest {
+  bool line = false;       // a line character ends the wait
+  bool eight_bit = false;  // it keeps its top bit
+  WaitKeys keys = WaitKeys::None;
+  // A limit in changes of the clock's seconds value: the wait ends after
+  // `seconds` changes, between seconds - 1 and seconds seconds; 0 ends at the
+  // first poll that finds nothing. Negative: none.
+  int seconds = -1;
+  int ms = -1;  // a limit in milliseconds instead; negative: none
+};
+
+struct WaitResult {
+  WaitOutcome outcome = WaitOutcome::TimedOut;
+  std::uint8_t ch = 0;  // the line character
+  Key key{};            // the key, a kept one first
+};
+
+// Ends with Ended when the line can deliver nothing more, when a wait for
+// keys alone finds the console ended, and at once when nothing asked for
+// could end it. The screen is presented once, before the first idle.
+WaitResult WaitFor(Session& s, const WaitRequest& r);
