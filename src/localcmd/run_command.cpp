@@ -4,25 +4,12 @@
 #include <vector>
 
 #include "base/text_utils.h"
+#include "platform/program_words.h"
 
 namespace {
 
 constexpr int kNotFound = 2, kAccessDenied = 5, kNoMemory = 8, kBadEnvironment = 10,
               kBadFormat = 11;
-
-// The argument text as the program's argument list: words between blanks.
-std::vector<std::string> SplitArguments(std::string_view text) {
-  std::vector<std::string> args;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    while (i < text.size() && text[i] == ' ') ++i;
-    std::size_t end = i;
-    while (end < text.size() && text[end] != ' ') ++end;
-    if (end > i) args.emplace_back(text.substr(i, end - i));
-    i = end;
-  }
-  return args;
-}
 
 void ReportRun(Session& s, int code, const Text& name) {
   switch (code) {
@@ -49,7 +36,8 @@ void RunCommand(Session& s, Text& line) {
     console.HandOver();
     // A name typed without folder or drive may be a program along the host's search list.
     const bool search = DirectoryPart(name.view()).empty();
-    code = s.platform.programs.Run(*path, SplitArguments(line.view()),
+    // The words between blanks, as typed.
+    code = s.platform.programs.Run(*path, ProgramWords(line.view(), " "),
                                    files.CurrentHostDirectory(files.CurrentDrive()), search);
     if (code == kResultOk) console.AwaitReturn();
     console.TakeBack();

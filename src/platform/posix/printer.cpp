@@ -11,20 +11,9 @@
 #include <vector>
 
 #include "platform/posix/spawn.h"
+#include "platform/program_words.h"
 
 namespace {
-
-std::vector<std::string> Words(const std::string& text) {
-  std::vector<std::string> words;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-    const std::size_t start = i;
-    while (i < text.size() && text[i] != ' ' && text[i] != '\t') ++i;
-    if (i > start) words.push_back(text.substr(start, i - start));
-  }
-  return words;
-}
 
 // One byte to fd. A pipe whose reader is gone must give EPIPE and not kill
 // us, so SIGPIPE is held back for this thread during the write and a signal
@@ -80,7 +69,7 @@ bool PosixPrinter::Open() {
     fd_ = ::open(target_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
     return fd_ >= 0 ? true : Fail(errno);
   }
-  const std::vector<std::string> words = Words(target_.substr(1));
+  const std::vector<std::string> words = ProgramWords(std::string_view(target_).substr(1));
   if (words.empty()) return Fail(ENOENT);
   int ends[2];
   if (::pipe2(ends, O_CLOEXEC) != 0) return Fail(errno);

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "platform/posix/spawn.h"
+#include "platform/program_words.h"
 
 namespace {
 
@@ -22,21 +23,6 @@ constexpr std::size_t kErrorLineWidth = 240;
 
 std::string ErrorText(int err) { return std::strerror(err); }
 
-// Blanks separate the words of a cmd: line; there is no quoting, as there is no shell.
-std::vector<std::string> SplitWords(const std::string& text) {
-  std::vector<std::string> words;
-  std::string word;
-  for (char c : text) {
-    if (c == ' ' || c == '\t') {
-      if (!word.empty()) words.push_back(std::move(word));
-      word.clear();
-    } else {
-      word += c;
-    }
-  }
-  if (!word.empty()) words.push_back(std::move(word));
-  return words;
-}
 
 // A name without '/' is looked up in PATH here, so that a missing program is
 // told before a terminal is made for it.
@@ -70,7 +56,7 @@ void SleepMs(int ms) {
 
 std::string StartOnPty(const std::string& spec, PtyProgram* started) {
   const std::string head = "Port " + spec + ": ";
-  std::vector<std::string> words = SplitWords(spec.substr(4));
+  std::vector<std::string> words = ProgramWords(std::string_view(spec).substr(4));
   if (words.empty()) return head + "no program named";
   std::string program = FindProgram(words[0]);
   if (program.empty()) return head + words[0] + ": " + ErrorText(ENOENT);
