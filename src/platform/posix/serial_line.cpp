@@ -21,9 +21,10 @@
 namespace {
 
 constexpr int kRoomRetryMs = 5;
-// What arrives within this long after the first byte is read and stored at
-// once: a few wake-ups a packet instead of one a byte.
-constexpr int kGatherMs = 5;
+// After a batch the reader lets this long pass before it reads again: the
+// first byte after a silence is stored at once, a stream in batches of this
+// long, a wake-up each instead of one a byte.
+constexpr int kGatherMs = 10;
 constexpr int kDeviceRetryMs = 1000;
 constexpr int kSendStallMs = 2000;
 constexpr int kConnectTimeoutMs = 10000;
@@ -351,8 +352,6 @@ void PosixSerialLine::ReaderLoop() {
       if (p[3].revents != 0) exited = draining = true;
       if (p[1].revents != 0) {
         source = fd;
-        // A stop or pause during the gathering is seen at the top of the loop.
-        if (!draining && WaitControl(kGatherMs)) continue;
       } else if (p[2].revents != 0) {
         source = error_fd_;
       } else {
@@ -399,6 +398,9 @@ void PosixSerialLine::ReaderLoop() {
       waiting_for_room_ = true;
       WaitControl(kRoomRetryMs);
       waiting_for_room_ = false;
+    } else if (stored && source == fd && !draining) {
+      // Lets the next bytes gather; a stop or pause meanwhile is seen at the top.
+      WaitControl(kGatherMs);
     }
   }
 }
