@@ -1,10 +1,13 @@
 // zvkermit: options before the first command word, then the whole run.
+#include <signal.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "app/posix_platform.h"
-#include "interp/command_loop.h"
+#include "app/program.h"
+#include "base/version.h"
 
 namespace {
 
@@ -21,6 +24,22 @@ const char kUsage[] =
     "\n"
     "SPEC is a device path with an optional @SPEED (/dev/ttyUSB0@115200),\n"
     "tcp:HOST:PORT, or cmd:PROGRAM ARG... (a program on a pseudo-terminal).\n";
+
+void NoteFileSizeLimit(int) {}
+
+// A write past the file-size limit fails (EFBIG) instead of ending the
+// program, so a transfer or the log reports it as a full disk. A handler
+// rather than SIG_IGN: programs started later get the default back at
+// exec. A limit the parent chose to ignore stays ignored.
+void SurviveFileSizeLimit() {
+  struct sigaction was {};
+  if (sigaction(SIGXFSZ, nullptr, &was) == 0 && was.sa_handler == SIG_IGN) return;
+  struct sigaction note {};
+  note.sa_handler = NoteFileSizeLimit;
+  sigemptyset(&note.sa_mask);
+  note.sa_flags = SA_RESTART;
+  sigaction(SIGXFSZ, &note, nullptr);
+}
 
 }  // namespace
 
@@ -56,6 +75,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   words.erase(words.begin(), words.begin() + static_cast<std::ptrdiff_t>(first));
+  SurviveFileSizeLimit();
 
   PosixPlatform posix(ports, words);
   Session session(posix.platform());

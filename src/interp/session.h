@@ -1,37 +1,18 @@
-// The program's shared state for one run: the records every subsystem works
-// on, and the platform below them. Operations are procedures on this record.
+// The program's shared state for one run: it gathers the records every
+// subsystem works on, and the platform below them. Operations are procedures
+// on these records. Every layer from the machine up may include this header
+// and the record headers it names, but no other header of a higher layer.
 #pragma once
 
 #include <optional>
-#include <string>
 #include <vector>
 
-#include "interp/text.h"
+#include "base/text.h"
 #include "kermit/packet.h"
+#include "machine/machine_state.h"
 #include "machine/screen.h"
 #include "platform/platform.h"
 #include "settings/settings.h"
-
-// The serial line's run-time state beside the Settings fields.
-struct SerialState {
-  bool WaitForModem = true;
-  bool Connected = false;
-  std::string LastOpenFailure;  // reported once, until the outcome changes
-};
-
-// The two screen pages and what the screen services remember.
-struct PageCursor {
-  int col = 1, row = 1;
-};
-struct ScreenPages {
-  CellArray TerminalPage{};
-  CellArray CommandPage{};
-  PageCursor TerminalCursor, CommandCursor;
-  int AdapterCode = 9;
-  bool Mono = false;
-  int TopMargin = 1, BottomMargin = 24;  // the terminal's scrolling region
-  int CursorStartLine = 6, CursorEndLine = 7;
-};
 
 struct Session {
   explicit Session(Platform& p) : platform(p) { screen.console = &p.console; }

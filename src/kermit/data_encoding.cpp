@@ -61,6 +61,11 @@ void EncodeAt(Field& d, int& n, const Prefixes& q) {
   }
 }
 
+Prefixes PrefixesOf(const Settings& st) {
+  return {static_cast<std::uint8_t>(st.CntrlQuote), static_cast<std::uint8_t>(st.Bit8Quote),
+          static_cast<std::uint8_t>(st.RepChar), EightBitData(st)};
+}
+
 }  // namespace
 
 int DataLimit(const Settings& st) {
@@ -73,8 +78,7 @@ void FillDataPacket(Session& s, EncoderState& e, const ByteReader& read) {
   Packet& p = s.packet.OutPacket;
   p.Seq = static_cast<std::uint8_t>((p.Seq + 1) % 64);
   p.Type = 'D';
-  Prefixes q{static_cast<std::uint8_t>(st.CntrlQuote), static_cast<std::uint8_t>(st.Bit8Quote),
-             static_cast<std::uint8_t>(st.RepChar), EightBitData(st)};
+  const Prefixes q = PrefixesOf(st);
   bool repeats = q.rep > ' ';
   Field d(p);
   int n = 0;
@@ -150,10 +154,9 @@ std::int32_t DecodeDataField(Session& s, const ByteWriter& write) {
       ++i;
       if (i > len) break;
       c = d(i);
-      if (c == '?')
-        c = 127;
-      else if (c >= 64 && c <= 95)
-        c = static_cast<std::uint8_t>(c - 64);
+      // The low seven bits decide; a top bit the line carried stays.
+      const std::uint8_t low = c & 0x7F;
+      if (low == '?' || (low >= 64 && low <= 95)) c ^= 64;
     }
     std::uint8_t byte = static_cast<std::uint8_t>((c + high) & 0xFF);
     if (count > 0) {
@@ -163,4 +166,26 @@ std::int32_t DecodeDataField(Session& s, const ByteWriter& write) {
     ++i;
   }
   return produced;
+}
+
+void EncodeText(Session& s, std::string_view text, Packet& p) {
+  const Prefixes q = PrefixesOf(s.settings);
+  Field d(p);
+  int n = 0;
+  for (char c : text) {
+    if (n + kEncodingOverrun > kDataFieldSize) break;
+    d[++n] = static_cast<std::uint8_t>(c);
+    EncodeAt(d, n, q);
+  }
+  p.DataLength = static_cast<std::int16_t>(n);
+}
+
+std::string DecodeText(Session& s) {
+  std::string out;
+  DecodeDataField(s, [&out](std::uint8_t byte, int count) {
+    out.append(std::min<std::size_t>(static_cast<std::size_t>(count), Text::kCapacity - out.size()),
+               static_cast<char>(byte));
+    return out.size() < Text::kCapacity;
+  });
+  return out;
 }

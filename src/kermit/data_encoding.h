@@ -1,9 +1,12 @@
 // The data field of D packets: filling it from a file with the control,
-// 8th-bit and repeat prefixes, and decoding a received one back into bytes.
+// 8th-bit and repeat prefixes, and decoding a received one back into bytes;
+// the file names of F and R packets in the same encoding.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <string_view>
 
 #include "interp/session.h"
 
@@ -37,3 +40,10 @@ void FillDataPacket(Session& s, EncoderState& e, const ByteReader& read);
 // Decodes InPacket's data field; returns the bytes produced. A prefix group
 // cut off by the end of the field produces nothing.
 std::int32_t DecodeDataField(Session& s, const ByteWriter& write);
+
+// File names travel encoded as D data is, but without repeat groups, so a
+// peer reads them back whether or not it takes repeat prefixes. Fills p's
+// data field with text.
+void EncodeText(Session& s, std::string_view text, Packet& p);
+// InPacket's data field decoded as a text (a file name): at most 255 characters.
+std::string DecodeText(Session& s);

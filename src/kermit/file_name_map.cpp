@@ -3,7 +3,7 @@
 #include <array>
 #include <string>
 
-#include "interp/text_utils.h"
+#include "base/text_utils.h"
 
 namespace {
 

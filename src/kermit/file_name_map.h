@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "interp/text.h"
+#include "base/text.h"
 
 // True with the mapped name (upper case); false, with "temp.dat", when the
 // name does not fit the pattern. Looks at no disk.

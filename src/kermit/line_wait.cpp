@@ -15,12 +15,13 @@ InterruptKey InterruptOf(std::uint8_t key) {
   }
 }
 
-bool Wait(Session& s, std::uint8_t& ch, int limit, bool keyboard) {
+bool Wait(Session& s, std::uint8_t& ch, int limit, bool keyboard, bool eight_bit = false) {
   Clock& clock = s.platform.clock;
   int ticks = 0, remembered = 0;
   bool presented = false;
   for (;;) {
-    if (GetChar(s, ch)) return true;
+    if (eight_bit ? GetChar8(s, ch) : GetChar(s, ch)) return true;
+    if (!LineCanDeliver(s)) return false;  // nothing can come: do not wait for it
     // Piped input holds the lines of later prompts, not key presses.
     if (keyboard && !s.platform.console.LineMode()) {
       std::uint8_t key = 0, scan = 0;
@@ -54,3 +55,7 @@ bool Wait(Session& s, std::uint8_t& ch, int limit, bool keyboard) {
 bool WaitLineChar(Session& s, std::uint8_t& ch) { return Wait(s, ch, s.packet.PeerTimeout, true); }
 
 bool WaitChar(Session& s, std::uint8_t& ch) { return Wait(s, ch, 5, false); }
+
+bool WaitPacketChar(Session& s, std::uint8_t& ch, int limit, bool eight_bit) {
+  return Wait(s, ch, limit, true, eight_bit);
+}

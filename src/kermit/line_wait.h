@@ -12,3 +12,6 @@
 bool WaitLineChar(Session& s, std::uint8_t& ch);
 // Five seconds, no keyboard: for the terminal emulation.
 bool WaitChar(Session& s, std::uint8_t& ch);
+// WaitLineChar with a limit of its own, in changes of the seconds value;
+// with eight_bit the character keeps its top bit.
+bool WaitPacketChar(Session& s, std::uint8_t& ch, int limit, bool eight_bit);

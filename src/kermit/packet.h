@@ -45,6 +45,8 @@ enum InterruptKey : std::uint8_t {
   InterruptError = 4,  // Ctrl-E
 };
 
+inline constexpr std::uint8_t kCapabilityLongPackets = 2;
+
 struct PacketWorkspace {
   Packet InPacket;
   Packet OutPacket;
@@ -64,11 +66,10 @@ struct PacketWorkspace {
   std::uint8_t PeerEolChar = 13;
   char PeerCntrlQuote = '#';
   std::uint8_t PeerCapabilities = 0;
-  std::uint8_t Capabilities = 2;  // long packets, nothing else
+  std::uint8_t Capabilities = kCapabilityLongPackets;  // nothing else
   std::uint8_t WindowSize = 0;
 
   std::uint8_t AwaitXon = 0;   // the next SendPacket first waits for an XON
   std::uint8_t StartSeen = 0;  // CONNECT mode has read the mark already
 };
 
-inline constexpr std::uint8_t kCapabilityLongPackets = 2;

@@ -27,6 +27,11 @@ bool AcknowledgesOut(const PacketWorkspace& ws) {
 void SendWithRetries(Session& s, std::int16_t budget) {
   PacketWorkspace& ws = s.packet;
   for (;; --budget) {
+    // Ctrl-C and Ctrl-E give up at once; the caller acts on the key.
+    if (ws.KeyInterrupt == InterruptQuit || ws.KeyInterrupt == InterruptError) {
+      ws.TransferState = TransferState::TransferAbort;
+      return;
+    }
     ++ws.RetryCount;
     GotoXY(s.screen, 10, 5);
     Write(s, " Number of Retries      = " + std::to_string(ws.RetryCount) + "  ");

@@ -8,6 +8,7 @@
 // Resends OutPacket until the Y of its own number or an E arrives or the
 // budget is spent; the last two end in TransferAbort. A Y of another number
 // is read past once (it may be a late duplicate) and otherwise means resend.
+// A Ctrl-C or Ctrl-E in KeyInterrupt ends it at once, also in TransferAbort.
 void SendWithRetries(Session& s, std::int16_t budget);
 // Reads the peer's reply to OutPacket. A damaged reply leaves no type behind:
 // its type letter could otherwise pick the check length of the resend.

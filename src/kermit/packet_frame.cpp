@@ -64,6 +64,8 @@ PacketParser::Field PacketParser::AfterLength() {
 
 PacketParser::Step PacketParser::Feed(std::uint8_t ch) {
   Packet& p = ws_.InPacket;
+  // Only data characters may carry a top bit: anywhere else it is damage.
+  if (ch >= 128 && field_ != Field::Data) return Step::Bad;
   switch (field_) {
     case Field::Len:
       Add(ch);

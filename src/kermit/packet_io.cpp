@@ -1,5 +1,7 @@
 #include "kermit/packet_io.h"
 
+#include <algorithm>
+
 #include "kermit/line_wait.h"
 #include "kermit/packet_frame.h"
 #include "machine/serial_port.h"
@@ -7,12 +9,36 @@
 namespace {
 
 constexpr std::uint8_t kXon = 17;
+constexpr int kSecondsPerDay = 24 * 60 * 60;
 
 // Reads line characters until want arrives; a time-out or key also ends it.
 void AwaitChar(Session& s, std::uint8_t want) {
   std::uint8_t ch = 0;
   while (WaitLineChar(s, ch) && ch != want) {
   }
+}
+
+int SecondOfDay(const TimeOfDay& t) { return (t.hour * 60 + t.minute) * 60 + t.second; }
+
+// Reads line characters until the mark. Characters that keep coming without
+// one do not make it last: like a silent line it ends after limit changes of
+// the seconds value, counted from its start.
+bool HuntMark(Session& s, int limit, bool eight_bit) {
+  Clock& clock = s.platform.clock;
+  const int start = SecondOfDay(clock.Now());
+  int passed = 0;
+  std::uint8_t ch = 0;
+  for (;;) {
+    if (!WaitPacketChar(s, ch, std::max(limit - passed, 0), eight_bit)) return false;
+    if (ch == s.settings.StartChar) return true;
+    passed = (SecondOfDay(clock.Now()) - start + kSecondsPerDay) % kSecondsPerDay;
+    if (passed >= std::max(limit, 1)) return false;
+  }
+}
+
+// Only file data may keep its top bit: names, texts and parameters are seven-bit.
+void KeepSevenBits(Packet& p) {
+  for (int i = 0; i < p.DataLength; ++i) p.Data[static_cast<std::size_t>(i)] &= 0x7F;
 }
 
 }  // namespace
@@ -51,20 +77,23 @@ void SendPacket(Session& s) {
 
 bool ReceivePacket(Session& s) {
   PacketWorkspace& ws = s.packet;
+  const int limit = ws.PeerTimeout;
+  // The peer's block check covers the top bits it sent.
+  const bool eight_bit = EightBitData(s.settings);
   std::uint8_t ch = 0;
   if (ws.StartSeen) {
     ws.StartSeen = 0;
-  } else {
-    do {
-      if (!WaitLineChar(s, ch)) return false;
-    } while (ch != s.settings.StartChar);
+  } else if (!HuntMark(s, limit, eight_bit)) {
+    return false;
   }
   PacketParser parser(ws, s.settings);
   for (;;) {
-    if (!WaitLineChar(s, ch)) return false;
+    if (!WaitPacketChar(s, ch, limit, eight_bit)) return false;
     switch (parser.Feed(ch)) {
       case PacketParser::Step::More: break;
-      case PacketParser::Step::Complete: return true;
+      case PacketParser::Step::Complete:
+        if (eight_bit && ws.InPacket.Type != 'D') KeepSevenBits(ws.InPacket);
+        return true;
       case PacketParser::Step::Bad: return false;
     }
   }

@@ -4,19 +4,22 @@
 #include <array>
 #include <string>
 
-#include "interp/text_utils.h"
+#include "base/text_utils.h"
 #include "kermit/data_encoding.h"
 #include "kermit/file_name_map.h"
 #include "kermit/packet_exchange.h"
 #include "kermit/packet_io.h"
 #include "kermit/receive_names.h"
 #include "kermit/send_init.h"
+#include "kermit/transfer_screen.h"
 
 namespace {
 
 constexpr std::size_t kOutputBufferSize = 1280;
 constexpr std::int32_t kNakBudget = 10;
 constexpr int kCounterColumn = 44;
+// The row below the counters, where a file's interruption is reported.
+constexpr int kInterruptedRow = 7;
 
 // The working values of one RECEIVE command.
 struct Receiving {
@@ -30,7 +33,10 @@ struct Receiving {
   std::int32_t data_packets = 0;  // wider than a screen count needs: never wraps negative
   std::int64_t bytes_received = 0;
   bool running = true;
+  // The sender discarded a file: the batch did not complete.
+  bool discarded = false;
   ByteFile file;
+  TransferMeter meter;
 };
 
 void StepBack(Packet& p) { p.Seq = static_cast<std::uint8_t>((p.Seq + 63) % 64); }
@@ -68,6 +74,7 @@ void AbortWithError(Session& s, std::string_view peer_text) {
 }
 
 void ShowErrorPacket(Session& s) {
+  StartBelowWritten(s);
   WriteLn(s, " ");
   WriteLn(s, " Error Packet >>>> " + Shown(DataText(s.packet.InPacket)));
   s.packet.TransferState = TransferState::TransferAbort;
@@ -91,19 +98,15 @@ void ParseArguments(Receiving& r, Text& line) {
     r.replace = true;
     return;
   }
-  // The word goes back as a command of its own, before what followed it.
-  if (!w.empty() && !line.empty()) w += ' ';
-  w += line.view();
-  line = w;
+  PutWordBack(line, w.view());
 }
 
 void SendReceiveRequest(Session& s, const Receiving& r) {
   WriteLn(s, "Filenames=" + r.remote_name.str() + " length =" + std::to_string(r.remote_name.size()));
   Packet& p = s.packet.OutPacket;
-  p.DataLength = static_cast<std::int16_t>(r.remote_name.size());
   p.Seq = 0;
   p.Type = 'R';
-  for (std::size_t i = 0; i < r.remote_name.size(); ++i) p.Data[i] = static_cast<std::uint8_t>(r.remote_name[i]);
+  EncodeText(s, r.remote_name.view(), p);
   s.packet.AwaitXon = 0;
   SendPacket(s);
   s.packet.InPacket.Type = 0;  // the answer is yet to come
@@ -128,8 +131,36 @@ void ShowCounters(Session& s, const Receiving& r) {
   WriteLn(s, std::to_string(r.bytes_received) + "        ");
 }
 
+// Always on the same row, so repeated reports of one file stay one line and
+// the closing line, written below, never lands on top of it.
+void ShowInterrupted(Session& s, const Receiving& r) {
+  GotoXY(s.screen, 1, kInterruptedRow);
+  ClearToEndOfLine(s.screen);
+  WriteLn(s, "Receiving file " + Shown(r.file_name) + " as " + r.output_name.str() + " Interrupted");
+}
+
+// Ctrl-C ends the command at once in every state, and Ctrl-E aborts it with
+// an E packet in every state: a peer that never answers does not keep the
+// user waiting through every time-out.
+bool KeyEnds(Session& s, Receiving& r, bool wait_ended) {
+  PacketWorkspace& ws = s.packet;
+  if (ws.KeyInterrupt == InterruptQuit) {
+    if (ws.TransferState == TransferState::ReceiveData) ShowInterrupted(s, r);
+    r.file.Close();  // what was written stays
+    r.running = false;
+    return true;
+  }
+  if (wait_ended && ws.KeyInterrupt == InterruptError) {
+    AbortWithError(s, "Receive file abort");
+    return true;
+  }
+  return false;
+}
+
 bool ReceiveOrNak(Session& s, Receiving& r) {
+  if (KeyEnds(s, r, false)) return false;
   if (ReceivePacket(s) && s.packet.InPacket.Type != 'N') return true;
+  if (KeyEnds(s, r, true)) return false;
   NakOrGiveUp(s, r.nak_budget);
   return false;
 }
@@ -137,8 +168,10 @@ bool ReceiveOrNak(Session& s, Receiving& r) {
 void OnReceiveInit(Session& s, Receiving& r) {
   PacketWorkspace& ws = s.packet;
   if (ws.InPacket.Type != 'S') {
+    if (KeyEnds(s, r, false)) return;
     if (!ReceivePacket(s)) {
       ws.InPacket.Type = 0;  // a damaged S is no Send-Init to acknowledge next time
+      if (KeyEnds(s, r, true)) return;
       NakOrGiveUp(s, r.nak_budget);
       return;
     }
@@ -187,7 +220,8 @@ void OnFileHeader(Session& s, Receiving& r) {
       return;
   }
 
-  r.file_name = DataText(ws.InPacket);
+  r.file_name = DecodeText(s);
+  r.last_sequence = ws.InPacket.Seq;  // the data that follows counts on from here
   // Whatever the peer names, the file lands in the folder the user chose.
   const Text safe = SafeFileName(r.file_name);
   if (r.remote_name.empty()) {
@@ -209,7 +243,9 @@ void OnFileHeader(Session& s, Receiving& r) {
   WriteLn(s, "Receiving file " + Shown(r.file_name) + " as " + r.output_name.str() + std::string(26, ' '));
   const std::string path = directory.str() + r.output_name.str();
   ws.TransferState = TransferState::ReceiveData;
-  if (to_disk && r.file.Create(s.platform.files, path, kOutputBufferSize) != kResultOk) {
+  // Without REPLACE the name was found free: it must still be free now.
+  const CreateMode mode = r.replace ? CreateMode::Replace : CreateMode::New;
+  if (to_disk && r.file.Create(s.platform.files, path, kOutputBufferSize, mode) != kResultOk) {
     GotoXY(s.screen, 5, 7);
     WriteLn(s, " Unable to Open output file.       ");
     WriteLn(s, " Possibly the Directory is  Full   ");
@@ -218,6 +254,7 @@ void OnFileHeader(Session& s, Receiving& r) {
   }
   SendReply(s, 'Y');
   r.bytes_received = 0;
+  StartMeter(s, r.meter);
 }
 
 // Writes the data of one D packet; false, with the abort under way, when
@@ -249,6 +286,7 @@ bool WriteData(Session& s, Receiving& r) {
     return true;
   });
   if (!failed) return true;
+  StartBelowWritten(s);
   if (to_disk) {
     WriteLn(s, " Disk is Full or file too large");
     AbortWithError(s, "Disk full or write error");
@@ -263,9 +301,17 @@ bool WriteData(Session& s, Receiving& r) {
 void OnData(Session& s, Receiving& r) {
   PacketWorkspace& ws = s.packet;
   if (!ReceiveOrNak(s, r)) return;
-  if (ws.InPacket.Seq == r.last_sequence) {
+  // An E counts whatever its number: the peer has given up.
+  const bool error = ws.InPacket.Type == 'E';
+  if (ws.InPacket.Seq == r.last_sequence && !error) {
     StepBack(ws.OutPacket);
     SendReply(s, 'Y');
+    return;
+  }
+  // Only the packet after the last one handled is new; any other number is
+  // as good as damaged.
+  if (ws.InPacket.Seq != (r.last_sequence + 1) % 64 && !error) {
+    NakOrGiveUp(s, r.nak_budget);
     return;
   }
   r.nak_budget = kNakBudget;
@@ -283,8 +329,8 @@ void OnData(Session& s, Receiving& r) {
           r.file.Close();
           break;
         case InterruptError:
-          SendReply(s, 'N');
-          break;
+          AbortWithError(s, "Receive file abort");
+          return;
         case InterruptFile:
           SendAckWith(s, 'X');
           break;
@@ -293,22 +339,26 @@ void OnData(Session& s, Receiving& r) {
           break;
       }
       if (ws.KeyInterrupt != InterruptNone) {
-        WriteLn(s, "Receiving file " + Shown(r.file_name) + " as " + r.output_name.str() + " Interrupted");
+        ShowInterrupted(s, r);
         if (ws.KeyInterrupt == InterruptFile) ws.KeyInterrupt = InterruptNone;
       }
       ShowCounters(s, r);
+      UpdateMeter(s, r.meter, r.bytes_received, -1);
       return;
     }
-    case 'F':
-      StepBack(ws.OutPacket);
-      SendReply(s, 'Y');
-      return;
     case 'Z':
       if (s.settings.Destination == 0 && r.file.Close() != kResultOk) {
         // The buffer's last part never reached the disk: the file is not whole.
+        StartBelowWritten(s);
         WriteLn(s, " Disk is Full or file too large");
         AbortWithError(s, "Disk full or write error");
         return;
+      }
+      // A Z with data D: the sender gave the file up. It stays on disk, but
+      // neither it nor the batch may be reported complete.
+      if (ws.InPacket.DataLength >= 1 && ws.InPacket.Data[0] == 'D') {
+        ShowInterrupted(s, r);
+        r.discarded = true;
       }
       ws.TransferState = TransferState::ReceiveFileHeader;
       SendReply(s, 'Y');
@@ -316,21 +366,25 @@ void OnData(Session& s, Receiving& r) {
     case 'E':
       ShowErrorPacket(s);
       return;
-    default:
+    default:  // also an F: with the next number it starts a file before this one ended
       ws.TransferState = TransferState::TransferAbort;
   }
 }
 
 void OnDone(Session& s, Receiving& r) {
   SendReply(s, 'Y');
-  WriteLn(s, s.packet.KeyInterrupt == InterruptNone ? "Receiving files completed OK."
-                                                    : "Receiving Files terminated by manual interruption");
+  FinishMeter(s, r.meter);
+  StartBelowWritten(s);
+  WriteLn(s, s.packet.KeyInterrupt == InterruptNone && !r.discarded ? "Receiving files completed OK."
+                                                                    : "Receiving Files terminated by manual interruption");
   r.running = false;
 }
 
 void OnAbort(Session& s, Receiving& r) {
+  StartBelowWritten(s);
   WriteLn(s, " ");
   WriteLn(s, "RECEIVEing file(s)  " + r.remote_name.str() + " ABORTED");
+  FinishMeter(s, r.meter);
   // What was written stays on disk.
   int result = r.file.Close();
   if (result != kResultOk && result != kResultFileNotOpen) WriteLn(s, "Close File IoResult =" + std::to_string(result));
@@ -348,6 +402,7 @@ void NakOrGiveUp(Session& s, std::int32_t& nak_budget) {
     --nak_budget;
   } else {
     ws.TransferState = TransferState::TransferAbort;
+    StartBelowWritten(s);
     WriteLn(s, " Last of NAK. No more Retries ");
   }
 }
@@ -368,6 +423,7 @@ void ReceiveCommand(Session& s, Text& line) {
   // The counter stands before 0, so a NAK before the Send-Init asks for packet 0.
   ws.OutPacket.Seq = 63;
   ShowProgressFrame(s);
+  ShowKeyHint(s);
 
   while (r.running) {
     switch (ws.TransferState) {
@@ -387,6 +443,8 @@ void ReceiveCommand(Session& s, Text& line) {
         OnAbort(s, r);
     }
   }
+  FinishMeter(s, r.meter);  // after Ctrl-C
+  StartBelowWritten(s);  // the prompt never lands on the progress screen
 }
 
 void ReceiveAtPrompt(Session& s, Text& line) {

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "interp/text.h"
+#include "base/text.h"
 #include "platform/file_system.h"
 
 // The name a file is created under when the peer's name leaves nothing usable.

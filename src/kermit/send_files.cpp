@@ -5,13 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "interp/text_utils.h"
+#include "base/text_utils.h"
 #include "kermit/data_encoding.h"
 #include "kermit/file_name_map.h"
 #include "kermit/packet_exchange.h"
 #include "kermit/packet_io.h"
 #include "kermit/raw_send.h"
 #include "kermit/send_init.h"
+#include "kermit/transfer_screen.h"
 #include "machine/keyboard_line.h"
 
 namespace {
@@ -49,6 +50,10 @@ struct SendJob {
   EncoderState encoder;
   std::int16_t packets_sent = 0;
   bool first_pass = true, stop_all = false, running = true;
+  // The peer asked to stop: the current file is cut, and the batch is no
+  // longer complete.
+  bool peer_cut_file = false, peer_stopped = false;
+  TransferMeter meter;
 };
 
 // The next match that maps onto the template; false when they run out.
@@ -89,6 +94,7 @@ std::int64_t Percent(std::int64_t done, std::int64_t size) {
 
 void Abort(Session& s, SendJob& job) {
   PacketWorkspace& ws = s.packet;
+  FinishMeter(s, job.meter);
   ws.TransferState = TransferState::TransferAbort;
   if (int r = job.file.Close(); r != kResultOk && r != kResultFileNotOpen)
     WriteLn(s, " Error closing file - " + std::to_string(r));
@@ -109,11 +115,17 @@ void AbortBecause(Session& s, SendJob& job, std::string_view why) {
   Abort(s, job);
 }
 
+bool QuitOrAbortKey(const PacketWorkspace& ws) {
+  return ws.KeyInterrupt == InterruptQuit || ws.KeyInterrupt == InterruptError;
+}
+
 // Loop step 1: the peer's reply to the packet just sent.
 void TakeReply(Session& s, SendJob& job) {
   PacketWorkspace& ws = s.packet;
   const Packet& in = ws.InPacket;
-  bool answered = ReceiveReply(s);
+  // A key typed during the XON or echo wait of the packet just sent ends
+  // the command before the reply is waited for.
+  bool answered = !QuitOrAbortKey(ws) && ReceiveReply(s);
   if (answered && in.Seq != ws.OutPacket.Seq) answered = ReceiveReply(s);
   if (!answered || (in.Type == 'Y' && !AcknowledgesOut(ws))) {
     // Nothing usable, or a Y that acknowledges some other packet: the packet
@@ -135,6 +147,14 @@ void TakeReply(Session& s, SendJob& job) {
       default: ws.TransferState = TransferState::TransferAbort;
     }
   }
+  // Ctrl-C and Ctrl-E act in every state, not only during the data: with a
+  // peer that never answers the user would otherwise wait out every retry.
+  // (SendWithRetries gives up at once on them.)
+  if (ws.KeyInterrupt == InterruptQuit) {
+    job.running = false;
+    return;
+  }
+  if (ws.KeyInterrupt == InterruptError) ws.TransferState = TransferState::TransferAbort;
   if (ws.TransferState == TransferState::TransferAbort) return;
 
   // A stop request concerns the file in progress; a Z after its end still
@@ -142,9 +162,10 @@ void TakeReply(Session& s, SendJob& job) {
   char stop = ReplyStopRequest(ws);
   if (stop != 0 && ws.TransferState == TransferState::SendData) {
     ws.TransferState = TransferState::SendEof;
+    job.peer_cut_file = job.peer_stopped = true;
     if (stop == 'Z') job.stop_all = true;
   } else if (stop == 'Z' && ws.TransferState == TransferState::SendEof) {
-    job.stop_all = true;
+    job.stop_all = job.peer_stopped = true;
   }
 
   if (ws.TransferState != TransferState::SendData) return;
@@ -168,7 +189,7 @@ void SendFileHeader(Session& s, SendJob& job) {
   out.Type = 'F';
   Text name = DirectoryPart(job.templ.view());
   name += job.remote.view();
-  SetOutData(out, name.view());
+  EncodeText(s, name.view(), out);  // the peer decodes it as it decodes data
   WriteAt(s, 10, 2, " Sending file " + job.found.str() + " as " + name.str() + kBlanks35);
 
   Text path = DirectoryPart(job.spec.view());
@@ -183,6 +204,7 @@ void SendFileHeader(Session& s, SendJob& job) {
   }
   job.encoder = EncoderState{};
   job.encoder.FileSize = static_cast<std::int32_t>(job.entry_size);
+  StartMeter(s, job.meter);
   WriteAt(s, 10, 6, " File size " + std::to_string(job.entry_size) + " Bytes");
   WriteAt(s, 10, 7, " Amount Transmitted     = ");
   ws.TransferState = TransferState::SendData;
@@ -205,6 +227,7 @@ void SendData(Session& s, SendJob& job) {
   ++job.packets_sent;
   WriteAt(s, kCountColumn, 4, std::to_string(job.packets_sent));
   WriteAt(s, kCountColumn, 7, std::to_string(Percent(e.BytesRead, e.FileSize)) + " %   ");
+  UpdateMeter(s, job.meter, e.BytesRead, e.FileSize);
   if (e.BytesRead >= e.FileSize) ws.TransferState = TransferState::SendEof;
   SendPacket(s);
 }
@@ -214,8 +237,11 @@ void SendEof(Session& s, SendJob& job) {
   if (int r = job.file.Close(); r != kResultOk && r != kResultFileNotOpen)
     WriteLn(s, "Error File Close -" + std::to_string(r));
   GotoXY(s.screen, 10, 8);
-  WriteLn(s, "File " + job.found.str() + (ws.KeyInterrupt == InterruptNone ? " has been sent as " : " Partially sent as ") +
-                 job.remote.str() + kBlanks30);
+  // A file the peer stopped is cut as much as one stopped by a key.
+  const bool whole = ws.KeyInterrupt == InterruptNone && !job.peer_cut_file;
+  WriteLn(s, "File " + job.found.str() + (whole ? " has been sent as " : " Partially sent as ") + job.remote.str() +
+                 kBlanks30);
+  job.peer_cut_file = false;
   if (job.stop_all)
     ws.TransferState = TransferState::SendBreak;
   else
@@ -231,12 +257,13 @@ void RunTransfer(Session& s, SendJob& job) {
   ClearWindow(s.screen);
   WriteAt(s, 10, 4, " Number of Packets Sent = ");
   WriteAt(s, 10, 5, " Number of Retries      = ");
+  ShowKeyHint(s);
   while (job.running) {
     if (!job.first_pass) {
       TakeReply(s, job);
-      if (!job.running) {
-        WriteLn(s);  // Ctrl-C: nothing more goes out
-        return;
+      if (!job.running) {  // Ctrl-C: nothing more goes out
+        FinishMeter(s, job.meter);
+        break;
       }
     }
     WriteAt(s, kCountColumn, 5, std::to_string(ws.RetryCount));
@@ -256,14 +283,18 @@ void RunTransfer(Session& s, SendJob& job) {
         ws.TransferState = TransferState::TransferDone;
         break;
       case TransferState::TransferDone:
+        FinishMeter(s, job.meter);
         GotoXY(s.screen, 10, 9);
-        WriteLn(s, ws.KeyInterrupt == InterruptNone ? "Sending FILEs completed OK "
-                                                    : "Sending FILEs terminated due to manual Interruption ");
+        // A stop the peer asked for is an interruption as much as a key.
+        WriteLn(s, ws.KeyInterrupt == InterruptNone && !job.peer_stopped
+                       ? "Sending FILEs completed OK "
+                       : "Sending FILEs terminated due to manual Interruption ");
         job.running = false;
         break;
       default: Abort(s, job); break;
     }
   }
+  StartBelowWritten(s);  // the prompt never lands on the progress screen
 }
 
 }  // namespace
@@ -293,8 +324,7 @@ void SendCommand(Session& s, Text& line) {
   } else if (w == "RAW") {
     raw = true;
   } else {
-    w += line.view();
-    line = w;
+    PutWordBack(line, w.view());
   }
   DropDirectories(job.templ, '\\');
 

@@ -4,7 +4,9 @@
 
 namespace {
 
-bool PrefixChar(std::uint8_t c) { return (c >= 33 && c <= 63) || (c >= 96 && c <= 126); }
+// "?" is left out: behind the control prefix it stands for DEL, so as an
+// 8th-bit or repeat prefix it would turn every "?" of a file into DEL.
+bool PrefixChar(std::uint8_t c) { return (c >= 33 && c <= 62) || (c >= 96 && c <= 126); }
 
 // tochar is defined for 0..94 only; a larger setting would put a control
 // character into the parameters.
@@ -12,28 +14,31 @@ std::uint8_t ToCharBounded(int x) { return ToChar(std::clamp(x, 0, 94)); }
 
 }  // namespace
 
+// The packet fields back to the start values of their records.
 void SetProtocolDefaults(Session& s) {
+  const Settings fresh;
   Settings& st = s.settings;
-  st.StartChar = 1;
-  st.RemotePacketSize = 94;
-  st.PacketSize = 94;
-  st.Timeout = 60;
-  st.NumPad = 0;
-  st.PadChar = 0;
-  st.EolChar = 13;
-  st.CntrlQuote = '#';
-  st.Bit8Quote = '&';
-  st.CheckType = '1';
-  st.RepChar = '~';
+  st.StartChar = fresh.StartChar;
+  st.RemotePacketSize = fresh.RemotePacketSize;
+  st.PacketSize = fresh.PacketSize;
+  st.Timeout = fresh.Timeout;
+  st.NumPad = fresh.NumPad;
+  st.PadChar = fresh.PadChar;
+  st.EolChar = fresh.EolChar;
+  st.CntrlQuote = fresh.CntrlQuote;
+  st.Bit8Quote = fresh.Bit8Quote;
+  st.CheckType = fresh.CheckType;
+  st.RepChar = fresh.RepChar;
+  const PacketWorkspace start;
   PacketWorkspace& ws = s.packet;
-  ws.AnnouncedMaxLength = 94;
-  ws.PeerTimeout = 60;
-  ws.PeerNumPad = 0;
-  ws.PeerPadChar = 0;
-  ws.PeerEolChar = 13;
-  ws.PeerCntrlQuote = '#';
-  ws.Capabilities = kCapabilityLongPackets;
-  ws.WindowSize = 0;
+  ws.AnnouncedMaxLength = start.AnnouncedMaxLength;
+  ws.PeerTimeout = start.PeerTimeout;
+  ws.PeerNumPad = start.PeerNumPad;
+  ws.PeerPadChar = start.PeerPadChar;
+  ws.PeerEolChar = start.PeerEolChar;
+  ws.PeerCntrlQuote = start.PeerCntrlQuote;
+  ws.Capabilities = start.Capabilities;
+  ws.WindowSize = start.WindowSize;
 }
 
 void BuildSendInit(Session& s) {
@@ -78,10 +83,15 @@ void ReadPeerParameters(Session& s) {
   // A "Y" agrees to a prefix that one side asks for. When it answers our own
   // Send-Init that offered only "Y", nobody asked: the peer will not decode a
   // prefix, so none is used. An "N" of ours refuses it, whatever the answer.
+  // Set when the peer's own Send-Init comes, the "N" turns down its "Y" on
+  // a line that carries the top bit (no parity); a prefix the peer asks for
+  // is still taken.
   const Packet& out = ws.OutPacket;
   bool answers_ours = (out.Type == 'S' || out.Type == 'I') && out.DataLength >= 7;
   bool we_only_agreed = answers_ours && out.Data[6] == 'Y';
   if (answers_ours && out.Data[6] == 'N')
+    st.Bit8Quote = ' ';
+  else if (!answers_ours && st.Bit8Quote == 'N' && st.Parity == kParityNone && n >= 7 && d(7) == 'Y')
     st.Bit8Quote = ' ';
   else if (n >= 7 && d(7) == 'Y')
     st.Bit8Quote = we_only_agreed ? ' ' : '&';

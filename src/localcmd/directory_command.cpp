@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "interp/text_utils.h"
+#include "base/text_utils.h"
 #include "localcmd/listing.h"
 
 namespace {

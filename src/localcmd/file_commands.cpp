@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "interp/text_utils.h"
+#include "base/text_utils.h"
 #include "localcmd/listing.h"
 #include "machine/keyboard_line.h"
 
@@ -102,6 +102,11 @@ void TypeCommand(Session& s, Text& name) {
   if (name.empty()) {
     name = Ask(s, " Enter  file name  > ");
     if (name.empty()) return;
+  }
+  // A device such as /dev/zero would stream for ever, a FIFO block the open.
+  if (s.platform.files.IsSpecialFile(name.view())) {
+    WriteLn(s, " File " + name.str() + " is not a file - nothing shown.");
+    return;
   }
   TextFileReader file;
   if (file.Open(s.platform.files, name.view()) != kResultOk) {

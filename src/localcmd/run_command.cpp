@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "interp/text_utils.h"
+#include "base/text_utils.h"
 
 namespace {
 
@@ -47,8 +47,11 @@ void RunCommand(Session& s, Text& line) {
     Console& console = s.platform.console;
     PresentScreen(s.screen);  // what was written so far comes before the program's output
     console.HandOver();
+    // A name typed without folder or drive may be a program along the host's search list.
+    const bool search = DirectoryPart(name.view()).empty();
     code = s.platform.programs.Run(*path, SplitArguments(line.view()),
-                                   files.CurrentHostDirectory(files.CurrentDrive()));
+                                   files.CurrentHostDirectory(files.CurrentDrive()), search);
+    if (code == kResultOk) console.AwaitReturn();
     console.TakeBack();
   }
   ReportRun(s, code, name);

@@ -9,7 +9,7 @@ namespace {
 
 constexpr int kIdleMs = 250;
 
-constexpr std::uint8_t kEnter = 13, kBackspace = 8, kCtrlU = 21, kCtrlC = 3;
+constexpr std::uint8_t kEnter = 13, kBackspace = 8, kCtrlU = 21, kCtrlC = 3, kCtrlD = 4;
 constexpr std::uint8_t kScanHome = 71, kScanUp = 72, kScanLeft = 75, kScanRight = 77,
                        kScanEnd = 79, kScanDown = 80, kScanDel = 83;
 
@@ -147,9 +147,13 @@ std::optional<Text> EditLine(Session& s, bool hidden) {
       continue;
     }
     if (key->ch == kEnter) break;
-    if (key->ch == kCtrlC) {  // as at any line input of the PC: the end of the keyboard
+    if (key->ch == kCtrlC) {  // as in a shell: the line is dropped, the keyboard stays
       editor.Finish();
       WriteLine(s.screen, "^C");
+      return std::nullopt;
+    }
+    if (key->ch == kCtrlD && editor.line().empty()) {  // the end of input
+      WriteLine(s.screen);
       s.InputEnded = true;
       return std::nullopt;
     }

@@ -1,7 +1,8 @@
 // One typed line for a prompt: whole from a piped console, or edited from
 // keys on the screen (Left, Right, Home, End, Backspace, Delete, Ctrl-U, and
 // Up/Down through the lines typed before). Hidden answers are not shown and
-// not kept.
+// not kept. Ctrl-C drops the line being typed; Ctrl-D on an empty line ends
+// the keyboard.
 #pragma once
 
 #include <optional>
@@ -11,5 +12,6 @@
 inline constexpr std::size_t kKeyboardLineLength = 126;
 inline constexpr std::size_t kLineHistoryLength = 20;
 
-// nullopt when the keyboard has ended.
+// nullopt when the line was dropped, or when the keyboard has ended
+// (s.InputEnded is then set).
 std::optional<Text> ReadKeyboardLine(Session& s, bool hidden = false);

@@ -1,5 +1,7 @@
 #include "machine/serial_port.h"
 
+#include <utility>
+
 #include "machine/keyboard.h"
 #include "platform/file_system.h"
 
@@ -13,6 +15,17 @@ const std::string& SpecOf(Session& s) {
   return s.platform.port_specs[s.settings.ComPort ? 0 : 1];
 }
 
+std::string StateText(Session& s) {
+  switch (s.platform.serial.State()) {
+    case LineState::Open: return "open";
+    case LineState::Waiting:
+      return SpecOf(s).rfind("tcp:", 0) == 0 ? "waiting to reconnect" : "waiting for its device";
+    case LineState::Ended: return "closed, its program has ended";
+    case LineState::Closed: break;
+  }
+  return "closed";
+}
+
 void RisingTone(Session& s) {
   for (int i = 1; i <= 50; ++i) {
     s.platform.speaker.Sound(i * 100);
@@ -20,7 +33,8 @@ void RisingTone(Session& s) {
   }
 }
 
-// Waits up to ms for a key; true when it was Esc or Ctrl-C.
+// Waits up to ms for a key; true when it was Esc or Ctrl-C, or when the
+// keyboard has ended and so no key can come.
 bool WaitAbandoned(Session& s, int ms) {
   Clock& clock = s.platform.clock;
   std::int64_t until = clock.NowMs() + ms;
@@ -28,6 +42,7 @@ bool WaitAbandoned(Session& s, int ms) {
     std::uint8_t ch = 0, scan = 0;
     while (GetKey(s, ch, scan))
       if (ch == 27 || ch == 3) return true;
+    if (s.platform.console.Ended()) return true;
     std::int64_t left = until - clock.NowMs();
     if (left <= 0) return false;
     PresentScreen(s.screen);
@@ -45,14 +60,20 @@ void SerialInit(Session& s) {
 
 void OpenSerialPort(Session& s) {
   SerialLine& line = s.platform.serial;
+  bool was_open = line.IsOpen();
   line.Pause();  // the ring is reset only while nothing fills it
   s.platform.ring.Reset();
   std::string failure = line.Open(SpecOf(s), FormatOf(s.settings));
-  // Say so only when the outcome changes, not after every SET word.
-  if (failure != s.serial.LastOpenFailure) {
-    if (!failure.empty()) WriteLn(s, failure + " - the line is closed");
-    s.serial.LastOpenFailure = failure;
-  }
+  // Say so only when the outcome changes, not after every SET word; a program
+  // started again is news, though it opens as before.
+  std::string outcome = SpecOf(s) + '\n' + failure + '\n' + StateText(s);
+  if (outcome == s.serial.LastOpenOutcome && (was_open || !line.IsOpen())) return;
+  s.serial.LastOpenOutcome = outcome;
+  s.serial.LineReport.clear();
+  if (!failure.empty()) s.serial.LineReport.push_back(failure);
+  s.serial.LineReport.push_back(std::string("Port ") + (s.settings.ComPort ? "One" : "Two") + ": " +
+                                LineSummary(s));
+  for (const std::string& text : s.serial.LineReport) WriteLn(s, text);
 }
 
 void SetLineParameters(Session& s) { s.platform.serial.Apply(FormatOf(s.settings)); }
@@ -63,10 +84,17 @@ void CloseSerialPort(Session& s) { s.platform.serial.Close(); }
 
 bool GetChar(Session& s, std::uint8_t& ch) {
   std::uint8_t raw = 0;
-  if (!s.platform.ring.Take(raw)) return false;
+  if (!GetChar8(s, raw)) return false;
   ch = raw & 0x7F;
+  return true;
+}
+
+bool GetChar8(Session& s, std::uint8_t& ch) {
+  std::uint8_t raw = 0;
+  if (!s.platform.ring.Take(raw)) return false;
+  ch = raw;
   if (s.settings.Logging) {
-    if (s.LogFile.WriteChar(static_cast<char>(ch)) != kResultOk) {
+    if (s.LogFile.WriteChar(static_cast<char>(raw & 0x7F)) != kResultOk) {
       WriteLn(s, " Disk is Full - logging teminated");
       s.settings.Logging = 0;
       s.LogFile.Close();
@@ -132,6 +160,30 @@ bool WaitForCaller(Session& s) {
 }
 
 void ShowLineNotices(Session& s) {
+  std::vector<std::string> notices;
   for (std::string n = s.platform.serial.TakeNotice(); !n.empty(); n = s.platform.serial.TakeNotice())
-    WriteLn(s, n);
+    notices.push_back(std::move(n));
+  bool wait_ended = std::exchange(s.serial.WaitEndedByLine, false);
+  if (!notices.empty())
+    s.serial.LineReport = std::move(notices);
+  else if (!wait_ended)
+    return;
+  for (const std::string& text : s.serial.LineReport) WriteLn(s, text);
+}
+
+bool LineCanDeliver(Session& s) {
+  // What the line brought before its end is still read.
+  if (s.platform.serial.IsOpen() || s.platform.ring.Count() > 0) return true;
+  s.serial.WaitEndedByLine = true;
+  return false;
+}
+
+std::string LineSummary(Session& s) {
+  const std::string& spec = SpecOf(s);
+  return spec + " at " + std::to_string(RealSpeed(spec, s.settings.BaudRate)) + " baud, " + StateText(s);
+}
+
+void ReopenClosedLine(Session& s) {
+  LineState state = s.platform.serial.State();
+  if (state == LineState::Closed || state == LineState::Ended) OpenSerialPort(s);
 }

@@ -17,6 +17,9 @@ void CloseSerialPort(Session& s);
 
 // Non-blocking: false when nothing waits; ch is then unchanged.
 bool GetChar(Session& s, std::uint8_t& ch);
+// The same with the character's top bit, for packets on a line that carries
+// eight bits; the log still gets the low seven.
+bool GetChar8(Session& s, std::uint8_t& ch);
 void SendChar(Session& s, std::uint8_t ch);  // sends the low seven bits
 // File data to a peer that takes 8-bit bytes unprefixed, on a line that can carry them.
 void SendChar8(Session& s, std::uint8_t ch);
@@ -26,5 +29,14 @@ void SendLineBreak(Session& s);
 void ModemConnect(Session& s);
 // False when the user gave up with Esc or Ctrl-C.
 bool WaitForCaller(Session& s);
-// Writes any notice the line has for the user (lost, back again).
+// Writes any notice the line has for the user (lost, back again, ended and
+// why); after a wait that the line ended, what was last said about it again.
 void ShowLineNotices(Session& s);
+// False when the line can bring no more characters (closed, or its far end is
+// gone) and none wait: a wait then ends at once.
+bool LineCanDeliver(Session& s);
+// The line as the user named it, the speed it really runs at, and whether it
+// is open, closed or waiting for its device.
+std::string LineSummary(Session& s);
+// CONNECT opens again a line that is closed or whose program has ended.
+void ReopenClosedLine(Session& s);

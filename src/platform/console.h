@@ -40,7 +40,10 @@ class Console {
   virtual void Present(const CellArray& cells, int cursor_col, int cursor_row) = 0;
 
   // Around a program started by RUN: the program gets the host terminal, and
-  // afterwards the console takes it back and draws every cell again.
+  // afterwards the console takes it back and draws every cell again. When the
+  // program ran, AwaitReturn comes between the two: where drawing again would
+  // hide what it wrote, the user reads it first and a key brings the screen back.
   virtual void HandOver() {}
+  virtual void AwaitReturn() {}
   virtual void TakeBack() {}
 };

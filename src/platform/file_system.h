@@ -65,6 +65,9 @@ class FileSystem {
   std::vector<DirEntry> Search(std::string_view pattern) const;
   bool Exists(std::string_view path) const;
   bool IsDirectory(std::string_view path) const;
+  // A device, a FIFO or a socket (links followed): no text to read, and a
+  // read could block or never end.
+  bool IsSpecialFile(std::string_view path) const;
 
   int Erase(std::string_view path);
   int Rename(std::string_view from, std::string_view to);
@@ -124,6 +127,13 @@ class TextFileWriter {
   std::FILE* file_ = nullptr;
 };
 
+// How ByteFile::Create treats an entry that already has the name. Neither
+// ever writes through a symbolic link.
+enum class CreateMode : std::uint8_t {
+  Replace,  // a file is emptied; a link is removed and a new file takes its place
+  New,      // fails when any entry has the name, a dangling link included
+};
+
 // A byte file read or written through a buffer of the caller's size.
 class ByteFile {
  public:
@@ -132,7 +142,8 @@ class ByteFile {
   ByteFile& operator=(const ByteFile&) = delete;
   ~ByteFile();
   int OpenRead(const FileSystem& fs, std::string_view path, std::size_t buffer_size);
-  int Create(const FileSystem& fs, std::string_view path, std::size_t buffer_size);
+  int Create(const FileSystem& fs, std::string_view path, std::size_t buffer_size,
+             CreateMode mode = CreateMode::Replace);
   bool IsOpen() const { return fd_ >= 0; }
   // Bytes read into data (0 at the end), or -1 with result set.
   long Read(std::uint8_t* data, std::size_t count);

@@ -30,6 +30,3 @@ class KeyDecoder {
   Decoded DecodeCsi() const;
   std::deque<std::uint8_t> pending_;
 };
-
-// The PC scan code of a key that has a character (US layout).
-std::uint8_t ScanCodeOf(std::uint8_t ch);

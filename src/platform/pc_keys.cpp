@@ -3,9 +3,19 @@
 #include <array>
 #include <string_view>
 
-#include "platform/key_decoder.h"
-
 namespace {
+
+// Rows of the PC keyboard and the scan code of their first key.
+struct KeyRow {
+  std::string_view plain, shifted;
+  std::uint8_t first_scan;
+};
+constexpr KeyRow kRows[] = {
+    {"1234567890-=", "!@#$%^&*()_+", 2},
+    {"qwertyuiop[]", "QWERTYUIOP{}", 16},
+    {"asdfghjkl;'`", "ASDFGHJKL:\"~", 30},
+    {"\\zxcvbnm,./", "|ZXCVBNM<>?", 43},
+};
 
 // Scan codes by modifier (None, Shift, Ctrl, Alt); 0 where the PC has none.
 struct KeyCodes {
@@ -57,6 +67,24 @@ static_assert(std::size(kOtherKeys) ==
               static_cast<std::size_t>(PcKeyName::KpEnter) + 1 - kFunctionRow);
 
 }  // namespace
+
+std::uint8_t ScanCodeOf(std::uint8_t ch) {
+  switch (ch) {
+    case 27: return 1;
+    case 8: case 127: return 14;
+    case 9: return 15;
+    case 13: case 10: return 28;
+    case ' ': return 57;
+    default: break;
+  }
+  if (ch >= 1 && ch <= 26) return ScanCodeOf(static_cast<std::uint8_t>('a' + ch - 1));
+  for (const KeyRow& row : kRows) {
+    std::size_t at = row.plain.find(static_cast<char>(ch));
+    if (at == std::string_view::npos) at = row.shifted.find(static_cast<char>(ch));
+    if (at != std::string_view::npos) return static_cast<std::uint8_t>(row.first_scan + at);
+  }
+  return 0;
+}
 
 Key PcKey(PcKeyName name, PcModifier mod) {
   int n = static_cast<int>(name);

@@ -1,7 +1,8 @@
-// The keys of a PC keyboard that have no character of their own (function,
-// cursor and keypad keys), and the (character, scan code) pair each gives
-// with a modifier held. The byte decoder and the full-screen console both
-// name keys this way, so the PC codes live here only.
+// The codes of a PC keyboard: the scan code of a key with a character, and
+// for the keys that have none of their own (function, cursor and keypad
+// keys) the (character, scan code) pair each gives with a modifier held.
+// The byte decoder and the full-screen console both name keys this way, so
+// the PC codes live here only.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +18,9 @@ enum class PcKeyName : std::uint8_t {
 };
 
 enum class PcModifier : std::uint8_t { None, Shift, Ctrl, Alt };
+
+// The PC scan code of a key that has a character (US layout).
+std::uint8_t ScanCodeOf(std::uint8_t ch);
 
 // With a modifier for which the PC has no code of that key, the key as if
 // pressed alone (a PC reports Shift-Home as Home too).

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "machine/receive_ring.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "platform/printer.h"
 #include "platform/program_runner.h"
+#include "platform/receive_ring.h"
 #include "platform/serial_line.h"
 #include "platform/speaker.h"
 

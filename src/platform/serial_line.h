@@ -16,6 +16,13 @@ struct ModemStatus {
   bool dcd = true;
 };
 
+enum class LineState {
+  Closed,   // not opened, or it could not be
+  Open,
+  Waiting,  // the device or connection went away; it is reopened when it returns
+  Ended,    // the program of a cmd: line exited; the next Open starts it again
+};
+
 class SerialLine {
  public:
   virtual ~SerialLine() = default;
@@ -28,12 +35,19 @@ class SerialLine {
   virtual void Pause() = 0;
   // Closes without hanging up.
   virtual void Close() = 0;
-  virtual bool IsOpen() const = 0;
+  virtual LineState State() const = 0;
+  bool IsOpen() const { return State() == LineState::Open; }
   // Writes one byte as given; dropped while the line is closed.
   virtual void Send(std::uint8_t byte) = 0;
   virtual void SendBreak() = 0;
   virtual void SetModemControl(bool dtr, bool rts) = 0;
   virtual ModemStatus Status() = 0;
-  // A one-line notice about the line (vanished, back again), or "".
+  // A one-line notice about the line (vanished, back again, ended and why), or "".
   virtual std::string TakeNotice() = 0;
 };
+
+// A device SPEC may end in "@SPEED" to pin the line's real speed: true with
+// the path before it and the speed; false (path = spec, speed 0) without.
+bool SplitPinnedSpeed(const std::string& spec, std::string& path, int& speed);
+// The speed the line named by spec runs at: the pinned one, else baud.
+int RealSpeed(const std::string& spec, int baud);

@@ -22,7 +22,7 @@ static_assert(kPacketWords.size() == 121);
 void SetCommand(Session& s, Text& args);
 // The next word as a number within low..high; else low, with a message and a pause.
 std::int16_t ReadNumberValue(Session& s, Text& args, std::int16_t low, std::int16_t high);
-// The next word, upper-cased, if allowed; NULL stores a space.
+// The next word, upper-cased, if allowed; NULL stands for a space.
 void ReadCharValue(Session& s, Text& args, bool (*allowed)(char, const Settings&), char& option);
 // The number a word stands for: optional sign, decimal digits or "$" and
 // hexadecimal digits, within 16 bits. False when it is anything else.

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "interp/text.h"
+#include "base/text.h"
 
 enum ParityCode : std::uint8_t { kParityOdd = 0, kParityEven = 1, kParityMark = 2, kParityNone = 3 };
 
@@ -36,8 +36,25 @@ struct Settings {
   std::uint8_t Running = 1;
 };
 
+// The start values are the record's own; these put a part of them back.
 // Start-up step of the shared flags: the settings' own flags. The run-time
 // flags that other subsystems own are cleared by the start-up sequence.
-void InitSettingsFlags(Settings& s);
+inline void InitSettingsFlags(Settings& s) {
+  const Settings fresh;
+  s.IbmXon = fresh.IbmXon;
+  s.NoEcho = fresh.NoEcho;
+  s.HalfDuplex = fresh.HalfDuplex;
+  s.Audio = fresh.Audio;
+  s.Parms = fresh.Parms;
+  s.Line25 = fresh.Line25;
+  s.Running = fresh.Running;
+  s.Logging = fresh.Logging;
+  s.Destination = fresh.Destination;
+}
 // The serial defaults that SerialInit gives before it opens the port.
-void InitSerialDefaults(Settings& s);
+inline void InitSerialDefaults(Settings& s) {
+  const Settings fresh;
+  s.BaudRate = fresh.BaudRate;
+  s.ComPort = fresh.ComPort;
+  s.Parity = fresh.Parity;
+}

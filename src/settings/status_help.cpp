@@ -2,8 +2,9 @@
 
 #include <string>
 
-#include "interp/command_loop.h"
-#include "interp/text_utils.h"
+#include "base/text_utils.h"
+#include "base/version.h"
+#include "machine/serial_port.h"
 
 namespace {
 
@@ -62,6 +63,7 @@ void StatusCommand(Session& s) {
     WriteLn(s, " ");
     WriteLn(s, " Logging data to file " + st.LogFileName.str());
   }
+  WriteLn(s, "Line       = " + LineSummary(s));
 }
 
 void HelpCommand(Session& s) {

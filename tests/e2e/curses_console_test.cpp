@@ -1,69 +1,19 @@
 // The program on an interactive terminal: full screen inside tmux, driven by
 // typed keys and read back from the pane.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
-#include <thread>
+
+#include "temp_dir.h"
+#include "tmux_pane.h"
 
 namespace {
 
-bool OnPath(const std::string& program) {
-  const char* path = std::getenv("PATH");
-  std::string dirs = path ? path : "";
-  for (std::size_t start = 0; start <= dirs.size();) {
-    std::size_t end = dirs.find(':', start);
-    if (end == std::string::npos) end = dirs.size();
-    std::string candidate = dirs.substr(start, end - start) + "/" + program;
-    if (access(candidate.c_str(), X_OK) == 0) return true;
-    start = end + 1;
-  }
-  return false;
+// Writes a shell script into dir and types RUN with its path.
+void RunScript(Tmux& tmux, const TempDir& dir, const std::string& body) {
+  dir.Write("script", "#!/bin/sh\n" + body, true);
+  tmux.Type("RUN " + dir / "script");
 }
-
-// One tmux server of our own, gone with the test.
-class Tmux {
- public:
-  Tmux() : socket_("zvk-e2e-" + std::to_string(getpid()) + "-" + std::to_string(++count_)) {}
-  ~Tmux() { Run("kill-server"); }
-  Tmux(const Tmux&) = delete;
-  Tmux& operator=(const Tmux&) = delete;
-
-  std::string Run(const std::string& args) {
-    std::string out;
-    FILE* p = popen(("tmux -L " + socket_ + " -f /dev/null " + args + " 2>&1").c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-    pclose(p);
-    return out;
-  }
-  // Starts the program in a pane of the given size; the pane stays to show
-  // how it ended.
-  void Start(int width, int height) {
-    std::string command = "'" + std::string(ZVK_BINARY) + "'; echo ZVK-EXIT=$?; sleep 60";
-    Run("new-session -d -x " + std::to_string(width) + " -y " + std::to_string(height) + " \"" +
-        command + "\"");
-  }
-  std::string Pane() { return Run("capture-pane -p"); }
-  // Polls the pane until it shows text; the pane as last seen either way.
-  bool WaitFor(const std::string& text, std::string& pane, int timeout_ms = 10000) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    for (;;) {
-      pane = Pane();
-      if (pane.find(text) != std::string::npos) return true;
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-  }
-
- private:
-  static inline int count_ = 0;
-  std::string socket_;
-};
 
 TEST(CursesConsole, TypedCommandsRunFullScreenAndQuitRestoresTheTerminal) {
   if (!OnPath("tmux")) GTEST_SKIP() << "tmux is not installed";
@@ -81,6 +31,80 @@ TEST(CursesConsole, TypedCommandsRunFullScreenAndQuitRestoresTheTerminal) {
   ASSERT_TRUE(tmux.WaitFor("ZVK-EXIT=0", pane)) << pane;
   // Out of the alternate screen: the program's screen is gone from the pane.
   EXPECT_EQ(pane.find("ZV-Kermit>"), std::string::npos) << pane;
+}
+
+TEST(CursesConsole, ARunProgramWritesOnTheNormalScreenUntilAKeyBringsOursBack) {
+  if (!OnPath("tmux")) GTEST_SKIP() << "tmux is not installed";
+  Tmux tmux;
+  std::string pane;
+  ASSERT_TRUE(tmux.StartAtPrompt(pane)) << pane;
+  tmux.Type("RUN echo hi there");
+  ASSERT_TRUE(tmux.WaitFor("Press any key to return", pane)) << pane;
+  EXPECT_NE(pane.find("hi there\n"), std::string::npos) << pane;
+  EXPECT_EQ(pane.find("ZV-Kermit>"), std::string::npos) << pane;  // not on our screen
+  tmux.Run("send-keys Up");  // a key of several bytes is one key
+  ASSERT_TRUE(tmux.WaitFor("ZV-Kermit>RUN echo hi there\nZV-Kermit>", pane)) << pane;
+  EXPECT_EQ(pane.find("Press any key"), std::string::npos) << pane;
+  EXPECT_NE(pane.find("* ======================================== *"), std::string::npos) << pane;
+  EXPECT_TRUE(tmux.Quit(pane)) << pane;
+}
+
+// The terminal belongs to a started program as the shell left it: Ctrl-C
+// stops the program and not us, and a terminal curses does not know (the
+// line-by-line console in raw mode) still reads typed lines for it as usual.
+TEST(CursesConsole, ARunProgramHasTheTerminalAsTheShellLeftIt) {
+  if (!OnPath("tmux")) GTEST_SKIP() << "tmux is not installed";
+  struct Step {
+    const char* keys;   // for send-keys
+    const char* shows;  // what the pane then shows
+  };
+  struct Case {
+    const char* term;
+    const char* script;
+    std::vector<Step> steps;
+  };
+  const Case cases[] = {
+      {"",
+       "echo started\nexec sleep 600\n",
+       {{"C-c", "Press any key to return"}, {"x", "script\nZV-Kermit>"}}},
+      {"zvk-unknown-terminal",
+       "echo started\nexec head -n 1\n",
+       {{"-l hello", "started\nhello"}, {"Enter", "started\nhello\nhello\nZV-Kermit>"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    Tmux tmux;
+    std::string pane;
+    ASSERT_TRUE(tmux.StartAtPrompt(pane, c.term)) << pane;
+    TempDir dir;
+    RunScript(tmux, dir, c.script);
+    ASSERT_TRUE(tmux.WaitFor("started\n", pane)) << pane;
+    for (const Step& step : c.steps) {
+      tmux.Run(std::string("send-keys ") + step.keys);
+      ASSERT_TRUE(tmux.WaitFor(step.shows, pane)) << step.keys << "\n" << pane;
+    }
+    EXPECT_TRUE(tmux.Quit(pane)) << pane;
+  }
+}
+
+TEST(CursesConsole, CtrlCDropsTheTypedLineAndCtrlDQuits) {
+  if (!OnPath("tmux")) GTEST_SKIP() << "tmux is not installed";
+  Tmux tmux;
+  std::string pane;
+  ASSERT_TRUE(tmux.StartAtPrompt(pane)) << pane;
+  TempDir dir;
+  tmux.Log(dir / "pane.log");
+  tmux.Run("send-keys -l FOO");
+  tmux.Run("send-keys C-c");
+  ASSERT_TRUE(tmux.WaitFor("ZV-Kermit>FOO^C\nZV-Kermit>", pane)) << pane;
+  tmux.Type("BAR");
+  ASSERT_TRUE(tmux.WaitFor("Invalid Command >>>>>  BAR <<<<<", pane)) << pane;
+  EXPECT_EQ(pane.find("FOO <<<<<"), std::string::npos) << pane;
+  tmux.Run("send-keys C-d");
+  ASSERT_TRUE(tmux.WaitFor("ZVK-EXIT=0", pane)) << pane;
+  std::string written;
+  // The farewell reached the terminal before it left the full screen.
+  EXPECT_TRUE(PollFor("G O O D - B Y E", written, [&] { return dir.Read("pane.log"); })) << written;
 }
 
 TEST(CursesConsole, ATooSmallTerminalGetsANoticeUntilResized) {

@@ -2,6 +2,7 @@
 // temporary folder as its current directory.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "run_binary.h"
@@ -29,6 +30,16 @@ TEST(LocalCommands, DirectoryAndTypeOverAFolder) {
   EXPECT_NE(out.find(" No file  - gone.txt\n"), std::string::npos);
 }
 
+TEST(LocalCommands, TypeRefusesDevices) {
+  RunResult r = RunBinary({}, "TYPE /dev/zero\nTYPE /dev/null\nQUIT\n");
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_NE(r.out.find("ZV-Kermit>TYPE /dev/zero\n File /dev/zero is not a file - nothing shown.\n"
+                       "ZV-Kermit>TYPE /dev/null\n File /dev/null is not a file - nothing shown.\n"
+                       "ZV-Kermit>QUIT\n"),
+            std::string::npos)
+      << r.out;
+}
+
 TEST(LocalCommands, PipedPagesDoNotTakeTheNextCommands) {
   TempDir dir;
   for (int i = 0; i < 60; ++i) dir.Write("f" + std::to_string(i), "line\n");
@@ -54,6 +65,27 @@ TEST(LocalCommands, RunStartsProgramsWithoutAShell) {
   EXPECT_NE(r.out.find("File \"b;c\".EXE not Found\n"), std::string::npos);
   for (const char* f : {"pwned", "pwned2)", "pwned2", "pwned3"})
     EXPECT_FALSE(std::filesystem::exists(dir / f)) << f;
+}
+
+TEST(LocalCommands, RunFindsABareNameAlongPathAndItsOutputStaysInOrder) {
+  TempDir dir;
+  dir.MakeDir("bin");
+  dir.Write("bin/greet", "#!/bin/sh\necho \"greet $*\"\n", true);
+  dir.Write("greet", "#!/bin/sh\necho here\n", true);
+  dir.MakeDir("elsewhere");
+  const char* path = std::getenv("PATH");
+  const std::string search = "PATH=" + dir / "bin" + ":" + (path ? path : "/usr/bin:/bin");
+  RunResult r = RunBinary({}, "RUN echo hi\nRUN greet a  b\nCD elsewhere\nRUN greet a  b\nRUN NOPE\n"
+                              "RUN sub/greet\nQUIT\n",
+                          {search}, dir.path());
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_NE(r.out.find("ZV-Kermit>RUN echo hi\nhi\nZV-Kermit>RUN greet a  b\nhere\n"
+                       "ZV-Kermit>CD elsewhere\nDirectory changed to elsewhere\n"
+                       "ZV-Kermit>RUN greet a  b\ngreet a b\n"
+                       "ZV-Kermit>RUN NOPE\nFile NOPE.EXE not Found\n"
+                       "ZV-Kermit>RUN sub/greet\nFile sub/greet.EXE not Found\nZV-Kermit>QUIT\n"),
+            std::string::npos)
+      << r.out;
 }
 
 }  // namespace

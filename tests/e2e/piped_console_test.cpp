@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "run_binary.h"
+#include "text_search.h"
 
 namespace {
 
@@ -44,6 +45,18 @@ TEST(PipedConsole, LastLineWithoutLineEndStillRuns) {
   EXPECT_EQ(r.exit_code, 0);
 }
 
+TEST(PipedConsole, VeryLongLineIsCutToOneTypedLine) {
+  const std::string xs(16 * 1024 * 1024, 'X');
+  RunResult r = RunBinary({}, xs + "\nQUIT\n", {}, "", 120000);
+  EXPECT_EQ(r.exit_code, 0);
+  const std::string typed(126, 'X');
+  EXPECT_NE(r.out.find("ZV-Kermit>" + typed + "\nInvalid Command >>>>>  " + typed + " <<<<<\n"),
+            std::string::npos)
+      << r.out.substr(0, 2000);
+  EXPECT_NE(r.out.find("ZV-Kermit>QUIT\n"), std::string::npos);
+  EXPECT_EQ(r.out.find(typed + "X"), std::string::npos);
+}
+
 TEST(PipedConsole, OptionsBeforeTheFirstWord) {
   RunResult help = RunBinary({"--help"}, "");
   EXPECT_EQ(help.exit_code, 0);
@@ -65,25 +78,31 @@ TEST(PipedConsole, OptionsBeforeTheFirstWord) {
 
 namespace {
 
-int Occurrences(const std::string& hay, const std::string& needle) {
-  int n = 0;
-  for (std::size_t at = hay.find(needle); at != std::string::npos; at = hay.find(needle, at + 1)) ++n;
-  return n;
-}
-
 TEST(PipedConsole, MissingPortIsReportedOnceAndTheProgramGoesOn) {
   // SET re-opens the port after every word: the message still comes once.
   RunResult r = RunBinary({"--port1", "/dev/does-not-exist", "STATUS"}, "SET EVEN 2400 XYZ\nQUIT\n");
   EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(Occurrences(r.out, "Port /dev/does-not-exist: No such file or directory\n"
+                               "Port One: /dev/does-not-exist at 9600 baud, closed\n"), 1) << r.out;
   EXPECT_EQ(Occurrences(r.out, "Port /dev/does-not-exist: No such file or directory"), 1) << r.out;
+  EXPECT_EQ(Occurrences(r.out, "Line       = /dev/does-not-exist at 2400 baud, closed\n"), 1) << r.out;
   EXPECT_EQ(Occurrences(r.out, "Baud Rate  = 9600"), 1) << r.out;
   EXPECT_EQ(Occurrences(r.out, "Baud Rate  = 2400"), 1) << r.out;
+}
+
+TEST(PipedConsole, EndOfInputAbandonsWaitForCaller) {
+  // A line that is not open has no carrier: only the keyboard could end the wait.
+  RunResult r = RunBinary({"--port1", "/dev/does-not-exist"}, "WAIT\n");
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_NE(r.out.find(" Waiting for someone to connect  0\n  Waiting abandoned \nZV-Kermit>"), std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find(kGoodbye), std::string::npos);
 }
 
 TEST(PipedConsole, ProgramOnAPseudoTerminalIsAWorkingLine) {
   RunResult r = RunBinary({"--port1", "cmd:/bin/cat", "SET", "NONE", ";", "QUIT"}, "");
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.out.find("Port cmd:"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("Port One: cmd:/bin/cat at 9600 baud, open\n"), 0u) << r.out;
   EXPECT_NE(r.out.find("Parity     = None"), std::string::npos) << r.out;
 }
 

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <thread>
 
@@ -65,6 +66,9 @@ struct Line {
 struct NoiseCase {
   const char* seed;
   bool send;
+  friend void PrintTo(const NoiseCase& c, std::ostream* os) {
+    *os << (c.send ? "send" : "receive") << " with seed " << c.seed;
+  }
 };
 
 class NoisyLine : public ::testing::TestWithParam<NoiseCase> {};

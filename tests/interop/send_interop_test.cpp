@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <map>
 #include <string>
 #include <vector>
@@ -28,6 +29,7 @@ struct InteropCase {
   Files expect;      // what the peer's folder holds afterwards
   char check;        // the block check in force afterwards
   int remote_at_least;  // the negotiated packet size, at least
+  friend void PrintTo(const InteropCase& c, std::ostream* os) { *os << c.name; }
 };
 
 const char* const kGkermit = "/usr/bin/gkermit -r -q";
@@ -96,6 +98,8 @@ TEST_P(SendInterop, FilesArriveByteForByte) {
 }
 
 const std::string kParms = "PARMS\n";
+// Names holding the prefix characters: they arrive as they are named here.
+const Files kPrefixNames = {{"a#b.txt", "one"}, {"x~y.txt", "two"}, {"c&d.txt", "three"}, {"p%q.txt", "four"}};
 
 const InteropCase kCases[] = {
     {"GkText", kGkermit, "", {{"notes.txt", kText}}, "NOTES.TXT", {{"notes.txt", kText}}, '1', 94},
@@ -125,6 +129,7 @@ const InteropCase kCases[] = {
      {{"a.doc", "alpha\n"}, {"b.doc", kText}}, '1', 94},
     {"GkAsName", kGkermit, "", {{"a.txt", kBinary}}, "A.TXT AS COPY.BIN", {{"copy.bin", kBinary}}, '1', 94},
     {"GkFromAFolder", kGkermit, "", {{"sub/s.txt", kText}}, "SUB/*.TXT", {{"s.txt", kText}}, '1', 94},
+    {"GkNamesWithPrefixCharacters", kGkermit, "", kPrefixNames, "*.TXT", kPrefixNames, '1', 94},
     {"CkBinaryPrefixedEven", kCkermit, "", {{"bin.dat", kBinary}}, "BIN.DAT", {{"bin.dat", kBinary}}, '1', 94},
     {"CkBinaryUnprefixed", kCkermit, kParms + "SET NONE BIT8QUOTE N\n", {{"bin.dat", kBinary}}, "BIN.DAT",
      {{"bin.dat", kBinary}}, '1', 94},
@@ -141,6 +146,7 @@ const InteropCase kCases[] = {
      {{"one.txt", kOnePacket}, {"runs.txt", kRuns}}, '1', 94},
     {"CkAsTemplate", kCkermit, "", {{"a.txt", "alpha\n"}, {"b.txt", kBinary}}, "*.TXT AS *.DOC",
      {{"a.doc", "alpha\n"}, {"b.doc", kBinary}}, '1', 94},
+    {"CkNamesWithPrefixCharacters", kCkermit, "", kPrefixNames, "*.TXT", kPrefixNames, '1', 94},
 };
 
 INSTANTIATE_TEST_SUITE_P(Peers, SendInterop, ::testing::ValuesIn(kCases),

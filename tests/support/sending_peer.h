@@ -56,10 +56,12 @@ inline std::vector<std::string> EncodeFile(const std::string& bytes, const Param
       group += '&';
       b = static_cast<unsigned char>(b & 127);
     }
-    if (b < 32 || b == 127) {
+    // Without the 8th-bit prefix the top bit travels: prefixes go by the low seven.
+    const unsigned low = b & 127u;
+    if (low < 32 || low == 127) {
       group += '#';
       b = static_cast<unsigned char>(b ^ 64);
-    } else if (b == '#' || (bit8 && b == '&') || (rep && b == static_cast<unsigned char>(p.rept))) {
+    } else if (low == '#' || (bit8 && low == '&') || (rep && low == static_cast<unsigned char>(p.rept))) {
       group += '#';
     }
     group += static_cast<char>(b);
@@ -77,6 +79,7 @@ inline std::vector<std::string> EncodeFile(const std::string& bytes, const Param
 struct Step {
   char type;
   std::string data;
+  int seq = -1;  // the number it goes out with; -1: its place in the script
 };
 
 struct File {
@@ -87,7 +90,9 @@ struct File {
 inline std::vector<Step> Batch(const std::vector<File>& files, const Params& p) {
   std::vector<Step> steps = {{'S', SendInitData(p)}};
   for (const File& f : files) {
-    steps.push_back({'F', f.name});
+    std::string name;  // names are encoded as data is
+    for (const std::string& d : EncodeFile(f.name, p)) name += d;
+    steps.push_back({'F', name});
     for (const std::string& d : EncodeFile(f.bytes, p)) steps.push_back({'D', d});
     steps.push_back({'Z', ""});
   }
@@ -115,6 +120,13 @@ class SendingPeer {
   std::set<std::size_t> damaged;     // arrives with a wrong block check
   std::set<std::size_t> ack_ignored; // the peer misses the acknowledgement and sends it again
   std::size_t silent_from = SIZE_MAX;  // from this packet on the peer says nothing
+  // From this packet on the peer sends printable characters and never a
+  // mark, 20 a second for flood_seconds, then nothing.
+  std::size_t flood_from = SIZE_MAX;
+  int flood_seconds = 600;
+  // A peer that does not listen: each packet goes once, the next after any
+  // reply at all, whatever it says.
+  bool ignores_replies = false;
   std::string await_request;  // the peer sends its S only after an R with this name
 
   std::vector<Reply> replies;
@@ -128,10 +140,18 @@ class SendingPeer {
   std::size_t current() const { return cur_; }
 
  private:
-  int SeqOf(std::size_t i) const { return static_cast<int>(i % 64); }
+  int SeqOf(std::size_t i) const {
+    return i < steps_.size() && steps_[i].seq >= 0 ? steps_[i].seq : static_cast<int>(i % 64);
+  }
 
   void SendCurrent() {
-    if (cur_ >= steps_.size() || cur_ >= silent_from) return;
+    if (cur_ >= flood_from && !flooded_) {
+      flooded_ = true;
+      const std::int64_t now = fake_.clock.NowMs();
+      for (int i = 0; i < flood_seconds * 20; ++i)
+        fake_.serial.Arrive(std::string(1, static_cast<char>('A' + i % 26)), now + 5 + i * 50);
+    }
+    if (cur_ >= steps_.size() || cur_ >= silent_from || cur_ >= flood_from) return;
     const Step& st = steps_[cur_];
     const int k = cur_ == 0 ? 1 : CheckLength();
     std::string pkt = wire::Packet(SeqOf(cur_), st.type, st.data, k);
@@ -193,6 +213,12 @@ class SendingPeer {
       finished = true;
       return;
     }
+    if (ignores_replies) {
+      if (cur_ == 0) acked_send_init_ = true;
+      finished = ++cur_ >= steps_.size();
+      SendCurrent();
+      return;
+    }
     const int seq = SeqOf(cur_);
     bool acks = (r.type == 'Y' && r.seq == seq) || (r.type == 'N' && r.seq == (seq + 1) % 64);
     if (acks && ack_ignored.count(cur_) && !ignored_.count(cur_)) {
@@ -217,6 +243,7 @@ class SendingPeer {
   std::set<std::size_t> sent_, ignored_;
   bool acked_send_init_ = false;
   bool request_seen_ = false;
+  bool flooded_ = false;
   bool in_frame_ = false;
   std::string frame_;
 };

@@ -1,12 +1,12 @@
-#include "interp/command_loop.h"
+#include "app/program.h"
 
 #include <gtest/gtest.h>
 
 #include <sstream>
 #include <vector>
 
+#include "base/text_utils.h"
 #include "fake_session.h"
-#include "interp/text_utils.h"
 
 namespace {
 
@@ -17,13 +17,25 @@ std::vector<std::string> Lines(const std::string& text) {
   return out;
 }
 
+// The transcript after the port-open line, which stands above the banner.
+std::vector<std::string> AfterPortLine(const std::string& text) {
+  std::vector<std::string> lines = Lines(text);
+  if (lines.empty()) {
+    ADD_FAILURE() << "no output";
+    return lines;
+  }
+  EXPECT_EQ(lines.front(), "Port One: fake:one at 9600 baud, open");
+  lines.erase(lines.begin());
+  return lines;
+}
+
 const char* const kInvalidFoo = "Invalid Command >>>>>  FOO <<<<<";
 const char* const kHelpHint = "--- Type HELP to see valid Commands.--- ";
 
 TEST(CommandLoop, BannerHasSevenLinesOf55Characters) {
   FakeSession t;
   t.Run();
-  std::vector<std::string> lines = Lines(t.Output());
+  std::vector<std::string> lines = AfterPortLine(t.Output());
   ASSERT_GE(lines.size(), 7u);
   for (int i = 0; i < 7; ++i) {
     if (i == 5) continue;  // the graphics line is shorter while no adapter is named
@@ -42,7 +54,7 @@ TEST(CommandLoop, EachUnknownWordGetsItsPairThenQuitSaysGoodbye) {
   FakeSession t;
   t.Type({"FOO BAR", "QUIT"});
   EXPECT_EQ(t.Run(), 0);
-  std::vector<std::string> lines = Lines(t.Output());
+  std::vector<std::string> lines = AfterPortLine(t.Output());
   std::vector<std::string> after(lines.begin() + 7, lines.end());
   std::vector<std::string> want = {
       "ZV-Kermit>FOO BAR", kInvalidFoo, kHelpHint, "Invalid Command >>>>>  BAR <<<<<",
@@ -54,7 +66,7 @@ TEST(CommandLoop, EachUnknownWordGetsItsPairThenQuitSaysGoodbye) {
 TEST(CommandLoop, EndOfInputActsAsQuit) {
   FakeSession t;
   EXPECT_EQ(t.Run(), 0);
-  std::vector<std::string> lines = Lines(t.Output());
+  std::vector<std::string> lines = AfterPortLine(t.Output());
   ASSERT_EQ(lines.size(), 10u);
   EXPECT_EQ(lines[7], "ZV-Kermit>");
   EXPECT_EQ(lines[9], " G O O D - B Y E ");
@@ -73,7 +85,7 @@ TEST(CommandLoop, EmptyAndNoiseLinesWriteNothing) {
   FakeSession t;
   t.Type({"", "    ", "DO", "LOCAL", "do local"});
   t.Run();
-  std::vector<std::string> lines = Lines(t.Output());
+  std::vector<std::string> lines = AfterPortLine(t.Output());
   std::vector<std::string> after(lines.begin() + 7, lines.end() - 2);
   std::vector<std::string> want = {"ZV-Kermit>", "ZV-Kermit>    ", "ZV-Kermit>DO", "ZV-Kermit>LOCAL",
                                    "ZV-Kermit>do local", "ZV-Kermit>"};

@@ -212,6 +212,9 @@ TEST(DecodeDataField, Cases) {
       {"cut after the 8th-bit prefix", "ab&", '~', '&', '#', "ab"},
       {"cut after the control prefix", "ab#", '~', '&', '#', "ab"},
       {"cut inside a full group", "ab~#&#", '~', '&', '#', "ab"},
+      // Unprefixed 8-bit data: the low seven bits behind the control prefix decide.
+      {"a control with its top bit", "#\xC1#\xBF", '~', ' ', '#', "\x81\xFF"},
+      {"a prefix character with its top bit", "#\xA3#\xFE\xA3", '~', ' ', '#', "\xA3\xFE\xA3"},
   };
   for (const auto& c : cases) {
     PacketSession t;
@@ -247,6 +250,44 @@ TEST(DecodeDataField, LengthOfTheWholeFieldReadsNothingBeyond) {
   std::int32_t n = 0;
   EXPECT_EQ(Decode(t, field, &n), std::string(kDataFieldSize - 1, 'z'));
   EXPECT_EQ(n, kDataFieldSize - 1);
+}
+
+struct TextCase {
+  const char* what;
+  std::string text;
+  char rep, bit8;
+  std::uint8_t parity;
+  std::string field;
+};
+
+TEST(EncodeText, NamesTravelWithPrefixesButNoRepeatGroups) {
+  const TextCase cases[] = {
+      {"plain", "NOTES.TXT", '~', '&', kParityEven, "NOTES.TXT"},
+      {"the prefix characters in force are quoted", "A#B&C~D%E.TXT", '~', '&', kParityEven, "A##B#&C#~D%E.TXT"},
+      {"a prefix that is off travels plain", "A&B~C", ' ', ' ', kParityEven, "A&B~C"},
+      {"a run stays a run", "AAAA.TXT", '~', '&', kParityEven, "AAAA.TXT"},
+      {"a control character", "A\x01" "B", '~', '&', kParityEven, "A#AB"},
+      {"a top bit with the 8th-bit prefix", "\xE9T\xC9", '~', '&', kParityEven, "&iT&I"},
+      {"a top bit on an 8-bit line", "\xE9T\xC9", '~', ' ', kParityNone, "\xE9T\xC9"},
+  };
+  for (const auto& c : cases) {
+    PacketSession t;
+    t.st().RepChar = c.rep;
+    t.st().Bit8Quote = c.bit8;
+    t.st().Parity = c.parity;
+    EncodeText(t.session, c.text, t.ws().OutPacket);
+    EXPECT_EQ(PacketSession::DataOf(t.ws().OutPacket), c.field) << c.what;
+    t.SetIn(c.field);
+    EXPECT_EQ(DecodeText(t.session), c.text) << c.what;
+  }
+}
+
+TEST(DecodeText, RepeatGroupsOfAPeerAndNoMoreThanATextHolds) {
+  PacketSession t;
+  t.SetIn("~$a.txt");
+  EXPECT_EQ(DecodeText(t.session), "aaaa.txt");
+  t.SetIn("~~x~~y~~z");
+  EXPECT_EQ(DecodeText(t.session).size(), Text::kCapacity);
 }
 
 }  // namespace

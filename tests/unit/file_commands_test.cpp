@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
+#include "base/text_utils.h"
 #include "fake_session.h"
-#include "interp/text_utils.h"
 #include "local_files.h"
 
 namespace {

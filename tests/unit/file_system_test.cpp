@@ -234,6 +234,20 @@ TEST_F(FileSystemTest, ExistsAndIsDirectory) {
   EXPECT_FALSE(fs.IsDirectory("B:\\"));
 }
 
+TEST_F(FileSystemTest, SpecialFilesAreNeitherFilesNorFolders) {
+  tmp.Write("a/f.txt", "");
+  tmp.MakeDir("a/sub");
+  ASSERT_EQ(::mkfifo((tmp / "a/pipe").c_str(), 0600), 0);
+  ASSERT_EQ(::symlink("/dev/zero", (tmp / "a/zero").c_str()), 0);
+  FileSystem fs = MakeFs();
+  EXPECT_TRUE(fs.IsSpecialFile("C:\\DEV\\ZERO"));
+  EXPECT_TRUE(fs.IsSpecialFile("A:\\PIPE"));
+  EXPECT_TRUE(fs.IsSpecialFile("A:\\ZERO"));  // through the link
+  EXPECT_FALSE(fs.IsSpecialFile("A:\\F.TXT"));
+  EXPECT_FALSE(fs.IsSpecialFile("A:\\SUB"));
+  EXPECT_FALSE(fs.IsSpecialFile("A:\\NONE"));
+}
+
 TEST_F(FileSystemTest, OperationsReportResultCodes) {
   tmp.Write("a/f.txt", "f");
   tmp.Write("a/g.txt", "g");
@@ -519,6 +533,64 @@ TEST_F(FileSystemTest, ByteFileReportsResultCodes) {
   EXPECT_EQ(file.result(), kResultAccessDenied);
   EXPECT_EQ(file.Close(), kResultOk);
   EXPECT_EQ(tmp.Read("a/f.bin"), "");  // Create empties it
+}
+
+enum class Before { Nothing, File, Link, DanglingLink, Fifo };
+
+struct CreateCase {
+  const char* what;
+  Before before;
+  CreateMode mode;
+  bool created;
+};
+
+TEST_F(FileSystemTest, ByteFileCreateNeverWritesThroughALink) {
+  const CreateCase cases[] = {
+      {"replace, nothing there", Before::Nothing, CreateMode::Replace, true},
+      {"replace a file", Before::File, CreateMode::Replace, true},
+      {"replace a link", Before::Link, CreateMode::Replace, true},
+      {"replace a dangling link", Before::DanglingLink, CreateMode::Replace, true},
+      {"replace a FIFO nobody reads", Before::Fifo, CreateMode::Replace, false},
+      {"new, nothing there", Before::Nothing, CreateMode::New, true},
+      {"new over a file", Before::File, CreateMode::New, false},
+      {"new over a link", Before::Link, CreateMode::New, false},
+      {"new over a dangling link", Before::DanglingLink, CreateMode::New, false},
+  };
+  int n = 0;
+  for (const CreateCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string folder = "a/" + std::to_string(n++);
+    tmp.MakeDir(folder);
+    const std::string out = tmp / (folder + "/out.bin"), target = tmp / (folder + "/target.bin");
+    if (c.before == Before::File) tmp.Write(folder + "/out.bin", "old");
+    if (c.before == Before::Link) tmp.Write(folder + "/target.bin", "old");
+    if (c.before == Before::Link || c.before == Before::DanglingLink) {
+      ASSERT_EQ(::symlink(target.c_str(), out.c_str()), 0);
+    }
+    if (c.before == Before::Fifo) {
+      ASSERT_EQ(::mkfifo(out.c_str(), 0600), 0);
+    }
+    FileSystem fs = MakeFs();
+    ByteFile file;
+    const int result = file.Create(fs, "A:\\" + std::to_string(n - 1) + "\\out.bin", 1280, c.mode);
+    EXPECT_EQ(result == kResultOk, c.created) << result;
+    if (result == kResultOk) {
+      const std::uint8_t data[] = {'n', 'e', 'w'};
+      ASSERT_EQ(file.Write(data, sizeof data), kResultOk);
+      ASSERT_EQ(file.Close(), kResultOk);
+      struct stat st{};
+      ASSERT_EQ(::lstat(out.c_str(), &st), 0);
+      EXPECT_TRUE(S_ISREG(st.st_mode));
+      EXPECT_EQ(tmp.Read(folder + "/out.bin"), "new");
+    } else if (c.before == Before::File) {
+      EXPECT_EQ(tmp.Read(folder + "/out.bin"), "old");
+    }
+    // What a link pointed at is never touched, nor created.
+    EXPECT_EQ(::access(target.c_str(), F_OK) == 0, c.before == Before::Link);
+    if (c.before == Before::Link) {
+      EXPECT_EQ(tmp.Read(folder + "/target.bin"), "old");
+    }
+  }
 }
 
 TEST_F(FileSystemTest, ByteFileReportsWriteErrorOnFullDevice) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,8 @@ std::vector<Key> DecodeAll(const std::string& bytes) {
 struct Case {
   const char* bytes;
   std::vector<Key> keys;
+  // Named by its bytes, escapes and all, in test lists and failures.
+  friend void PrintTo(const Case& c, std::ostream* os) { *os << testing::PrintToString(std::string(c.bytes)); }
 };
 
 const Key kEsc{27, 1};

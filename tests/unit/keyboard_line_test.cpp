@@ -5,7 +5,7 @@
 #include <string>
 
 #include "fake_session.h"
-#include "platform/key_decoder.h"
+#include "platform/pc_keys.h"
 
 namespace {
 
@@ -16,8 +16,8 @@ struct NamedKey {
 const NamedKey kNamedKeys[] = {
     {"L", {0, 75}},   {"R", {0, 77}},    {"H", {0, 71}},   {"E", {0, 79}},
     {"UP", {0, 72}},  {"DN", {0, 80}},   {"DEL", {0, 83}}, {"BS", {8, 14}},
-    {"U", {21, 22}},  {"C", {3, 46}},    {"ESC", {27, 1}}, {"F1", {0, 59}},
-    {"KP4", {'4', 75}},
+    {"U", {21, 22}},  {"C", {3, 46}},    {"D", {4, 32}},   {"ESC", {27, 1}},
+    {"F1", {0, 59}},  {"KP4", {'4', 75}},
 };
 
 // Keys in a short notation: plain characters, "\r" for Enter, and {NAME}.
@@ -160,15 +160,44 @@ TEST(LineEditor, ShowsTheLineWhileWaitingAndEndsWithTheKeyboard) {
   EXPECT_EQ(shown, "ZV-Kermit>ab");
 }
 
-TEST(LineEditor, CtrlCEndsTheKeyboardAndTheRunGoesThroughShutdown) {
+TEST(LineEditor, CtrlCDropsTheLineAndTheKeyboardStays) {
   EditorSession t;
-  PushKeys(t.fake.console, "FOO{C}QUIT\r");
+  PushKeys(t.fake.console, "FOO{C}STA{UP}{C}\r");
+  EXPECT_FALSE(ReadKeyboardLine(t.session));
+  EXPECT_FALSE(t.session.InputEnded);
+  EXPECT_EQ(t.Row(1), Padded("FOO^C"));
+  EXPECT_EQ(t.session.screen.row, 2);
+  EXPECT_FALSE(ReadKeyboardLine(t.session));
+  EXPECT_EQ(t.Row(2), Padded("STA^C"));  // a dropped line is no line to recall
+  std::optional<Text> line = ReadKeyboardLine(t.session);
+  ASSERT_TRUE(line);
+  EXPECT_EQ(line->str(), "");
+}
+
+TEST(LineEditor, AtThePromptCtrlCGivesANewPromptAndCtrlDOnAnEmptyLineQuits) {
+  EditorSession t;
+  // Ctrl-D only ends an empty line; on a typed one it does nothing.
+  PushKeys(t.fake.console, "FOO{C}AB{D}C\r{D}QUIT\r");
   EXPECT_EQ(t.Run(), 0);
   EXPECT_TRUE(t.session.InputEnded);
-  EXPECT_NE(t.Output().find("ZV-Kermit>FOO^C\n"), std::string::npos) << t.Output();
-  EXPECT_EQ(t.Output().find("Invalid"), std::string::npos);
-  EXPECT_NE(t.Output().find(" G O O D - B Y E "), std::string::npos);
-  EXPECT_EQ(t.fake.console.keys.size(), 5u);  // nothing after Ctrl-C was read
+  const std::string& out = t.Output();
+  EXPECT_NE(out.find("ZV-Kermit>FOO^C\nZV-Kermit>ABC\nInvalid Command >>>>>  ABC <<<<<\n"),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(out.find("FOO <<<<<"), std::string::npos);
+  EXPECT_NE(out.find(" G O O D - B Y E "), std::string::npos);
+  EXPECT_EQ(t.fake.console.keys.size(), 5u);  // nothing after Ctrl-D was read
+}
+
+TEST(LineEditor, CtrlCAtACommandsOwnPromptCancelsThatCommand) {
+  EditorSession t;
+  PushKeys(t.fake.console, "SEND\rFOO.TXT{C}QUIT\r");
+  EXPECT_EQ(t.Run(), 0);
+  const std::string& out = t.Output();
+  EXPECT_NE(out.find("ZV-Kermit>SEND\n Enter name of file to be sent >FOO.TXT^C\nZV-Kermit>QUIT\n"),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(t.fake.serial.sent, "");  // nothing went to the line
 }
 
 }  // namespace

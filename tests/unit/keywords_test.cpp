@@ -1,8 +1,10 @@
-#include "interp/keywords.h"
+#include "base/keywords.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "interp/command_loop.h"
 
 namespace {
 

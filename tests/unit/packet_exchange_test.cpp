@@ -91,6 +91,30 @@ TEST(SendWithRetries, NoBudgetSendsNothing) {
   EXPECT_EQ(t.ws().TransferState, TransferState::TransferAbort);
 }
 
+TEST(SendWithRetries, CtrlCOrCtrlEEndsTheResendsAtOnce) {
+  for (bool already : {true, false}) {  // recorded before the call, or typed during a wait
+    for (int k : {3, 5}) {
+      const auto key = static_cast<std::uint8_t>(k);
+      PacketSession t;
+      t.fake.console.line_mode = false;
+      t.ws().PeerTimeout = 10;
+      t.ws().TransferState = TransferState::SendData;
+      t.SetOut('D', 3, "data");
+      if (already) {
+        t.ws().KeyInterrupt = key == 3 ? InterruptQuit : InterruptError;
+      } else {
+        t.fake.console.PushKey({key, 0}, 15000);  // in the second wait
+      }
+      SendWithRetries(t.session, 10);
+      const std::string what = std::to_string(key) + (already ? " recorded" : " typed");
+      EXPECT_EQ(t.PacketsSent(), already ? 0 : 2) << what;
+      EXPECT_EQ(t.ws().RetryCount, already ? 0 : 2) << what;
+      EXPECT_EQ(t.ws().TransferState, TransferState::TransferAbort) << what;
+      EXPECT_LT(t.fake.clock.NowMs(), 16000) << what;
+    }
+  }
+}
+
 TEST(SendReply, AdvancesTheNumberAndCarriesNoData) {
   PacketSession t;
   t.SetOut('D', 62, "leftover");

@@ -265,6 +265,82 @@ TEST(ReceivePacket, AnyKeyEndsTheWaitAtOnce) {
   EXPECT_EQ(t.ws().KeyInterrupt, InterruptNone);
 }
 
+struct EightBitCase {
+  const char* what;
+  std::uint8_t parity;
+  char bit8;
+  std::string line;
+  bool ok;
+  std::string data;
+  char check_type = '1';
+};
+
+TEST(ReceivePacket, EightBitLineWithoutParityOrPrefix) {
+  const std::string eight = "\xC1\xE9\xFF";  // an odd count of top bits, which a 1-character check sees
+  std::string high_type = wire::Packet(2, 'D', "abc");
+  high_type[3] = static_cast<char>('D' | 0x80);
+  high_type = high_type.substr(0, high_type.size() - 2) + wire::Check(high_type.substr(1, 3 + 3), 1) + "\r";
+  const EightBitCase cases[] = {
+      {"data keep their top bit, checked as they came", kParityNone, ' ', wire::Packet(2, 'D', eight), true, eight},
+      {"with a CRC", kParityNone, ' ', wire::Packet(2, 'D', eight, 3), true, eight, '3'},
+      {"other packets are seven-bit", kParityNone, ' ', wire::Packet(1, 'F', "N\xC1ME"), true, "NAME"},
+      {"a top bit outside the data is damage", kParityNone, ' ', high_type, false, ""},
+      {"only the mark itself starts a packet", kParityNone, ' ', "\x81" + wire::Packet(2, 'D', "ab"), true, "ab"},
+      {"with the 8th-bit prefix the line is seven-bit", kParityNone, '&', wire::Packet(2, 'D', eight), false, ""},
+      {"with parity likewise", kParityEven, ' ', wire::Packet(2, 'D', eight), false, ""},
+      {"seven bits: a top-bit mark is a mark", kParityEven, ' ', "\x81" + wire::Packet(2, 'D', "ab"), false, ""},
+  };
+  for (const auto& c : cases) {
+    PacketSession t;
+    t.st().Parity = c.parity;
+    t.st().Bit8Quote = c.bit8;
+    t.st().CheckType = c.check_type;
+    t.ws().PeerTimeout = 2;
+    t.fake.serial.Arrive(c.line);
+    EXPECT_EQ(ReceivePacket(t.session), c.ok) << c.what;
+    if (c.ok) {
+      EXPECT_EQ(PacketSession::DataOf(t.ws().InPacket), c.data) << c.what;
+    }
+  }
+}
+
+struct HuntCase {
+  const char* what;
+  int timeout;
+  std::int64_t start_ms;
+  int flood_ms;  // printable characters without a mark, one each 50 ms, for so long
+  std::int64_t ends_at;
+};
+
+TEST(ReceivePacket, HuntForTheMarkEndsAfterTheTimeOutFromItsStart) {
+  const HuntCase cases[] = {
+      {"a flood that goes on", 5, 0, 600000, 5005},  // the first character after the fifth change
+      {"from the middle of a second", 5, 500, 600000, 5005},
+      // The wait after the last character sleeps to the next change of the
+      // seconds value as seen at 1955 ms, so 5 ms past each boundary.
+      {"a flood that stops: the silence ends it at the same change", 5, 0, 2000, 5005},
+      {"a time-out of 1", 1, 0, 600000, 1005},
+  };
+  for (const auto& c : cases) {
+    PacketSession t;
+    t.fake.clock.now_ms = c.start_ms;
+    t.ws().PeerTimeout = static_cast<std::uint8_t>(c.timeout);
+    for (int at = 0; at < c.flood_ms; at += 50)
+      t.fake.serial.Arrive(std::string(1, static_cast<char>('a' + at / 50 % 26)), c.start_ms + 5 + at);
+    EXPECT_FALSE(ReceivePacket(t.session)) << c.what;
+    EXPECT_EQ(t.fake.clock.NowMs(), c.ends_at) << c.what;
+  }
+}
+
+TEST(ReceivePacket, MarkWithinTheTimeOutAfterNoise) {
+  PacketSession t;
+  t.ws().PeerTimeout = 5;
+  for (int at = 5; at < 4000; at += 50) t.fake.serial.Arrive("x", at);
+  t.fake.serial.Arrive(wire::Packet(3, 'Y', ""), 4100);
+  ASSERT_TRUE(ReceivePacket(t.session));
+  EXPECT_EQ(t.ws().InPacket.Seq, 3);
+}
+
 // --- WaitLineChar and WaitChar ---
 
 TEST(WaitLineChar, PipedInputIsNoKeyPress) {

@@ -3,13 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
-#include "interp/text_utils.h"
+#include "base/text_utils.h"
+#include "interp/command_loop.h"
 #include "kermit/receive_names.h"
+#include "kermit/transfer_screen.h"
 #include "packet_session.h"
 #include "sending_peer.h"
 #include "test_bytes.h"
@@ -38,6 +42,12 @@ struct Rx : PacketSession {
     return *peer;
   }
   SendingPeer& Peer(const std::vector<File>& files, const Params& p = {}) { return Peer(peer::Batch(files, p), p.chkt); }
+  // F.TXT, "abcdef" in two data packets: S0 F1 D2 D3 Z4 B5.
+  SendingPeer& SixBytePeer() {
+    Params small;
+    small.data_limit = 3;
+    return Peer({{"F.TXT", "abcdef"}}, small);
+  }
   void Run(const std::string& line) {
     if (peer) peer->Start();
     rest = line;
@@ -58,6 +68,7 @@ struct ContentCase {
   std::string bytes;
   Params params;
   int data_packets;
+  std::uint8_t parity = kParityEven;
 };
 
 TEST(ReceiveCommand, FilesArriveByteForByte) {
@@ -73,6 +84,12 @@ TEST(ReceiveCommand, FilesArriveByteForByte) {
   no_repeat.rept = ' ';
   Params asks_bit8;
   asks_bit8.qbin = '&';
+  Params declines;
+  declines.qbin = 'N';
+  Params declines_crc = declines;
+  declines_crc.chkt = '3';
+  Params declines_long = long_packets;
+  declines_long.qbin = 'N';
   std::string runs = std::string(200, 'x') + std::string(100, '\0') + "ab" + std::string(94, '~') + std::string(3, '#');
   const ContentCase cases[] = {
       {"0 bytes", "", {}, 0},
@@ -88,9 +105,13 @@ TEST(ReceiveCommand, FilesArriveByteForByte) {
       {"CRC", AllBytes(2), crc, 0},
       {"long packets with CRC", AllBytes(8), long_packets, 0},
       {"control and prefix characters", std::string("\r\n\t#&~\x7f\x1b", 8), {}, 1},
+      {"every byte value unprefixed, no parity", AllBytes(3), declines, 0, kParityNone},
+      {"every byte value unprefixed with CRC", AllBytes(3), declines_crc, 0, kParityNone},
+      {"every byte value unprefixed in long packets", AllBytes(8), declines_long, 0, kParityNone},
   };
   for (const auto& c : cases) {
     Rx t;
+    t.st().Parity = c.parity;
     if (c.params.long_size > 0) t.st().PacketSize = 1000;
     SendingPeer& p = t.Peer({{"DATA.BIN", c.bytes}}, c.params);
     t.Run("");
@@ -139,7 +160,7 @@ TEST(ReceiveCommand, ProgressScreenAtTheEndCellByCell) {
   const std::string pad9(9, ' ');
   EXPECT_EQ(t.Row(1), row(""));
   EXPECT_EQ(t.Row(2), row(pad9 + "Receiving file SECOND.TXT as SECOND.TXT" + std::string(26, ' ')));
-  EXPECT_EQ(t.Row(3), row(""));
+  EXPECT_EQ(t.Row(3).rfind(pad9 + "Transferred 250 Bytes at ", 0), 0u) << t.Row(3);  // no total is known
   EXPECT_EQ(t.Row(4), row(pad9 + "Number of Data Packets Received = 5"));
   EXPECT_EQ(t.Row(5), row(pad9 + "Number of Nak  responses sent   = 0"));
   EXPECT_EQ(t.Row(6), row(pad9 + "Number of Bytes received        = 250"));
@@ -192,9 +213,7 @@ TEST(ReceiveCommand, LineFaultsAreRecovered) {
   };
   for (const auto& c : cases) {
     Rx t;
-    Params small;
-    small.data_limit = 3;
-    SendingPeer& p = t.Peer({{"F.TXT", "abcdef"}}, small);
+    SendingPeer& p = t.SixBytePeer();
     p.lost = c.lost;
     p.damaged = c.damaged;
     p.ack_ignored = c.ack_ignored;
@@ -251,6 +270,95 @@ TEST(ReceiveCommand, BudgetIsRenewedByEveryNewDataPacket) {
   EXPECT_EQ(t.Row(5).substr(43, 2), "4 ");
 }
 
+// --- hostile peers: scripts that go on whatever the replies say ---
+
+struct HostileCase {
+  const char* what;
+  std::uint8_t parity;
+  char qbin;                      // the peer's Send-Init
+  std::vector<Step> steps;        // after the Send-Init
+  std::set<std::size_t> damaged;  // by index in the script, the Send-Init at 0
+  std::size_t flood_from;         // SIZE_MAX: no flood
+  std::vector<std::string> trace;
+  std::string file;  // what HOSTILE.TXT holds afterwards
+  bool ok;           // "Receiving files completed OK."
+  std::int64_t ends_before_ms = 120000;
+};
+
+std::vector<std::string> Then(std::vector<std::string> trace, const std::string& reply, int times) {
+  for (int i = 0; i < times; ++i) trace.push_back(reply);
+  return trace;
+}
+
+TEST(ReceiveCommand, HostilePeers) {
+  const std::string eight = "\xC1\xE9\xFF\x80";
+  Params declines;
+  declines.qbin = 'N';
+  declines.data_limit = 90;
+  const std::string eight_field = peer::EncodeFile(eight, declines).front();
+  // An odd count of top bits: a 1-character check is blind to an even one.
+  const std::string odd_field = peer::EncodeFile("\xC1\xE9\xFF", declines).front();
+  const std::string name = "HOSTILE.TXT";
+  const HostileCase cases[] = {
+      {"data numbers that skip are NAKed with the number expected, never written", kParityEven, 'Y',
+       {{'F', name}, {'D', "abc", 14}, {'D', "def", 21}, {'D', "ghi", 28}, {'Z', "", 29}, {'B', "", 30}}, {}, SIZE_MAX,
+       Then({"S0", "Y0", "F1", "Y1", "D14", "N2", "D21", "N2", "D28", "N2", "Z29", "N2", "B30", "N2"}, "N2", 5), "",
+       false},
+      {"a peer one number ahead", kParityEven, 'Y', {{'F', name}, {'D', "abc", 3}, {'Z', "", 4}, {'B', "", 5}}, {},
+       SIZE_MAX, Then({"S0", "Y0", "F1", "Y1", "D3", "N2", "Z4", "N2", "B5", "N2"}, "N2", 7), "", false},
+      {"data numbered 0 after a file header numbered 63 is the next packet", kParityEven, 'Y',
+       {{'F', name, 63}, {'D', "abc", 0}, {'Z', "", 1}, {'B', "", 2}}, {}, SIZE_MAX,
+       {"S0", "Y0", "F63", "Y1", "D0", "Y2", "Z1", "Y3", "B2", "Y4"}, "abc", true},
+      {"the last packet again is acknowledged again and written once", kParityEven, 'Y',
+       {{'F', name}, {'D', "abc"}, {'D', "abc", 2}, {'D', "def", 3}, {'Z', "", 4}, {'B', "", 5}}, {}, SIZE_MAX,
+       {"S0", "Y0", "F1", "Y1", "D2", "Y2", "D2", "Y2", "D3", "Y3", "Z4", "Y4", "B5", "Y5"}, "abcdef", true},
+      {"a second file header inside a file ends the transfer", kParityEven, 'Y',
+       {{'F', name}, {'D', "abc"}, {'F', "OTHER.TXT"}, {'D', "xyz"}, {'Z', ""}, {'B', ""}}, {}, SIZE_MAX,
+       {"S0", "Y0", "F1", "Y1", "D2", "Y2", "F3"}, "abc", false},
+      {"the end of file after a damaged data packet is not taken", kParityEven, 'Y',
+       {{'F', name}, {'D', "abc"}, {'Z', ""}, {'B', ""}}, {2}, SIZE_MAX,
+       Then({"S0", "Y0", "F1", "Y1", "D2", "N2", "Z3", "N2", "B4", "N2"}, "N2", 7), "", false},
+      {"no parity, no 8th-bit prefix: data keeps its top bit", kParityNone, 'N',
+       {{'F', name}, {'D', eight_field}, {'Z', ""}, {'B', ""}}, {}, SIZE_MAX,
+       {"S0", "Y0", "F1", "Y1", "D2", "Y2", "Z3", "Y3", "B4", "Y4"}, eight, true},
+      {"no parity: names stay seven-bit", kParityNone, 'N',
+       {{'F', "H\xCFSTILE.TXT"}, {'D', "abc"}, {'Z', ""}, {'B', ""}}, {}, SIZE_MAX,
+       {"S0", "Y0", "F1", "Y1", "D2", "Y2", "Z3", "Y3", "B4", "Y4"}, "abc", true},
+      {"even parity: such data fails its check and the end of file after it is not taken", kParityEven, 'N',
+       {{'F', name}, {'D', odd_field}, {'Z', ""}, {'B', ""}}, {}, SIZE_MAX,
+       Then({"S0", "Y0", "F1", "Y1", "D2", "N2", "Z3", "N2", "B4", "N2"}, "N2", 7), "", false},
+      {"a flood without a mark ends each hunt after the time-out", kParityEven, 'Y', {{'F', name}, {'D', "abc"}}, {},
+       2, Then({"S0", "Y0", "F1", "Y1"}, "N2", 10), "", false, 11 * 5000 + 3000},
+  };
+  for (const auto& c : cases) {
+    Rx t;
+    t.st().Parity = c.parity;
+    Params p;
+    p.qbin = c.qbin;
+    std::vector<Step> steps = {{'S', peer::SendInitData(p)}};
+    steps.insert(steps.end(), c.steps.begin(), c.steps.end());
+    SendingPeer& peer = t.Peer(steps);
+    peer.ignores_replies = true;
+    peer.damaged = c.damaged;
+    peer.flood_from = c.flood_from;
+    ASSERT_EQ(t.session.LogFile.Create(t.fake.files, "line.log"), 0);
+    t.st().Logging = 1;
+    t.Run("");
+    t.session.LogFile.Close();
+    EXPECT_EQ(peer.trace, c.trace) << c.what;
+    EXPECT_EQ(t.dir.Read(name), c.file) << c.what;
+    EXPECT_FALSE(t.Exists("OTHER.TXT")) << c.what;
+    EXPECT_EQ(t.Has("Receiving files completed OK."), c.ok) << c.what << t.Output();
+    EXPECT_EQ(t.Has("RECEIVEing file(s)   ABORTED"), !c.ok) << c.what;
+    EXPECT_LT(t.fake.clock.NowMs(), c.ends_before_ms) << c.what;
+    t.ExpectChecksRight();
+    // What the log and the screen get stays seven-bit, whatever the data kept.
+    const std::string log = t.dir.Read("line.log");
+    EXPECT_FALSE(log.empty()) << c.what;
+    EXPECT_EQ(std::count_if(log.begin(), log.end(), [](char ch) { return (ch & 0x80) != 0; }), 0) << c.what;
+  }
+}
+
 struct ErrorCase {
   const char* what;
   std::vector<Step> steps;
@@ -283,17 +391,27 @@ TEST(ReceiveCommand, PeerErrorsAndUnexpectedPacketsAbort) {
 // --- the command's words ---
 
 TEST(ReceiveCommand, NameAsksTheServerWithAnRPacketSentOnce) {
-  Rx t;
-  SendingPeer& p = t.Peer({{"FOO.TXT", "served"}});
-  p.await_request = "FOO.TXT";
-  t.Run("FOO.TXT");
-  EXPECT_TRUE(t.Has("Filenames=FOO.TXT length =7\n"));
-  ASSERT_FALSE(p.replies.empty());
-  EXPECT_EQ(p.replies[0].type, 'R');
-  EXPECT_EQ(p.replies[0].seq, 0);
-  EXPECT_EQ(t.fake.serial.sent.substr(0, wire::Packet(0, 'R', "FOO.TXT").size()), wire::Packet(0, 'R', "FOO.TXT"));
-  EXPECT_EQ(t.dir.Read("FOO.TXT"), "served");
-  EXPECT_TRUE(p.finished);
+  struct Case {
+    std::string typed, on_the_line, stored;
+  };
+  const Case cases[] = {
+      {"FOO.TXT", "FOO.TXT", "FOO.TXT"},
+      {"a#b&c~d%e.txt", "a##b#&c#~d%e.txt", "A#B&C~D%E.TXT"},  // encoded as data is
+  };
+  for (const auto& c : cases) {
+    Rx t;
+    SendingPeer& p = t.Peer({{c.typed, "served"}});
+    p.await_request = c.on_the_line;
+    t.Run(c.typed);
+    EXPECT_TRUE(t.Has("Filenames=" + c.typed + " length =" + std::to_string(c.typed.size()) + "\n")) << c.typed;
+    ASSERT_FALSE(p.replies.empty()) << c.typed;
+    EXPECT_EQ(p.replies[0].type, 'R') << c.typed;
+    EXPECT_EQ(p.replies[0].seq, 0) << c.typed;
+    const std::string request = wire::Packet(0, 'R', c.on_the_line);
+    EXPECT_EQ(t.fake.serial.sent.substr(0, request.size()), request) << c.typed;
+    EXPECT_EQ(t.dir.Read(c.stored), "served") << c.typed;
+    EXPECT_TRUE(p.finished) << c.typed;
+  }
 }
 
 TEST(ReceiveCommand, RequestIsNotRepeatedWhenNoAnswerComes) {
@@ -332,7 +450,7 @@ TEST(ReceiveCommand, TemplatesReplaceAndUniqueNames) {
       {"FOO.TXT AS BAR.TXT status help", {}, {{"FOO.TXT", "s"}}, {{"BAR.TXT", "s"}}, "STATUS help"},
       {"FOO.TXT AS", {}, {{"FOO.TXT", "s"}}, {{"FOO.TXT", "s"}}, ""},
       {"FOO.TXT REP STATUS", {"FOO.TXT"}, {{"FOO.TXT", "s"}}, {{"FOO.TXT", "s"}}, "STATUS"},
-      {"", {}, {{"f#M.txt", "p"}}, {{"f#M.txt", "p"}}, ""},  // names are not decoded
+      {"", {}, {{"f#M&~%.txt", "p"}}, {{"f#M&~%.txt", "p"}}, ""},  // names travel encoded
   };
   for (const auto& c : cases) {
     Rx t;
@@ -546,7 +664,6 @@ TEST(ReceiveCommand, InterruptKeys) {
   const KeyCase cases[] = {
       {"Ctrl-X stops the file", 24, "Y3:X", "Receiving files completed OK."},
       {"Ctrl-Z stops the batch", 26, "Y3:Z", "Receiving Files terminated by manual interruption"},
-      {"Ctrl-E NAKs the data", 5, "N3", "Receiving Files terminated by manual interruption"},
   };
   for (const auto& c : cases) {
     Rx t;
@@ -578,12 +695,185 @@ TEST(ReceiveCommand, CtrlCEndsTheCommandWithoutAReplyAndKeepsTheFile) {
   t.fake.console.line_mode = false;
   t.fake.console.PushKey({3, 0}, 1000);
   t.Run("");
-  std::vector<std::string> want = {"S0", "Y0", "F1", "Y1", "D2", "Y2", "D3", "N3", "D3"};
+  // The key ends the wait for the lost packet, and with it the command.
+  std::vector<std::string> want = {"S0", "Y0", "F1", "Y1", "D2", "Y2", "D3"};
   EXPECT_EQ(p.trace, want);
-  EXPECT_EQ(t.dir.Read("K.TXT"), "aabb");
+  EXPECT_EQ(t.dir.Read("K.TXT"), "aa");
+  EXPECT_LT(t.fake.clock.NowMs(), 2000);
   EXPECT_TRUE(t.Has("Receiving file K.TXT as K.TXT Interrupted\n"));
   EXPECT_FALSE(t.Has("completed OK"));
   EXPECT_FALSE(t.Has("ABORTED"));
+}
+
+// Ctrl-C and Ctrl-E while the peer says nothing: in every state the key
+// ends the wait, and with it the command; no NAK goes out first.
+struct SilentCase {
+  const char* what;
+  std::size_t silent_from;  // index into S0 F1 D2 D3 Z4 B5
+  std::uint8_t key;
+  std::vector<std::string> trace;
+};
+
+TEST(ReceiveCommand, CtrlCAndCtrlEEndTheWaitInEveryState) {
+  const SilentCase cases[] = {
+      {"Ctrl-C before the Send-Init", 0, 3, {}},
+      {"Ctrl-E before the Send-Init", 0, 5, {"E0"}},
+      {"Ctrl-C before the file header", 1, 3, {"S0", "Y0"}},
+      {"Ctrl-E before the file header", 1, 5, {"S0", "Y0", "E1:Receive file abort"}},
+      {"Ctrl-C in the data", 3, 3, {"S0", "Y0", "F1", "Y1", "D2", "Y2"}},
+      {"Ctrl-E in the data", 3, 5, {"S0", "Y0", "F1", "Y1", "D2", "Y2", "E3:Receive file abort"}},
+      {"Ctrl-C before the next header", 5, 3, {"S0", "Y0", "F1", "Y1", "D2", "Y2", "D3", "Y3", "Z4", "Y4"}},
+      {"Ctrl-E before the next header", 5, 5,
+       {"S0", "Y0", "F1", "Y1", "D2", "Y2", "D3", "Y3", "Z4", "Y4", "E5:Receive file abort"}},
+  };
+  for (const auto& c : cases) {
+    Rx t;
+    SendingPeer& p = t.SixBytePeer();
+    p.silent_from = c.silent_from;
+    t.fake.console.line_mode = false;
+    t.fake.console.PushKey({c.key, 0}, 1000);
+    t.Run("");
+    if (c.silent_from == 0) {
+      // No peer packet came: what the program sent is all there is.
+      EXPECT_EQ(t.fake.serial.sent, c.key == 5 ? wire::Packet(0, 'E', "Receive file abort") : "") << c.what;
+    } else {
+      EXPECT_EQ(p.trace, c.trace) << c.what;
+    }
+    EXPECT_EQ(t.ws().RetryCount, 0) << c.what;
+    EXPECT_LT(t.fake.clock.NowMs(), 2000) << c.what;  // the peer's time-out is 5 s, before its Send-Init 60
+    EXPECT_FALSE(t.Has("completed OK")) << c.what;
+    EXPECT_EQ(t.Has("RECEIVEing file(s)   ABORTED"), c.key == 5) << c.what;
+  }
+}
+
+// The sender gives a file up with a Z carrying D: what arrived of the file
+// stays, and neither it nor the batch is reported whole.
+struct DiscardCase {
+  const char* what;
+  std::vector<std::string> discard;  // Z data per file
+  std::vector<std::string> interrupted;  // files reported " Interrupted"
+  std::string closing;
+};
+
+TEST(ReceiveCommand, SenderThatDiscardsAFile) {
+  const DiscardCase cases[] = {
+      {"the only file", {"D"}, {"A.TXT"}, "Receiving Files terminated by manual interruption"},
+      {"the first of two", {"D", ""}, {"A.TXT"}, "Receiving Files terminated by manual interruption"},
+      {"the second of two", {"", "D"}, {"B.TXT"}, "Receiving Files terminated by manual interruption"},
+      {"neither", {"", ""}, {}, "Receiving files completed OK."},
+  };
+  for (const auto& c : cases) {
+    Rx t;
+    std::vector<File> files = {{"A.TXT", "alpha"}, {"B.TXT", "bravo"}};
+    files.resize(c.discard.size());
+    std::vector<Step> steps = peer::Batch(files, {});
+    std::size_t z = 0;
+    for (Step& st : steps)
+      if (st.type == 'Z') st.data = c.discard[z++];
+    SendingPeer& p = t.Peer(steps);
+    t.Run("");
+    EXPECT_TRUE(p.finished) << c.what;
+    for (const File& f : files) {
+      EXPECT_EQ(t.dir.Read(f.name), f.bytes) << c.what << " " << f.name;  // kept
+      const bool cut = std::find(c.interrupted.begin(), c.interrupted.end(), f.name) != c.interrupted.end();
+      EXPECT_EQ(t.Has("Receiving file " + f.name + " as " + f.name + " Interrupted\n"), cut) << c.what << " " << f.name;
+    }
+    EXPECT_TRUE(t.Has(c.closing + "\n")) << c.what << "\n" << t.Output();
+    EXPECT_EQ(t.Has("completed OK"), c.interrupted.empty()) << c.what;
+  }
+}
+
+// --- beside the progress screen: the key hint and the meter ---
+
+TEST(ReceiveCommand, KeyHintAndMeterStandOnRowsOfTheirOwn) {
+  for (bool typed_keys : {true, false}) {
+    Rx t;
+    t.fake.console.line_mode = !typed_keys;
+    const std::string bytes = Pattern(90 * 40);
+    SendingPeer& p = t.Peer({{"M.TXT", bytes}});
+    std::vector<std::string> hint, meter;
+    auto peer_side = t.fake.serial.responder;
+    t.fake.serial.responder = [&](std::uint8_t b) {
+      if (b == '\r' && t.session.packet.OutPacket.Type == 'Y' && p.current() > 2) {
+        hint.push_back(t.Row(1));
+        meter.push_back(t.Row(3));
+      }
+      peer_side(b);
+    };
+    t.Run("");
+    const std::string mode = typed_keys ? "keys" : "pipe";
+    ASSERT_TRUE(p.finished) << mode;
+    ASSERT_GE(meter.size(), 40u) << mode;
+    std::set<std::string> meters;
+    for (std::size_t i = 0; i < meter.size(); ++i) {
+      EXPECT_EQ(hint[i], typed_keys ? PadRight("         Keys: Ctrl-X file, Ctrl-Z batch, Ctrl-C quit, Ctrl-E abort", 80)
+                                    : std::string(80, ' '))
+          << mode;
+      std::size_t done = 0;
+      ASSERT_EQ(std::sscanf(meter[i].c_str(), " Transferred %zu Bytes", &done), 1) << meter[i];
+      EXPECT_EQ(done % 90, 0u) << meter[i];
+      meters.insert(meter[i]);
+    }
+    EXPECT_GT(meters.size(), 2u) << mode;
+    auto row = [](const std::string& text) { return PadRight(std::string(9, ' ') + text, 80); };
+    EXPECT_EQ(t.Row(2), row("Receiving file M.TXT as M.TXT" + std::string(26, ' '))) << mode;
+    EXPECT_EQ(t.Row(3).rfind(std::string(9, ' ') + "Transferred 3600 Bytes at ", 0), 0u) << t.Row(3);
+    EXPECT_EQ(t.Row(4), row("Number of Data Packets Received = 40")) << mode;
+    EXPECT_EQ(t.Row(5), row("Number of Nak  responses sent   = 0")) << mode;
+    EXPECT_EQ(t.Row(6), row("Number of Bytes received        = 3600")) << mode;
+    EXPECT_EQ(t.Row(7), row("").replace(0, 29, "Receiving files completed OK.")) << mode;
+    const int written = t.OutputCount("Transferred ");
+    EXPECT_LE(written, t.fake.clock.NowMs() / kMeterIntervalMs + 2) << mode << " " << t.fake.clock.NowMs();
+    EXPECT_LT(written, 40) << mode;
+  }
+}
+
+// --- after the transfer: the prompt on a fresh line below all of it ---
+
+struct PromptCase {
+  const char* what;
+  std::uint8_t key;  // typed while the second data packet is awaited; 0: none
+  std::vector<Step> steps;  // empty: the file
+  std::string interrupted_row;  // row 7
+  std::string closing;
+};
+
+TEST(ReceiveCommand, PromptStartsBelowTheLastLineWritten) {
+  const std::string si = peer::SendInitData({});
+  const std::string interrupted = "Receiving file K.TXT as K.TXT Interrupted";
+  const PromptCase cases[] = {
+      {"completed", 0, {}, "", "Receiving files completed OK."},
+      // The closing line once came on top of the interruption's line.
+      {"Ctrl-X", 24, {}, interrupted, "Receiving files completed OK."},
+      {"Ctrl-Z", 26, {}, interrupted, "Receiving Files terminated by manual interruption"},
+      {"Ctrl-C", 3, {}, interrupted, ""},
+      {"the peer's error", 0, {{'S', si}, {'F', "K.TXT"}, {'E', "Cancelled"}}, "", "RECEIVEing file(s)   ABORTED"},
+  };
+  for (const auto& c : cases) {
+    Rx t;
+    Params small;
+    small.data_limit = 2;
+    SendingPeer& p = c.steps.empty() ? t.Peer({{"K.TXT", "aabbccdd"}}, small) : t.Peer(c.steps);
+    t.fake.console.line_mode = false;
+    for (char ch : std::string("RECEIVE\r")) t.fake.console.PushKey({static_cast<std::uint8_t>(ch), 0}, 0);
+    if (c.key != 0) {
+      p.lost = {3};
+      t.fake.console.PushKey({c.key, 0}, 1000);
+    }
+    p.Start();
+    RunCommandLoop(t.session);
+    const int prompt = t.LastTextRow();
+    EXPECT_EQ(t.Row(prompt), PadRight("ZV-Kermit>", 80)) << c.what;
+    EXPECT_NE(t.Row(prompt - 1), std::string(80, ' ')) << c.what;  // directly below
+    EXPECT_EQ(t.Row(4).substr(9, 34), "Number of Data Packets Received = ") << c.what;
+    EXPECT_EQ(t.Row(6).substr(9, 34), "Number of Bytes received        = ") << c.what;
+    if (!c.interrupted_row.empty()) {
+      EXPECT_EQ(t.Row(7), PadRight(c.interrupted_row, 80)) << c.what;
+    }
+    if (!c.closing.empty()) {
+      EXPECT_EQ(t.Row(prompt - 1), PadRight(c.closing, 80)) << c.what;
+    }
+  }
 }
 
 // --- from the prompt ---

@@ -14,21 +14,24 @@ TEST(Run, NamesPathsAndArguments) {
     std::string line;
     std::string path;  // below the current folder; "^" stands for its parent
     std::vector<std::string> args;
+    bool search;  // a bare name: the host's search list may hold it
   };
   const Case cases[] = {
-      {"EDIT", "EDIT.EXE", {}},
-      {"TOOL.COM", "TOOL.COM", {}},
-      {"^..\\BIN\\TOOL", "^BIN/TOOL", {}},
-      {"PROG A B", "PROG.EXE", {"A", "B"}},
-      {"prog  a   b  ", "prog.EXE", {"a", "b"}},
-      {"PROG \"two words\" x\ty", "PROG.EXE", {"\"two", "words\"", "x\ty"}},
-      {"sub/prog.sh -v", "sub/prog.sh", {"-v"}},
+      {"EDIT", "EDIT.EXE", {}, true},
+      {"TOOL.COM", "TOOL.COM", {}, true},
+      {"^..\\BIN\\TOOL", "^BIN/TOOL", {}, false},
+      {"PROG A B", "PROG.EXE", {"A", "B"}, true},
+      {"prog  a   b  ", "prog.EXE", {"a", "b"}, true},
+      {"PROG \"two words\" x\ty", "PROG.EXE", {"\"two", "words\"", "x\ty"}, true},
+      {"sub/prog.sh -v", "sub/prog.sh", {"-v"}, false},
+      {"sub\\prog", "sub/prog.EXE", {}, false},
+      {"C:prog", "prog.EXE", {}, false},
       // Nothing here is a shell: these are names and words as typed.
-      {"x;rm -rf /", "x;rm.EXE", {"-rf", "/"}},
-      {"$(reboot)", "$(reboot).EXE", {}},
-      {"`id`|cat >out", "`id`|cat.EXE", {">out"}},
-      {"a&&b", "a&&b.EXE", {}},
-      {"", ".EXE", {}},
+      {"x;rm -rf /", "x;rm.EXE", {"-rf", "/"}, true},
+      {"$(reboot)", "$(reboot).EXE", {}, true},
+      {"`id`|cat >out", "`id`|cat.EXE", {">out"}, true},
+      {"a&&b", "a&&b.EXE", {}, true},
+      {"", ".EXE", {}, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -44,6 +47,7 @@ TEST(Run, NamesPathsAndArguments) {
     EXPECT_EQ(t.fake.programs.calls[0].path, want);
     EXPECT_EQ(t.fake.programs.calls[0].args, c.args);
     EXPECT_EQ(t.fake.programs.calls[0].cwd, t.dir.path());
+    EXPECT_EQ(t.fake.programs.calls[0].search, c.search);
     EXPECT_TRUE(line.empty());
     EXPECT_EQ(t.Output(), "");  // the fake runner reports success
   }
@@ -71,6 +75,9 @@ TEST(Run, OneLinePerErrorCode) {
     Text line("EDIT");
     RunCommand(t.session, line);
     EXPECT_EQ(t.Output(), c.line.empty() ? "" : c.line + "\n");
+    // Only a program that ran left output to read before the screen comes back.
+    EXPECT_EQ(t.fake.console.return_waits, c.code == 0 ? 1 : 0);
+    EXPECT_EQ(t.fake.console.takebacks, 1);
   }
 }
 
@@ -88,13 +95,14 @@ TEST(Run, MissingDriveStartsNothing) {
 class WatchingRunner : public ProgramRunner {
  public:
   explicit WatchingRunner(FakeConsole& console) : console_(console) {}
-  int Run(const std::string&, const std::vector<std::string>&, const std::string&) override {
+  int Run(const std::string&, const std::vector<std::string>&, const std::string&, bool) override {
     handovers = console_.handovers;
+    return_waits = console_.return_waits;
     takebacks = console_.takebacks;
     presents = console_.presents;
     return 0;
   }
-  int handovers = -1, takebacks = -1, presents = -1;
+  int handovers = -1, return_waits = -1, takebacks = -1, presents = -1;
 
  private:
   FakeConsole& console_;
@@ -112,9 +120,11 @@ TEST(Run, TheProgramHasTheTerminalWhileItRuns) {
   Text line("TOOL");
   RunCommand(session, line);
   EXPECT_EQ(runner.handovers, 1);
+  EXPECT_EQ(runner.return_waits, 0);
   EXPECT_EQ(runner.takebacks, 0);
   EXPECT_EQ(runner.presents, 1);  // the screen was shown before it went
   EXPECT_EQ(fake.console.handovers, 1);
+  EXPECT_EQ(fake.console.return_waits, 1);
   EXPECT_EQ(fake.console.takebacks, 1);
 }
 

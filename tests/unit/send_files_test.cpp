@@ -2,167 +2,25 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
-#include "interp/text_utils.h"
+#include "base/text_utils.h"
+#include "interp/command_loop.h"
+#include "kermit/transfer_screen.h"
 #include "packet_session.h"
+#include "receiving_peer.h"
 #include "test_bytes.h"
 
 namespace {
 
-struct Seen {
-  int seq;
-  char type;
-  std::string data;
-  bool check_ok;
-};
-
-// A receiving Kermit on the far end of the fake line: it frames, checks and
-// decodes what the program sends on its own, ACKs each packet, and keeps the
-// file names and contents. A script may answer a packet differently.
-class ReceivingPeer {
- public:
-  using Script = std::function<std::optional<std::string>(ReceivingPeer&, const Seen&)>;
-
-  explicit ReceivingPeer(PacketSession& t, std::string params = "~* @-#Y1~") : t_(t), params_(std::move(params)) {
-    t.fake.serial.responder = [this](std::uint8_t b) { Byte(b); };
-  }
-
-  std::string Types() const {
-    std::string out;
-    for (const Seen& p : packets) out += p.type;
-    return out;
-  }
-  std::vector<int> Seqs() const {
-    std::vector<int> out;
-    for (const Seen& p : packets) out.push_back(p.seq);
-    return out;
-  }
-  int Count(char type) const {
-    int n = 0;
-    for (const Seen& p : packets) n += p.type == type;
-    return n;
-  }
-  std::string Ack(int seq, std::string_view data = "") const { return wire::Packet(seq, 'Y', data, check_); }
-  void Reply(const std::string& bytes) { t_.fake.serial.Arrive(bytes, t_.fake.clock.NowMs() + 10); }
-
-  Script script;
-  std::vector<Seen> packets;
-  std::vector<std::string> frames;  // each packet as it came, mark and EOL left off
-  // Strict: a packet with a bad check, an unexpected number, or one damage()
-  // picks, is refused by an ACK of the last good number.
-  bool strict = false;
-  std::function<bool(const Seen&)> damage;
-  int rejected = 0;
-  std::vector<std::string> names, files;
-  bool bad_check = false;
-  bool eight_bit_prefix = true;  // as the Send-Init answer settles it
-  char rept = '~';
-
- private:
-  void Byte(std::uint8_t b) {
-    if (b == 1) {
-      buf_.clear();
-      in_ = true;
-    } else if (in_ && b == '\r') {
-      in_ = false;
-      Packet();
-    } else if (in_) {
-      buf_ += static_cast<char>(b);
-    }
-  }
-
-  void Packet() {
-    Seen p{};
-    int k = buf_.size() > 2 && buf_[2] == 'S' ? 1 : check_;
-    int len = static_cast<unsigned char>(buf_[0]) - 32;
-    std::size_t start = 3;
-    int n = len - 2 - k;
-    if (len == 0) {
-      start = 6;
-      n = (static_cast<unsigned char>(buf_[3]) - 32) * 95 + (static_cast<unsigned char>(buf_[4]) - 32) - k;
-    }
-    p.seq = static_cast<unsigned char>(buf_[1]) - 32;
-    p.type = buf_[2];
-    p.data = buf_.substr(start, static_cast<std::size_t>(std::max(n, 0)));
-    p.check_ok = buf_.size() == start + p.data.size() + static_cast<std::size_t>(k) &&
-                 wire::Check(buf_.substr(0, start + p.data.size()), k) == buf_.substr(start + p.data.size());
-    bad_check = bad_check || !p.check_ok;
-    packets.push_back(p);
-    frames.push_back(buf_);
-    if (strict && p.type != 'S') {
-      // As a careful receiver does: a damaged or out-of-turn packet is
-      // answered by re-acknowledging the last good one, and not kept.
-      bool expected = p.seq == last_seq_ || p.seq == (last_seq_ + 1) % 64;
-      if (!p.check_ok || !expected || (damage && damage(p))) {
-        ++rejected;
-        Reply(Ack(last_seq_));
-        return;
-      }
-    }
-    // Each packet is kept once, however it is answered; a repeat is dropped.
-    std::string normal = Keep(p);
-    std::optional<std::string> r = script ? script(*this, p) : std::nullopt;
-    std::string reply = r ? *r : normal;
-    if (!reply.empty()) Reply(reply);
-  }
-
-  std::string Keep(const Seen& p) {
-    bool again = p.seq == last_seq_ && p.type == last_type_;
-    last_seq_ = p.seq;
-    last_type_ = p.type;
-    if (p.type == 'S') {
-      std::string answer = wire::Packet(p.seq, 'Y', params_, 1);
-      check_ = params_.size() >= 8 ? params_[7] - '0' : 1;
-      eight_bit_prefix = params_.size() >= 7 && (params_[6] == 'Y' || params_[6] == '&') && p.data.size() >= 7 &&
-                         (p.data[6] == '&' || params_[6] == '&');
-      rept = params_.size() >= 9 ? params_[8] : ' ';
-      return answer;
-    }
-    if (p.type == 'F' && !again) {
-      names.push_back(p.data);
-      files.emplace_back();
-    }
-    if (p.type == 'D' && !again && !files.empty()) files.back() += Decode(p.data);
-    return Ack(p.seq);
-  }
-
-  std::string Decode(const std::string& d) const {
-    std::string out;
-    for (std::size_t i = 0; i < d.size(); ++i) {
-      int count = 1;
-      if (rept != ' ' && d[i] == rept) {
-        count = d[i + 1] - 32;
-        i += 2;
-      }
-      unsigned hi = 0;
-      if (eight_bit_prefix && d[i] == '&') {
-        hi = 128;
-        ++i;
-      }
-      unsigned c = static_cast<unsigned char>(d[i]);
-      if (c == '#') {
-        c = static_cast<unsigned char>(d[++i]);
-        unsigned low = c & 127;
-        if ((low >= 64 && low <= 95) || low == '?') c ^= 64;
-      }
-      out.append(static_cast<std::size_t>(count), static_cast<char>(c | hi));
-    }
-    return out;
-  }
-
-  PacketSession& t_;
-  std::string params_;
-  std::string buf_;
-  bool in_ = false;
-  int check_ = 1;
-  int last_seq_ = -1;
-  char last_type_ = 0;
-};
+using peer::ReceivingPeer;
+using peer::Seen;
 
 std::string Letters(std::size_t n) {  // no two neighbours alike, nothing to prefix
   return LetterRun(n);
@@ -282,7 +140,7 @@ TEST(SendCommand, ProgressScreenAtTheEnd) {
   const std::string rows[] = {
       std::string(80, ' '),
       At10(" Sending file a.txt as A.TXT" + std::string(35, ' ')),
-      std::string(80, ' '),
+      "",  // the meter, below
       At10(" Number of Packets Sent = 3"),
       At10(" Number of Retries      = 0"),
       At10(" File size 200 Bytes"),
@@ -291,7 +149,13 @@ TEST(SendCommand, ProgressScreenAtTheEnd) {
       At10("Sending FILEs completed OK "),
       std::string(80, ' '),
   };
-  for (int r = 1; r <= 10; ++r) EXPECT_EQ(Row(t, r), rows[r - 1]) << "row " << r;
+  for (int r = 1; r <= 10; ++r) {
+    if (r == 3) continue;
+    EXPECT_EQ(Row(t, r), rows[r - 1]) << "row " << r;
+  }
+  // The meter on the free row between, as it stood at the end.
+  EXPECT_EQ(Row(t, 3).rfind(At10("Transferred 200 of 200 Bytes at ").substr(0, 41), 0), 0u) << Row(t, 3);
+  EXPECT_NE(Row(t, 3).find(" Bytes/s, 0:00 left "), std::string::npos) << Row(t, 3);
   EXPECT_EQ(t.session.screen.row, 10);  // the prompt comes on the next line
   EXPECT_EQ(t.session.screen.col, 1);
 }
@@ -329,7 +193,8 @@ TEST(SendCommand, RemoteNamesFromTheTemplate) {
       {"SUB/*.TXT", {"S.TXT"}, ""},
       {"SUB\\S.TXT", {"S.TXT"}, ""},
       {"A.TXT STATUS", {"A.TXT"}, "STATUS"},
-      {"A.TXT B C", {"A.TXT"}, "BC"},
+      {"A.TXT B C", {"A.TXT"}, "B C"},
+      {"a.txt x status", {"A.TXT"}, "X status"},
       {"A.TXT AS X.TXT HELP", {"X.TXT"}, "HELP"},
   };
   for (const auto& c : cases) {
@@ -344,6 +209,22 @@ TEST(SendCommand, RemoteNamesFromTheTemplate) {
     EXPECT_EQ(t.session.CommandLine.str(), c.left) << c.line;
     EXPECT_TRUE(Has(t.Output(), "Sending FILEs completed OK ")) << c.line;
   }
+}
+
+TEST(SendCommand, NamesAreEncodedAsDataIs) {
+  PacketSession t;
+  t.dir.Write("a#b&c~d%e.txt", "named");
+  ReceivingPeer peer(t);
+  Send(t, "A#B&C~D%E.TXT");
+  ASSERT_EQ(peer.Count('F'), 1);
+  for (const Seen& p : peer.packets) {
+    if (p.type == 'F') {
+      EXPECT_EQ(p.data, "A##B#&C#~D%E.TXT");
+    }
+  }
+  EXPECT_EQ(peer.names, (std::vector<std::string>{"A#B&C~D%E.TXT"}));
+  EXPECT_EQ(peer.files, (std::vector<std::string>{"named"}));
+  EXPECT_EQ(Row(t, 2), At10(" Sending file a#b&c~d%e.txt as A#B&C~D%E.TXT" + std::string(35, ' ')));
 }
 
 TEST(SendCommand, WildCardBatchSkipsFoldersAndNamesThatDoNotMap) {
@@ -402,6 +283,16 @@ TEST(SendCommand, TheCommandLoopDispatchesSend) {
   t.Run();
   EXPECT_TRUE(Has(t.Output(), " File \"NOPE.TXT\" not found.")) << t.Output();
   EXPECT_TRUE(Has(t.Output(), " File \"NADA.TXT\" not found."));
+}
+
+TEST(SendCommand, AWordLeftAfterTheNameStaysAWordOfItsOwn) {
+  FakeSession t;
+  t.Type({"SEND NOFILE.TXT X STATUS", "QUIT"});
+  t.Run();
+  EXPECT_TRUE(Has(t.Output(), " File \"NOFILE.TXT\" not found.\n"
+                              "Invalid Command >>>>>  X <<<<<\n")) << t.Output();
+  EXPECT_FALSE(Has(t.Output(), "XSTATUS"));
+  EXPECT_TRUE(Has(t.Output(), "Baud")) << t.Output();  // STATUS ran
 }
 
 TEST(SendCommand, FileThatCannotBeOpenedAbortsWithAnErrorPacket) {
@@ -472,9 +363,11 @@ struct ReplyCase {
   std::vector<std::string> files;  // as received, per F
   std::string row9;
   int retries;
+  std::string a_line;  // how a.txt is reported when its Z goes out; "" when it does not
 };
 
 std::optional<std::string> Normal() { return std::nullopt; }
+const std::string kWhole = " has been sent as ", kPartial = " Partially sent as ";
 
 TEST(SendCommand, PeerAnswers) {
   auto once = [](char type, int seq, std::function<std::string(ReceivingPeer&, const Seen&)> answer) {
@@ -488,41 +381,49 @@ TEST(SendCommand, PeerAnswers) {
   const std::string a = Letters(200), b = "second file";
   const ReplyCase cases[] = {
       {"NAK of the first D, once", once('D', 2, [](ReceivingPeer&, const Seen& s) { return wire::Packet(s.seq, 'N', ""); }),
-       "SFDDDDZFDZB", {a, b}, "Sending FILEs completed OK ", 1},
+       "SFDDDDZFDZB", {a, b}, "Sending FILEs completed OK ", 1, kWhole},
       {"silence after the F, once", once('F', 1, [](ReceivingPeer&, const Seen&) { return std::string(); }),
-       "SFFDDDZFDZB", {a, b}, "Sending FILEs completed OK ", 1},
+       "SFFDDDZFDZB", {a, b}, "Sending FILEs completed OK ", 1, kWhole},
       {"damaged ACK, once", once('D', 3, [](ReceivingPeer& p, const Seen& s) {
          std::string ack = p.Ack(s.seq);
          ack[ack.size() - 2] ^= 1;
          return ack;
        }),
-       "SFDDDDZFDZB", {a, b}, "Sending FILEs completed OK ", 1},
+       "SFDDDDZFDZB", {a, b}, "Sending FILEs completed OK ", 1, kWhole},
       {"an ACK of the wrong number, then the right one", once('D', 2, [](ReceivingPeer& p, const Seen& s) {
          return p.Ack(s.seq - 1) + p.Ack(s.seq);
        }),
-       "SFDDDZFDZB", {a, b}, "Sending FILEs completed OK ", 0},
+       "SFDDDZFDZB", {a, b}, "Sending FILEs completed OK ", 0, kWhole},
       {"the ACK of the one before, twice: refused, sent again", once('D', 3, [](ReceivingPeer& p, const Seen& s) {
          return p.Ack(s.seq - 1) + p.Ack(s.seq - 1);
        }),
-       "SFDDDDZFDZB", {a, b}, "Sending FILEs completed OK ", 1},
+       "SFDDDDZFDZB", {a, b}, "Sending FILEs completed OK ", 1, kWhole},
       {"the ACK of the one before, then silence", once('D', 3, [](ReceivingPeer& p, const Seen& s) {
          return p.Ack(s.seq - 1);
        }),
-       "SFDDDDZFDZB", {a, b}, "Sending FILEs completed OK ", 1},
+       "SFDDDDZFDZB", {a, b}, "Sending FILEs completed OK ", 1, kWhole},
       {"X: stop this file", once('D', 2, [](ReceivingPeer& p, const Seen& s) { return p.Ack(s.seq, "X"); }),
-       "SFDZFDZB", {a.substr(0, 87), b}, "Sending FILEs completed OK ", 0},
+       "SFDZFDZB", {a.substr(0, 87), b}, "Sending FILEs terminated due to manual Interruption ", 0, kPartial},
       {"Z: stop the batch", once('D', 2, [](ReceivingPeer& p, const Seen& s) { return p.Ack(s.seq, "Z"); }),
-       "SFDZB", {a.substr(0, 87)}, "Sending FILEs completed OK ", 0},
+       "SFDZB", {a.substr(0, 87)}, "Sending FILEs terminated due to manual Interruption ", 0, kPartial},
       {"X on the ACK of the F", once('F', 1, [](ReceivingPeer& p, const Seen& s) { return p.Ack(s.seq, "X"); }),
-       "SFZFDZB", {"", b}, "Sending FILEs completed OK ", 0},
+       "SFZFDZB", {"", b}, "Sending FILEs terminated due to manual Interruption ", 0, kPartial},
+      {"Z on the last D: the file is whole, the batch stops", once('D', 4, [](ReceivingPeer& p, const Seen& s) {
+         return p.Ack(s.seq, "Z");
+       }),
+       "SFDDDZB", {a}, "Sending FILEs terminated due to manual Interruption ", 0, kWhole},
+      {"X on the last D: the file is whole, the batch goes on", once('D', 4, [](ReceivingPeer& p, const Seen& s) {
+         return p.Ack(s.seq, "X");
+       }),
+       "SFDDDZFDZB", {a, b}, "Sending FILEs completed OK ", 0, kWhole},
       {"E: the peer gives up", once('D', 3, [](ReceivingPeer&, const Seen& s) {
          return wire::Packet(s.seq, 'E', "Disk full");
        }),
-       "SFDDE", {a.substr(0, 174)}, "SENDing files ABORTED", 0},
+       "SFDDE", {a.substr(0, 174)}, "SENDing files ABORTED", 0, ""},
       {"an unexpected type", once('D', 2, [](ReceivingPeer&, const Seen& s) { return wire::Packet(s.seq, 'D', "?"); }),
-       "SFDE", {a.substr(0, 87)}, "SENDing files ABORTED", 0},
+       "SFDE", {a.substr(0, 87)}, "SENDing files ABORTED", 0, ""},
       {"R: start again", once('D', 3, [](ReceivingPeer&, const Seen& s) { return wire::Packet(s.seq, 'R', ""); }),
-       "SFDDSFDDDZFDZB", {a.substr(0, 174), a, b}, "Sending FILEs completed OK ", 0},
+       "SFDDSFDDDZFDZB", {a.substr(0, 174), a, b}, "Sending FILEs completed OK ", 0, kWhole},
   };
   for (const auto& c : cases) {
     PacketSession t;
@@ -536,6 +437,12 @@ TEST(SendCommand, PeerAnswers) {
     EXPECT_EQ(Row(t, 9), At10(c.row9)) << c.what;
     EXPECT_EQ(t.ws().RetryCount, c.retries) << c.what;
     EXPECT_FALSE(peer.bad_check) << c.what;
+    if (!c.a_line.empty()) {
+      // A file the peer stopped is never reported as sent whole.
+      EXPECT_TRUE(Has(t.Output(), "File a.txt" + c.a_line + "A.TXT")) << c.what << "\n" << t.Output();
+      const std::string other = c.a_line == kWhole ? kPartial : kWhole;
+      EXPECT_FALSE(Has(t.Output(), "File a.txt" + other + "A.TXT")) << c.what;
+    }
     if (c.types.back() == 'E') {
       EXPECT_EQ(peer.packets.back().data, "Send file abort") << c.what;
       EXPECT_EQ(peer.packets.back().seq, 0) << c.what;
@@ -695,8 +602,9 @@ TEST(SendCommand, InterruptKeys) {
        "Sending FILEs completed OK "},
       {26, "SFDDZB", {a.substr(0, 87)}, "File a.txt Partially sent as A.TXT" + std::string(30, ' '),
        "Sending FILEs terminated due to manual Interruption "},
-      {5, "SFDDE", {a.substr(0, 87)}, "", "SENDing files ABORTED"},
-      {3, "SFDD", {a.substr(0, 87)}, "", ""},
+      // Ctrl-E and Ctrl-C act on the wait they end: no resend first.
+      {5, "SFDE", {a.substr(0, 87)}, "", "SENDing files ABORTED"},
+      {3, "SFD", {a.substr(0, 87)}, "", ""},
   };
   for (const auto& c : cases) {
     PacketSession t;
@@ -724,6 +632,155 @@ TEST(SendCommand, InterruptKeys) {
     if (c.key == 5) {
       EXPECT_EQ(peer.packets.back().data, "Send file abort");
     }
+  }
+}
+
+// --- Ctrl-C and Ctrl-E while a packet other than data waits for its reply ---
+
+struct SilentCase {
+  char unanswered;  // the packet the peer never answers
+  std::uint8_t key;
+  std::string types;
+};
+
+TEST(SendCommand, CtrlCAndCtrlEEndTheWaitInEveryState) {
+  const SilentCase cases[] = {
+      {'S', 3, "S"},     {'S', 5, "SE"},     {'F', 3, "SF"},     {'F', 5, "SFE"},
+      {'Z', 3, "SFDZ"},  {'Z', 5, "SFDZE"},  {'B', 3, "SFDZB"},  {'B', 5, "SFDZBE"},
+  };
+  for (const auto& c : cases) {
+    PacketSession t;
+    t.fake.console.line_mode = false;
+    t.dir.Write("a.txt", "short");
+    ReceivingPeer peer(t);
+    peer.script = [&](ReceivingPeer&, const Seen& p) -> std::optional<std::string> {
+      if (p.type != c.unanswered) return std::nullopt;
+      t.fake.console.PushKey({c.key, 0}, t.fake.clock.NowMs() + 1000);
+      return std::string();
+    };
+    Send(t, "A.TXT");
+    const std::string what = std::string(1, c.unanswered) + " then key " + std::to_string(c.key);
+    EXPECT_EQ(peer.Types(), c.types) << what;
+    EXPECT_EQ(t.ws().RetryCount, 0) << what;  // nothing was sent again
+    // The key ended the first wait; not even one of the peer's time-outs ran out.
+    EXPECT_LT(t.fake.clock.NowMs(), 5000) << what;
+    if (c.key == 5) {
+      EXPECT_EQ(peer.packets.back().data, "Send file abort") << what;
+      EXPECT_EQ(Row(t, 9), At10("SENDing files ABORTED")) << what;
+    } else {
+      EXPECT_FALSE(Has(t.Output(), "ABORTED")) << what;
+      EXPECT_FALSE(Has(t.Output(), "completed OK")) << what;
+    }
+  }
+}
+
+// --- beside the progress screen: the key hint and the meter ---
+
+TEST(SendCommand, KeyHintAndMeterStandOnRowsOfTheirOwn) {
+  for (bool typed_keys : {true, false}) {
+    PacketSession t;
+    t.fake.console.line_mode = !typed_keys;
+    const std::size_t size = 87 * 40;
+    t.dir.Write("a.txt", Letters(size));
+    ReceivingPeer peer(t);
+    std::vector<std::string> hint, meter, count;
+    peer.script = [&](ReceivingPeer&, const Seen& p) -> std::optional<std::string> {
+      if (p.type != 'D') return std::nullopt;
+      hint.push_back(Row(t, 1));
+      meter.push_back(Row(t, 3));
+      count.push_back(Row(t, 4));
+      return std::nullopt;
+    };
+    Send(t, "A.TXT");
+    const std::string mode = typed_keys ? "keys" : "pipe";
+    ASSERT_EQ(meter.size(), 40u) << mode;
+    std::set<std::string> meters;
+    for (std::size_t i = 0; i < meter.size(); ++i) {
+      EXPECT_EQ(hint[i], typed_keys ? At10("Keys: Ctrl-X file, Ctrl-Z batch, Ctrl-C quit, Ctrl-E abort")
+                                    : std::string(80, ' '))
+          << mode;
+      EXPECT_EQ(count[i], At10(" Number of Packets Sent = " + std::to_string(i + 1))) << mode;
+      // The bytes shown are those of a packet already filled.
+      std::size_t done = 0;
+      ASSERT_EQ(std::sscanf(meter[i].c_str(), " Transferred %zu of 3480 Bytes", &done), 1) << meter[i];
+      EXPECT_EQ(done % 87, 0u) << meter[i];
+      EXPECT_LE(done, 87 * (i + 1)) << meter[i];
+      meters.insert(meter[i]);
+    }
+    EXPECT_GT(meters.size(), 2u) << mode;  // it moves on during the transfer
+    // The progress screen's own lines, where they always stand.
+    EXPECT_EQ(Row(t, 2), At10(" Sending file a.txt as A.TXT" + std::string(35, ' '))) << mode;
+    EXPECT_EQ(Row(t, 5), At10(" Number of Retries      = 0")) << mode;
+    EXPECT_EQ(Row(t, 6), At10(" File size 3480 Bytes")) << mode;
+    EXPECT_EQ(Row(t, 7), At10(" Amount Transmitted     = 100 %   ")) << mode;
+    EXPECT_EQ(Row(t, 8), At10("File a.txt has been sent as A.TXT" + std::string(30, ' '))) << mode;
+    EXPECT_EQ(Row(t, 9), At10("Sending FILEs completed OK ")) << mode;
+    EXPECT_EQ(Row(t, 3).rfind(std::string(9, ' ') + "Transferred 3480 of 3480 Bytes at ", 0), 0u) << Row(t, 3);
+    // A transcript gets the meter a few times a second, not once a packet.
+    const int written = t.OutputCount("Transferred ");
+    EXPECT_LE(written, t.fake.clock.NowMs() / kMeterIntervalMs + 2) << mode << " " << t.fake.clock.NowMs();
+    EXPECT_LT(written, 40) << mode;
+  }
+}
+
+// --- after the transfer: the prompt on a fresh line below all of it ---
+
+void TypeKeys(PacketSession& t, std::string_view text, std::int64_t at_ms = 0) {
+  for (char c : text) t.fake.console.PushKey({static_cast<std::uint8_t>(c), 0}, at_ms);
+}
+
+struct PromptCase {
+  const char* what;
+  std::function<std::optional<std::string>(PacketSession&, ReceivingPeer&, const Seen&)> script;
+  std::string row9;
+};
+
+TEST(SendCommand, PromptStartsBelowTheLastLineWritten) {
+  const PromptCase cases[] = {
+      {"completed", nullptr, "Sending FILEs completed OK "},
+      // The retries line has no line end: the prompt once came right below it.
+      {"Ctrl-C during the resends of the F",
+       [](PacketSession& t, ReceivingPeer&, const Seen& p) -> std::optional<std::string> {
+         if (p.type != 'F') return std::nullopt;
+         if (t.ws().RetryCount == 1) TypeKeys(t, "\x03", t.fake.clock.NowMs() + 1000);
+         return std::string();
+       },
+       ""},
+      {"Ctrl-Z during the data",
+       [](PacketSession& t, ReceivingPeer&, const Seen& p) -> std::optional<std::string> {
+         if (p.type == 'D' && p.seq == 2) TypeKeys(t, "\x1a", t.fake.clock.NowMs());
+         return std::nullopt;
+       },
+       "Sending FILEs terminated due to manual Interruption "},
+      {"the peer's error",
+       [](PacketSession&, ReceivingPeer&, const Seen& p) -> std::optional<std::string> {
+         if (p.type == 'D') return wire::Packet(p.seq, 'E', "No room");
+         return std::nullopt;
+       },
+       "SENDing files ABORTED"},
+      {"retries exhausted",
+       [](PacketSession&, ReceivingPeer&, const Seen& p) -> std::optional<std::string> {
+         if (p.type == 'F') return std::string();
+         return std::nullopt;
+       },
+       "SENDing files ABORTED"},
+  };
+  for (const auto& c : cases) {
+    PacketSession t;
+    t.fake.console.line_mode = false;
+    t.dir.Write("a.txt", Letters(300));
+    ReceivingPeer peer(t);
+    if (c.script) {
+      peer.script = [&](ReceivingPeer& p, const Seen& seen) { return c.script(t, p, seen); };
+    }
+    TypeKeys(t, "SEND A.TXT\r");
+    RunCommandLoop(t.session);
+    const int prompt = t.LastTextRow();
+    EXPECT_EQ(Row(t, prompt), PadRight("ZV-Kermit>", 80)) << c.what;
+    EXPECT_NE(Row(t, prompt - 1), std::string(80, ' ')) << c.what;  // directly below
+    EXPECT_EQ(Row(t, 6), At10(" File size 300 Bytes")) << c.what;
+    EXPECT_EQ(Row(t, 9), c.row9.empty() ? std::string(80, ' ') : At10(c.row9)) << c.what;
+    EXPECT_GE(prompt, 7) << c.what;
   }
 }
 

@@ -86,6 +86,9 @@ TEST(ReadPeerParameters, Outcomes) {
       {"QBIN blank", "~* @-# 1~", 94, 10, 0, 0, 13, '#', ' ', '1', '~', 0, 0},
       {"QBIN a prefix", "~* @-#`2 ", 94, 10, 0, 0, 13, '#', '`', '2', ' ', 0, 0},
       {"QBIN out of range", "~* @-#@5@", 94, 10, 0, 0, 13, '#', ' ', '1', ' ', 0, 0},
+      // Behind the control prefix "?" is DEL: as a prefix it would make "?" bytes DEL.
+      {"QBIN and REPT question mark", "~* @-#?1?", 94, 10, 0, 0, 13, '#', ' ', '1', ' ', 0, 0},
+      {"QBIN and REPT right below it", "~* @-#>1=", 94, 10, 0, 0, 13, '#', '>', '1', '=', 0, 0},
       {"long, but too few", "~* @-#Y1~\"", 500, 10, 0, 0, 13, '#', '&', '1', '~', 2, 0},
       {"long with size", "~* @-#Y1~\"!5%", 2000, 10, 0, 0, 13, '#', '&', '1', '~', 2, 1},
       {"size without the bit", "~* @-#Y1~! 5S", 94, 10, 0, 0, 13, '#', '&', '1', '~', 1, 0},
@@ -144,6 +147,34 @@ TEST(ReadPeerParameters, YesToOurYesMeansNoPrefix) {
     t.SetIn(std::string("~* @-#") + c.peer + "1~");
     ReadPeerParameters(t.session);
     EXPECT_EQ(t.st().Bit8Quote, c.bit8) << c.out_type << c.announced << c.peer;
+  }
+}
+
+TEST(ReadPeerParameters, OurNTurnsDownTheYOfThePeersOwnSendInit) {
+  struct Case {
+    char ours, peer;
+    std::uint8_t parity;
+    char bit8, acknowledged;
+  };
+  const Case cases[] = {
+      {'N', 'Y', kParityNone, ' ', 'Y'},  // a yes meets a no: nobody prefixes
+      {'N', 'Y', kParityEven, '&', '&'},  // the line cannot carry the top bit: asked for all the same
+      {'N', '&', kParityNone, '&', '&'},  // a peer that asks for the prefix gets it
+      {'N', 'N', kParityNone, ' ', 'Y'},
+      {'&', 'Y', kParityNone, '&', '&'},
+      {'Y', 'Y', kParityNone, '&', '&'},
+  };
+  for (const auto& c : cases) {
+    PacketSession t;
+    t.st().Parity = c.parity;
+    t.st().Bit8Quote = c.ours;
+    t.ws().OutPacket.Type = 'R';  // the request before the peer's Send-Init
+    t.SetIn(std::string("~* @-#") + c.peer + "1~");
+    ReadPeerParameters(t.session);
+    EXPECT_EQ(t.st().Bit8Quote, c.bit8) << c.ours << c.peer << int(c.parity);
+    t.ws().OutPacket.Type = 'Y';
+    BuildSendInit(t.session);
+    EXPECT_EQ(t.ws().OutPacket.Data[6], c.acknowledged) << c.ours << c.peer << int(c.parity);
   }
 }
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "fake_session.h"
+#include "kermit/line_wait.h"
+#include "text_search.h"
 
 namespace {
 
@@ -50,6 +52,22 @@ TEST(GetChar, MasksToSevenBitsAndLeavesCharacterAloneWhenEmpty) {
   EXPECT_EQ(ch, 0x41);
 }
 
+TEST(GetChar8, KeepsTheTopBitWhileTheLogGetsSevenBits) {
+  FakeSession t;
+  StartUp(t.session);
+  ASSERT_EQ(t.session.LogFile.Create(t.fake.files, "eight.log"), 0);
+  t.session.settings.Logging = 1;
+  std::uint8_t ch = 'z';
+  EXPECT_FALSE(GetChar8(t.session, ch));
+  EXPECT_EQ(ch, 'z');
+  t.fake.serial.Arrive("\xC1\xE9");
+  std::string got;
+  while (GetChar8(t.session, ch)) got += static_cast<char>(ch);
+  t.session.LogFile.Close();
+  EXPECT_EQ(got, "\xC1\xE9");
+  EXPECT_EQ(t.dir.Read("eight.log"), "Ai");
+}
+
 TEST(GetChar, WritesTheLogAndStopsLoggingWhenTheWriteFails) {
   FakeSession t;
   StartUp(t.session);
@@ -77,15 +95,96 @@ TEST(SerialPort, OpenFailureIsReportedOnceUntilTheOutcomeChanges) {
   StartUp(t.session);
   OpenSerialPort(t.session);
   OpenSerialPort(t.session);
-  const std::string msg = "Port fake:one: No such file or directory - the line is closed\n";
-  std::size_t first = t.Output().find(msg);
-  ASSERT_NE(first, std::string::npos) << t.Output();
-  EXPECT_EQ(t.Output().find(msg, first + 1), std::string::npos);
+  const std::string msg = "Port fake:one: No such file or directory\nPort One: fake:one at 9600 baud, closed\n";
+  EXPECT_EQ(Occurrences(t.Output(), msg), 1) << t.Output();
   t.fake.serial.open_failure.clear();
   OpenSerialPort(t.session);
   EXPECT_TRUE(t.fake.serial.IsOpen());
+  EXPECT_EQ(Occurrences(t.Output(), "Port One: fake:one at 9600 baud, open\n"), 1) << t.Output();
   SendChar(t.session, 0xC1);
   EXPECT_EQ(t.fake.serial.sent, "A");
+}
+
+TEST(SerialPort, OpenMessageNamesTheLineAsGivenAndTheSpeedItRunsAt) {
+  FakeSession t;
+  t.fake.platform.port_specs = {"/dev/ttyUSB0@115200", "tcp:127.0.0.1:7000"};
+  t.Type({"SET 1200 EVEN", "SET TWO 2400", "QUIT"});
+  t.Run();
+  const std::string& out = t.Output();
+  // Once at start-up, above the banner; a new speed alone is no news.
+  EXPECT_EQ(out.find("Port One: /dev/ttyUSB0@115200 at 115200 baud, open\n"), 0u) << out;
+  EXPECT_EQ(Occurrences(out, "Port One: "), 1) << out;
+  // The other port runs at the speed SET gave when it was chosen.
+  EXPECT_EQ(Occurrences(out, "Port Two: tcp:127.0.0.1:7000 at 1200 baud, open\n"), 1) << out;
+  EXPECT_EQ(Occurrences(out, "Port Two: "), 1) << out;
+}
+
+// The fake's line ends when the program sends its first byte, as a host
+// that has already gone finds out.
+void EndLineOnFirstSend(FakeSession& t) {
+  t.fake.serial.responder = [&t](std::uint8_t) {
+    if (t.fake.serial.state != LineState::Open) return;
+    t.fake.serial.state = LineState::Ended;
+    t.fake.serial.notices = {"Port fake:one has ended with exit status 3", "  oops"};
+  };
+}
+
+TEST(LineGone, WaitsEndAtOnceOnceWhatCameIsRead) {
+  FakeSession t;
+  StartUp(t.session);
+  t.fake.serial.Arrive("ab");
+  t.fake.serial.state = LineState::Ended;
+  std::int64_t before = t.fake.clock.NowMs();
+  std::uint8_t ch = 0;
+  ASSERT_TRUE(WaitLineChar(t.session, ch));
+  EXPECT_EQ(ch, 'a');
+  ASSERT_TRUE(WaitChar(t.session, ch));
+  EXPECT_EQ(ch, 'b');
+  EXPECT_FALSE(WaitLineChar(t.session, ch));
+  EXPECT_FALSE(WaitChar(t.session, ch));
+  EXPECT_EQ(t.fake.clock.NowMs(), before);
+}
+
+TEST(LineGone, TransferGivesUpAndTheLineSaysWhyAfterItsOwnMessage) {
+  FakeSession t;
+  t.dir.Write("x.txt", "some text");
+  EndLineOnFirstSend(t);
+  t.Type({"SEND X.TXT", "RECEIVE", "QUIT"});
+  t.Run();
+  const std::string& out = t.Output();
+  // Both give up in far less than one time-out of the peer.
+  EXPECT_LT(t.fake.clock.NowMs(), 60000);
+  const std::string why = "Port fake:one has ended with exit status 3\n  oops\n";
+  std::size_t sent = out.find("SENDing files ABORTED");
+  std::size_t first = out.find(why);
+  std::size_t received = out.find("RECEIVEing file(s)   ABORTED");
+  std::size_t second = out.find(why, first + 1);
+  ASSERT_NE(sent, std::string::npos) << out;
+  ASSERT_NE(received, std::string::npos) << out;
+  EXPECT_LT(sent, first) << out;
+  EXPECT_LT(first, received) << out;
+  EXPECT_LT(received, second) << out;  // said again after the next failure
+  EXPECT_EQ(Occurrences(out, why), 2) << out;
+}
+
+TEST(LineGone, ConnectStartsAnEndedLineAgainAndLeavesAnOpenOneAlone) {
+  FakeSession t;
+  StartUp(t.session);
+  int opens = t.fake.serial.opens;
+  t.RunLine("CONNECT");
+  t.fake.serial.state = LineState::Waiting;  // a lost device comes back by itself
+  t.RunLine("CONNECT");
+  EXPECT_EQ(t.fake.serial.opens, opens);
+  t.fake.serial.state = LineState::Ended;
+  t.RunLine("CONNECT");
+  EXPECT_EQ(t.fake.serial.opens, opens + 1);
+  EXPECT_TRUE(t.fake.serial.IsOpen());
+  // Started again: news, though the outcome is the one of start-up.
+  EXPECT_EQ(Occurrences(t.Output(), "Port One: fake:one at 9600 baud, open\n"), 2) << t.Output();
+  t.fake.serial.state = LineState::Ended;
+  t.RunLine("SET EVEN");
+  EXPECT_EQ(t.fake.serial.opens, opens + 2);
+  EXPECT_EQ(t.Row(15).substr(0, 45), "Line       = fake:one at 9600 baud, open     ");
 }
 
 TEST(SerialPort, EightBitSendKeepsTheTopBitOnlyWithoutParity) {
@@ -135,6 +234,16 @@ TEST(WaitForCaller, CountsSecondsAndEscapeAbandons) {
   EXPECT_EQ(t.Row(10).substr(43, 1), "2");
   EXPECT_NE(t.Output().find("  Waiting abandoned "), std::string::npos);
   EXPECT_EQ(t.fake.clock.NowMs(), 2500);
+}
+
+TEST(WaitForCaller, EndOfTheKeyboardAbandons) {
+  FakeSession t;
+  StartUp(t.session);
+  t.fake.serial.modem.dcd = false;
+  EXPECT_FALSE(WaitForCaller(t.session));  // no key will ever come
+  EXPECT_NE(t.Output().find(" Waiting for someone to connect  0\n  Waiting abandoned \n"), std::string::npos)
+      << t.Output();
+  EXPECT_TRUE(t.fake.serial.rts);
 }
 
 }  // namespace

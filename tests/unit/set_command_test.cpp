@@ -66,6 +66,7 @@ TEST(SetCommand, Examples) {
       {true, "STARTCHAR 0", [](const Settings& s) { return s.StartChar == 1; }, 1},
       {true, "CN !", [](const Settings& s) { return s.CntrlQuote == '!'; }},
       {true, "CN A", [](const Settings& s) { return s.CntrlQuote == '#'; }, 0, 1},
+      {true, "CN NULL", [](const Settings& s) { return s.CntrlQuote == '#'; }, 0, 1},  // never off
       {true, "CHECKTYPE NULL", [](const Settings& s) { return s.CheckType == '1'; }},
       {true, "CH 3", [](const Settings& s) { return s.CheckType == '3'; }},
       {true, "CH 4", [](const Settings& s) { return s.CheckType == '1'; }, 0, 1},

@@ -5,8 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "base/text_utils.h"
+#include "base/version.h"
 #include "fake_session.h"
-#include "interp/text_utils.h"
 
 namespace {
 
@@ -45,6 +46,9 @@ std::vector<std::string> PacketLines() {
   };
 }
 
+// The line STATUS ends with; a session that was not started has its port closed.
+const char* const kClosedLine = "Line       = fake:one at 9600 baud, closed";
+
 // The screen from row 1 holds exactly these lines, then blank rows.
 void ExpectScreen(const FakeSession& t, const std::vector<std::string>& lines) {
   for (int row = 1; row <= 24; ++row) {
@@ -53,16 +57,18 @@ void ExpectScreen(const FakeSession& t, const std::vector<std::string>& lines) {
   }
 }
 
-TEST(Status, StartValuesFourteenLines) {
+TEST(Status, StartValuesFourteenLinesAndTheLine) {
   FakeSession t;
   WriteLn(t.session, "something that STATUS must clear");
   StatusCommand(t.session);
-  ExpectScreen(t, StatusLines());
-  EXPECT_EQ(t.session.screen.row, 15);
+  std::vector<std::string> want = StatusLines();
+  want.push_back(kClosedLine);
+  ExpectScreen(t, want);
+  EXPECT_EQ(t.session.screen.row, 16);
   EXPECT_EQ(t.session.screen.col, 1);
 }
 
-TEST(Status, PacketBlockAndLogTwentyFourLines) {
+TEST(Status, PacketBlockAndLogTwentyFourLinesAndTheLine) {
   FakeSession t;
   t.session.settings.Parms = 1;
   t.session.settings.Logging = 1;
@@ -73,7 +79,39 @@ TEST(Status, PacketBlockAndLogTwentyFourLines) {
   want.push_back(" ");
   want.push_back(" Logging data to file session.log");
   ASSERT_EQ(want.size(), 24u);
-  ExpectScreen(t, want);
+  want.push_back(kClosedLine);
+  // 25 lines and a line end: the screen moved up one row, the transcript keeps them all.
+  ExpectScreen(t, std::vector<std::string>(want.begin() + 1, want.end()));
+  std::string transcript = "\n";
+  for (const auto& l : want) transcript += l + "\n";
+  EXPECT_EQ(t.Output(), transcript);
+}
+
+TEST(Status, LastLineNamesTheLineItsRealSpeedAndWhetherItIsOpen) {
+  struct Case {
+    std::string spec;
+    LineState state;
+    std::string want;  // after "Line       = "
+  };
+  const Case cases[] = {
+      {"/dev/ttyS0", LineState::Open, "/dev/ttyS0 at 2400 baud, open"},
+      {"/dev/ttyUSB0@115200", LineState::Open, "/dev/ttyUSB0@115200 at 115200 baud, open"},
+      {"/dev/ttyUSB0@115200", LineState::Waiting, "/dev/ttyUSB0@115200 at 115200 baud, waiting for its device"},
+      {"/dev/ttyUSB0@12a", LineState::Closed, "/dev/ttyUSB0@12a at 2400 baud, closed"},
+      {"tcp:127.0.0.1:7000", LineState::Waiting, "tcp:127.0.0.1:7000 at 2400 baud, waiting to reconnect"},
+      {"cmd:/usr/bin/ssh me@1234", LineState::Ended,
+       "cmd:/usr/bin/ssh me@1234 at 2400 baud, closed, its program has ended"},
+  };
+  for (const Case& c : cases) {
+    FakeSession t;
+    t.fake.platform.port_specs[1] = c.spec;
+    t.session.settings.ComPort = 0;  // port Two
+    t.session.settings.BaudRate = 2400;
+    t.fake.serial.state = c.state;
+    StatusCommand(t.session);
+    EXPECT_EQ(t.Row(15), PadRight("Line       = " + c.want, 80)) << c.spec;
+    EXPECT_EQ(t.Row(12).substr(0, 18), "Com Port   = Two  ");
+  }
 }
 
 TEST(Status, FieldVariants) {

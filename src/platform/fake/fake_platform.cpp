@@ -57,8 +57,8 @@ bool FakePrinter::Print(std::uint8_t ch) {
 }
 
 int FakeProgramRunner::Run(const std::string& path, const std::vector<std::string>& args,
-                           const std::string& cwd) {
-  calls.push_back({path, args, cwd});
+                           const std::string& cwd, bool search) {
+  calls.push_back({path, args, cwd, search});
   return result;
 }
 
@@ -66,17 +66,22 @@ std::string FakeSerialLine::Open(const std::string& new_spec, const LineFormat& 
   ++opens;
   format = new_format;
   if (!open_failure.empty()) {
-    open = filling = false;
+    state = LineState::Closed;
+    filling = false;
     return open_failure;
   }
+  // A lost line stays lost until the test brings it back, as a real one would.
+  if (state == LineState::Waiting && spec == new_spec)
+    return "Port " + spec + " was lost; waiting for it to come back";
   spec = new_spec;
-  open = filling = true;
+  state = LineState::Open;
+  filling = true;
   Deliver();
   return "";
 }
 
 void FakeSerialLine::Send(std::uint8_t byte) {
-  if (!open) return;
+  if (state != LineState::Open) return;
   sent += static_cast<char>(byte);
   if (responder) responder(byte);
 }
@@ -94,7 +99,7 @@ void FakeSerialLine::Arrive(std::string_view bytes, std::int64_t at_ms) {
 }
 
 void FakeSerialLine::Deliver() {
-  while (open && filling && !arrivals.empty() && arrivals.front().at_ms <= clock_.NowMs()) {
+  while (state == LineState::Open && filling && !arrivals.empty() && arrivals.front().at_ms <= clock_.NowMs()) {
     if (!ring_.Put(arrivals.front().byte)) return;  // full: the byte waits, as the reader does
     arrivals.pop_front();
   }

@@ -21,7 +21,8 @@ class FakeConsole : public Console {
   bool LineMode() const override { return line_mode; }
   std::optional<std::string> ReadLine() override;
   std::optional<Key> PollKey() override;
-  bool Ended() const override { return line_mode ? lines.empty() : keys.empty(); }
+  // A piped console's lines and keys are one stream: it ends when both do.
+  bool Ended() const override { return keys.empty() && (!line_mode || lines.empty()); }
   void Written(std::uint8_t ch) override { transcript.Written(ch); }
   void RowChanged() override { transcript.RowChanged(); }
   void Cleared() override { transcript.Cleared(); }
@@ -29,6 +30,7 @@ class FakeConsole : public Console {
   void CursorShape(bool block) override { block_cursor = block; }
   void Present(const CellArray& cells, int cursor_col, int cursor_row) override;
   void HandOver() override { ++handovers; }
+  void AwaitReturn() override { ++return_waits; }
   void TakeBack() override { ++takebacks; }
 
   // A key that becomes available at virtual time at_ms.
@@ -45,7 +47,7 @@ class FakeConsole : public Console {
   Transcript transcript;
   int bells = 0;
   int presents = 0;
-  int handovers = 0, takebacks = 0;
+  int handovers = 0, return_waits = 0, takebacks = 0;
   bool block_cursor = false;
   CellArray shown{};
 
@@ -100,12 +102,13 @@ class FakePrinter : public Printer {
 
 class FakeProgramRunner : public ProgramRunner {
  public:
-  int Run(const std::string& path, const std::vector<std::string>& args,
-          const std::string& cwd) override;
+  int Run(const std::string& path, const std::vector<std::string>& args, const std::string& cwd,
+          bool search) override;
   struct Call {
     std::string path;
     std::vector<std::string> args;
     std::string cwd;
+    bool search;
   };
   std::vector<Call> calls;
   int result = 0;
@@ -119,8 +122,11 @@ class FakeSerialLine : public SerialLine {
   std::string Open(const std::string& spec, const LineFormat& format) override;
   void Apply(const LineFormat& f) override { format = f; }
   void Pause() override { filling = false; }
-  void Close() override { open = filling = false; }
-  bool IsOpen() const override { return open; }
+  void Close() override {
+    state = LineState::Closed;
+    filling = false;
+  }
+  LineState State() const override { return state; }
   void Send(std::uint8_t byte) override;
   void SendBreak() override { ++breaks; }
   void SetModemControl(bool dtr_on, bool rts_on) override { dtr = dtr_on; rts = rts_on; }
@@ -144,7 +150,8 @@ class FakeSerialLine : public SerialLine {
   std::string spec;
   LineFormat format;
   ModemStatus modem;
-  bool open = false, filling = false, dtr = true, rts = true;
+  LineState state = LineState::Closed;  // a test may end or lose the line
+  bool filling = false, dtr = true, rts = true;
   int opens = 0, breaks = 0;
 
  private:

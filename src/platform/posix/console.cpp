@@ -10,7 +10,7 @@
 
 namespace {
 
-termios saved_termios;
+termios saved_termios, raw_termios;
 bool termios_saved = false;
 
 void RestoreTerminal() {
@@ -40,6 +40,7 @@ PosixConsole::PosixConsole(int in_fd, int out_fd) : in_fd_(in_fd), out_fd_(out_f
     t.c_cc[VMIN] = 1;
     t.c_cc[VTIME] = 0;
     tcsetattr(in_fd_, TCSANOW, &t);
+    raw_termios = t;
   } else {
     raw_ = false;
   }
@@ -72,14 +73,18 @@ bool PosixConsole::Fill(bool block) {
 
 std::optional<std::string> PosixConsole::ReadLine() {
   Flush();
+  // Only the bytes read since the last look are searched, so a very long
+  // line is searched once, not once for every read.
+  std::size_t scanned = 0;
   for (;;) {
-    std::size_t eol = pending_.find('\n');
+    std::size_t eol = pending_.find('\n', scanned);
     if (eol != std::string::npos) {
       std::string line = pending_.substr(0, eol);
       pending_.erase(0, eol + 1);
       if (!line.empty() && line.back() == '\r') line.pop_back();
       return line;
     }
+    scanned = pending_.size();
     if (!Fill(true)) break;
   }
   if (pending_.empty()) return std::nullopt;
@@ -113,6 +118,16 @@ void PosixConsole::Bell() {
 }
 
 void PosixConsole::Present(const CellArray&, int, int) { Flush(); }
+
+// A started program gets the terminal as the shell left it.
+void PosixConsole::HandOver() {
+  Flush();
+  if (raw_) RestoreTerminal();
+}
+
+void PosixConsole::TakeBack() {
+  if (raw_ && termios_saved) tcsetattr(in_fd_, TCSANOW, &raw_termios);
+}
 
 void PosixConsole::Flush() {
   WriteAll(out_fd_, transcript_.text());

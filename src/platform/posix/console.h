@@ -27,6 +27,8 @@ class PosixConsole : public Console {
   void Bell() override;
   void CursorShape(bool) override {}
   void Present(const CellArray& cells, int cursor_col, int cursor_row) override;
+  void HandOver() override;
+  void TakeBack() override;
 
   // For the idle wait: the fd to watch, -1 once input has ended, and
   // whether input is already buffered.

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <clocale>
 #include <csignal>
@@ -32,6 +33,7 @@ volatile std::sig_atomic_t g_active = 0;
 volatile std::sig_atomic_t g_shape_changed = 0;
 
 constexpr char kDefaultCursorShape[] = "\x1b[0 q";
+constexpr int kSequenceRestMs = 25;  // as curses tells a lone Esc from a sequence
 
 void EmergencyRestore() {
   if (!g_active) return;
@@ -165,6 +167,11 @@ std::optional<Key> PcKeyOfCursesCode(int code) {
 std::unique_ptr<CursesConsole> CursesConsole::Open() {
   if (tcgetattr(STDIN_FILENO, &g_saved_termios) != 0) return nullptr;
   ChooseLocale();
+  // A terminal curses does not know: asked first, as newterm leaves its half-made screen behind.
+  int known = 0;
+  if (setupterm(nullptr, STDOUT_FILENO, &known) != OK) return nullptr;
+  del_curterm(cur_term);
+  cur_term = nullptr;
   if (!newterm(nullptr, stdout, stdin)) return nullptr;
   std::unique_ptr<CursesConsole> console(new CursesConsole);
   console->Setup();
@@ -214,6 +221,7 @@ void CursesConsole::Setup() {
 
 CursesConsole::~CursesConsole() {
   if (!g_active) return;
+  if (throttle_.pending()) Draw();  // the last frame, the farewell, is shown too
   endwin();
   if (g_shape_changed) WriteRaw(kDefaultCursorShape);
   g_active = 0;
@@ -284,6 +292,23 @@ int CursesConsole::DrawHeldFrame() {
 void CursesConsole::HandOver() {
   def_prog_mode();
   endwin();
+}
+
+// As after an editor's shell escape: the program's output stays on the
+// normal screen until a key is pressed.
+void CursesConsole::AwaitReturn() {
+  reset_prog_mode();  // raw and without echo again, still on the normal screen
+  WriteRaw("\r\nPress any key to return");
+  pollfd p{STDIN_FILENO, POLLIN, 0};
+  char byte;
+  while (::poll(&p, 1, -1) < 0 && errno == EINTR) {
+  }
+  if ((p.revents & POLLIN) == 0 || ::read(STDIN_FILENO, &byte, 1) <= 0) return;
+  // The rest of that key's sequence (a cursor key sends several bytes) is
+  // part of the same key.
+  while (::poll(&p, 1, kSequenceRestMs) > 0 && (p.revents & POLLIN) &&
+         ::read(STDIN_FILENO, &byte, 1) > 0) {
+  }
 }
 
 void CursesConsole::TakeBack() {

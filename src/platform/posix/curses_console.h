@@ -34,6 +34,7 @@ class CursesConsole : public Console {
   void CursorShape(bool block) override;
   void Present(const CellArray& cells, int cursor_col, int cursor_row) override;
   void HandOver() override;
+  void AwaitReturn() override;
   void TakeBack() override;
 
   // For the idle wait: the fd to watch (-1 once the terminal is gone),

@@ -1,4 +1,4 @@
-// Drives, program paths and files on top of POSIX calls. Every failure comes
+// Directory searches, entries and files on top of POSIX calls. Every failure comes
 // back as a result code; nothing here throws or ends the program.
 #include "platform/file_system.h"
 
@@ -14,72 +14,18 @@
 #include <ctime>
 #include <utility>
 
+#include "platform/drive_paths.h"
+#include "platform/wild_card.h"
+
+using host_path::IsSeparator;
+using host_path::Join;
+using host_path::kDriveCount;
+using host_path::LinkExists;
+using host_path::ParentOf;
+
 namespace {
 
-constexpr int kDriveCount = 4;
-constexpr int kDriveC = 2;
 constexpr int kCtrlZ = 26;
-
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  }
-  return true;
-}
-
-// "*" any run, "?" one character, letters ignoring case.
-bool WildMatch(std::string_view pattern, std::string_view name) {
-  std::size_t p = 0, n = 0;
-  std::size_t star = std::string_view::npos, resume = 0;
-  while (n < name.size()) {
-    if (p < pattern.size() && (pattern[p] == '?' || Lower(pattern[p]) == Lower(name[n]))) {
-      ++p;
-      ++n;
-    } else if (p < pattern.size() && pattern[p] == '*') {
-      star = p++;
-      resume = n;
-    } else if (star != std::string_view::npos) {
-      p = star + 1;
-      n = ++resume;
-    } else {
-      return false;
-    }
-  }
-  while (p < pattern.size() && pattern[p] == '*') ++p;
-  return p == pattern.size();
-}
-
-// As on the PC, "X.*" also takes a name without any dot, so "*.*" takes all.
-bool NameMatches(std::string_view pattern, std::string_view name) {
-  if (WildMatch(pattern, name)) return true;
-  if (pattern.size() >= 2 && pattern.substr(pattern.size() - 2) == ".*" &&
-      name.find('.') == std::string_view::npos) {
-    return WildMatch(pattern.substr(0, pattern.size() - 2), name);
-  }
-  return false;
-}
-
-std::string Join(const std::string& dir, const std::string& name) {
-  if (dir.empty() || dir.back() == '/') return dir + name;
-  return dir + "/" + name;
-}
-
-std::string ParentOf(const std::string& host) {
-  const auto slash = host.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return host.substr(0, slash);
-}
-
-bool LinkExists(const std::string& host) {
-  struct stat st{};
-  return ::lstat(host.c_str(), &st) == 0;
-}
 
 bool DirectoryExists(const std::string& host) {
   struct stat st{};
@@ -115,148 +61,7 @@ int DirectoryResultFromErrno(int err, const std::string& host) {
   return err == ENOENT ? kResultPathNotFound : ResultFromErrno(err, host);
 }
 
-std::vector<std::string> Split(std::string_view path) {
-  std::vector<std::string> parts;
-  std::size_t start = 0;
-  while (start <= path.size()) {
-    std::size_t end = start;
-    while (end < path.size() && !IsSeparator(path[end])) ++end;
-    if (end > start) parts.emplace_back(path.substr(start, end - start));
-    start = end + 1;
-  }
-  return parts;
-}
-
-// The name stored in dir that equals name exactly, else ignoring case (the
-// first in byte order when several do), else name itself.
-std::string FindComponent(const std::string& dir, const std::string& name) {
-  if (LinkExists(Join(dir, name))) return name;
-  DIR* d = ::opendir(dir.c_str());
-  if (d == nullptr) return name;
-  std::string found;
-  while (const dirent* e = ::readdir(d)) {
-    const std::string_view candidate = e->d_name;
-    if (SameIgnoringCase(candidate, name) && (found.empty() || candidate < found)) {
-      found = std::string(candidate);
-    }
-  }
-  ::closedir(d);
-  return found.empty() ? name : found;
-}
-
-std::string StripTrailingSlashes(std::string folder) {
-  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-  return folder;
-}
-
 }  // namespace
-
-struct FileSystem::Parsed {
-  int drive = kDriveC;
-  std::vector<std::string> parts;  // stored names below the drive root
-  std::string name;                // the last component as given; "" after a separator
-};
-
-FileSystem::FileSystem(DriveMap drives, std::string c_directory) : drives_(std::move(drives)) {
-  for (int d = 0; d < kDriveCount; ++d) {
-    auto& folder = drives_.folders[d];
-    if (!folder.empty()) folder = StripTrailingSlashes(folder);
-    current_[d] = DriveRoot(d);
-  }
-  const std::string root = DriveRoot(kDriveC);
-  c_directory = StripTrailingSlashes(std::move(c_directory));
-  const bool inside = root == "/" ? c_directory.starts_with('/')
-                                  : (c_directory == root || c_directory.starts_with(root + "/"));
-  if (!c_directory.empty() && inside) current_[kDriveC] = c_directory;
-}
-
-bool FileSystem::DriveExists(int drive) const {
-  if (drive < 0 || drive >= kDriveCount) return false;
-  return drive == kDriveC || !drives_.folders[drive].empty();
-}
-
-int FileSystem::CurrentDrive() const { return current_drive_; }
-
-bool FileSystem::SelectDrive(int drive) {
-  if (!DriveExists(drive)) return false;
-  current_drive_ = drive;
-  return true;
-}
-
-std::string FileSystem::DriveRoot(int drive) const {
-  if (drive < 0 || drive >= kDriveCount) return {};
-  if (drive == kDriveC && drives_.folders[kDriveC].empty()) return "/";
-  return drives_.folders[drive];
-}
-
-std::optional<FileSystem::Parsed> FileSystem::Parse(std::string_view path) const {
-  Parsed parsed;
-  parsed.drive = current_drive_;
-  if (path.size() >= 2 && path[1] == ':') {
-    const char letter = Lower(path[0]);
-    if (letter < 'a' || letter > 'z') return std::nullopt;
-    parsed.drive = letter - 'a';
-    path.remove_prefix(2);
-  }
-  if (!DriveExists(parsed.drive)) return std::nullopt;
-
-  const std::string root = DriveRoot(parsed.drive);
-  std::string dir = root;
-  if (path.empty() || !IsSeparator(path.front())) {
-    // Start below the drive's current directory, which always lies in the root.
-    dir = current_[parsed.drive];
-    const std::string below = dir.size() > root.size() ? dir.substr(root.size()) : "";
-    parsed.parts = Split(below);
-  }
-  const bool trailing = !path.empty() && IsSeparator(path.back());
-  std::vector<std::string> given = Split(path);
-  if (!given.empty() && !trailing) {
-    parsed.name = given.back();
-  }
-
-  for (const std::string& part : given) {
-    if (part == ".") continue;
-    if (part == "..") {
-      if (!parsed.parts.empty()) {
-        parsed.parts.pop_back();
-        dir = root;
-        for (const auto& p : parsed.parts) dir = Join(dir, p);
-      }
-      continue;
-    }
-    parsed.parts.push_back(FindComponent(dir, part));
-    dir = Join(dir, parsed.parts.back());
-  }
-  return parsed;
-}
-
-std::optional<std::string> FileSystem::HostPath(std::string_view path) const {
-  const auto parsed = Parse(path);
-  if (!parsed) return std::nullopt;
-  std::string host = DriveRoot(parsed->drive);
-  for (const auto& part : parsed->parts) host = Join(host, part);
-  return host;
-}
-
-std::string FileSystem::CurrentHostDirectory(int drive) const {
-  if (!DriveExists(drive)) return {};
-  return current_[drive];
-}
-
-std::string FileSystem::CurrentDirectoryName() const {
-  const std::string root = DriveRoot(current_drive_);
-  const std::string& dir = current_[current_drive_];
-  std::string name(1, static_cast<char>('A' + current_drive_));
-  name += ":\\";
-  const std::string below = dir.size() > root.size() ? dir.substr(root.size()) : "";
-  bool first = true;
-  for (const auto& part : Split(below)) {
-    if (!first) name += '\\';
-    name += part;
-    first = false;
-  }
-  return name;
-}
 
 std::vector<DirEntry> FileSystem::Search(std::string_view pattern) const {
   std::vector<DirEntry> entries;
@@ -314,6 +119,12 @@ bool FileSystem::Exists(std::string_view path) const {
 bool FileSystem::IsDirectory(std::string_view path) const {
   const auto host = HostPath(path);
   return host && DirectoryExists(*host);
+}
+
+bool FileSystem::IsSpecialFile(std::string_view path) const {
+  const auto host = HostPath(path);
+  struct stat st{};
+  return host && ::stat(host->c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
 }
 
 int FileSystem::Erase(std::string_view path) {
@@ -507,12 +318,26 @@ int ByteFile::OpenRead(const FileSystem& fs, std::string_view path, std::size_t 
   return result_ = kResultOk;
 }
 
-int ByteFile::Create(const FileSystem& fs, std::string_view path, std::size_t buffer_size) {
+int ByteFile::Create(const FileSystem& fs, std::string_view path, std::size_t buffer_size, CreateMode mode) {
   Close();
   const auto host = fs.HostPath(path);
   if (!host) return result_ = kResultInvalidDrive;
-  const int fd = ::open(host->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  // A link that takes the name between a check and the open makes the open
+  // fail (O_NOFOLLOW, O_EXCL) instead of writing to the link's target.
+  // O_NONBLOCK only for the open, so a FIFO without a reader cannot hang it.
+  int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
+  struct stat st{};
+  if (mode == CreateMode::New) {
+    flags |= O_EXCL;
+  } else if (::lstat(host->c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    if (::unlink(host->c_str()) != 0) return result_ = ResultFromErrno(errno, *host);
+    flags |= O_EXCL;  // whatever took the name since is not written through either
+  } else {
+    flags |= O_TRUNC;
+  }
+  const int fd = ::open(host->c_str(), flags, 0666);
   if (fd < 0) return result_ = ResultFromErrno(errno, *host);
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   fd_ = fd;
   writing_ = true;
   buffer_.assign(std::max<std::size_t>(buffer_size, 1), 0);

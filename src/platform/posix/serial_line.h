@@ -1,5 +1,5 @@
-// The serial line on Linux: a tty device, a TCP connection or a program on a
-// pseudo-terminal. A reader thread stands in for the receive interrupt: it
+// The serial line on Linux: a tty device (serial_device.h), a TCP connection
+// (tcp_link.h) or a program on a pseudo-terminal (pty_program.h). A reader thread stands in for the receive interrupt: it
 // only moves bytes into the ring and signals WakeFd(); everything else runs
 // on the foreground thread that calls the SerialLine operations.
 //
@@ -8,10 +8,20 @@
 // a second and never a byte. Emptying the ring is the consumer's business;
 // Open does not flush it.
 //
-// cmd: runs the program with execv, no shell; a name without '/' is looked up
-// in PATH before the fork. Send waits for room in the kernel buffer, but gives
-// the byte up after 2 s without progress, so a peer that stopped reading
-// cannot freeze the program.
+// cmd: runs the program without a shell; a name without '/' is looked up in
+// PATH. Its standard error is a pipe the reader drains into
+// the ring as well (the line shows it as a terminal would) while it keeps the
+// last lines, which are reported with the exit status when the program ends.
+// Send waits for room in the kernel buffer, but gives the byte up after 2 s
+// without progress, so a peer that stopped reading cannot freeze the program.
+//
+// A device that vanishes and a TCP connection that closes are waited for:
+// the reader tries every second to reopen or reconnect with the settings in
+// force, and the line is open again by itself.
+//
+// A device's termios is saved when it is opened and put back when the line
+// closes; every change of format is read back, and what the device did not
+// take is a notice.
 #pragma once
 
 #include <sys/types.h>
@@ -23,8 +33,11 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
-#include "machine/receive_ring.h"
+#include "platform/posix/pty_program.h"
+#include "platform/posix/tcp_link.h"
+#include "platform/receive_ring.h"
 #include "platform/serial_line.h"
 
 class PosixSerialLine : public SerialLine {
@@ -38,7 +51,7 @@ class PosixSerialLine : public SerialLine {
   void Apply(const LineFormat& format) override;
   void Pause() override;
   void Close() override;
-  bool IsOpen() const override;
+  LineState State() const override;
   void Send(std::uint8_t byte) override;
   void SendBreak() override;
   void SetModemControl(bool dtr, bool rts) override;
@@ -57,19 +70,25 @@ class PosixSerialLine : public SerialLine {
 
  private:
   enum class Kind { kNone, kDevice, kTcp, kCmd };
-  enum class State { kClosed, kOpen, kLost, kEnded };
 
   std::string OpenDevice();
   std::string OpenTcp();
   std::string OpenCmd();
-  // The device path and pinned speed again, with the current format; -1 on failure.
-  int ReopenDevice(int* error);
-  void ApplyLocked();
+  // The opened device becomes the line's, its termios saved and the format
+  // set; what the device did not take, or "".
+  std::string AdoptDevice(int fd);
+  std::string ApplyLocked();
   void ReaderLoop();
   // False when the reader should stop.
-  bool WaitForDevice();
-  void LineFailed(int fd);
-  void PostNotice(std::string text);
+  bool WaitForReturn();
+  // The device or connection went away: the line waits for it.
+  void LineLost(int fd);
+  // The program of a cmd: line is gone, and what it wrote has come.
+  void ProgramEnded();
+  std::string LostText() const;
+  // The notices and the state that goes with them, seen together by the foreground.
+  void PostNotices(const std::vector<std::string>& lines, LineState state);
+  void PostNotice(const std::string& line);  // nothing for ""
   void Signal(int fd);
   bool WaitControl(int timeout_ms);
   void ReapChild();
@@ -81,6 +100,8 @@ class PosixSerialLine : public SerialLine {
   std::mutex mu_;  // fd_, is_tty_ and format_ while the reader may swap the device
   int fd_ = -1;
   bool is_tty_ = false;
+  bool is_pty_ = false;      // a device that is a pty's slave: no frame of its own
+  termios saved_termios_{};  // the device's own, at open
   LineFormat format_;
 
   // Foreground only, fixed while the reader runs.
@@ -89,9 +110,16 @@ class PosixSerialLine : public SerialLine {
   std::string path_;
   int pinned_speed_ = 0;
   pid_t child_ = -1;
+  std::vector<TcpAddress> addresses_;
   std::thread reader_;
 
-  std::atomic<State> state_{State::kClosed};
+  // The reader's while it runs.
+  int error_fd_ = -1;  // the program's standard error
+  int pid_fd_ = -1;    // readable once the program has exited; -1 where unsupported
+  ProgramErrorTail error_tail_;
+  std::atomic<bool> child_reaped_{false};
+
+  std::atomic<LineState> state_{LineState::Closed};
   std::atomic<bool> paused_{false};
   std::atomic<bool> stop_{false};
   std::atomic<bool> waiting_for_room_{false};
@@ -100,11 +128,3 @@ class PosixSerialLine : public SerialLine {
   std::mutex notice_mu_;
   std::deque<std::string> notices_;
 };
-
-// The one-line message for a device that could not be opened or locked.
-// err is the errno of open() or, for a lock refused, EWOULDBLOCK.
-std::string DescribePortError(const std::string& spec, const std::string& path, int err);
-
-// Raw mode with the format's frame and speed (a pinned speed wins when not 0),
-// without flow control; the rest of t is kept.
-void MakeLineTermios(termios* t, const LineFormat& format, int pinned_speed);

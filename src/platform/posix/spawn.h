@@ -1,5 +1,5 @@
-// Starting a program without a shell, shared by the program runner and the
-// printer.
+// Starting a program without a shell: every program this one starts (the
+// program runner, the printer, the program of a cmd: line) goes through here.
 #pragma once
 
 #include <sys/types.h>
@@ -14,6 +14,11 @@ struct SpawnOptions {
   int stdin_fd = -1;       // dup'ed onto the child's 0 when >= 0
   bool quiet = false;      // child's 1 and 2 go to /dev/null
   bool search_path = false;
+  std::string name;        // the child's argv[0]; empty: path
+  // Not empty: the child leads a new session with this terminal as its
+  // controlling one, on its 0 and 1.
+  std::string terminal;
+  int stderr_fd = -1;      // dup'ed onto the child's 2 when >= 0
 };
 
 // The child's pid, or -1 with *error set to the errno of the failure.

@@ -1,4 +1,4 @@
-#include "interp/text_utils.h"
+#include "base/text_utils.h"
 
 Text FirstWord(Text& line) {
   std::size_t lead = 0;
@@ -10,6 +10,13 @@ Text FirstWord(Text& line) {
   Text word(line.view().substr(0, p));
   line.Erase(0, p + 1 > line.size() ? line.size() : p + 1);
   return word;
+}
+
+void PutWordBack(Text& line, std::string_view word) {
+  Text joined(word);
+  if (!word.empty() && !line.empty()) joined += ' ';
+  joined += line.view();
+  line = joined;
 }
 
 Text UpperCase(std::string_view text) {

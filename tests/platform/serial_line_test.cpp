@@ -1,6 +1,7 @@
 // The POSIX serial line over real pseudo-terminals and a loopback socket.
 // Every wait is bounded by a deadline on real I/O.
 #include "platform/posix/serial_line.h"
+#include "platform/posix/serial_device.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -21,6 +22,9 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "loopback.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -157,14 +161,49 @@ TEST_F(SerialLineTest, OpeningAnotherSpecEndsTheFirstProgram) {
 TEST_F(SerialLineTest, ProgramThatExitsIsReportedOnceAndStartsAgainOnOpen) {
   ASSERT_EQ(line.Open("cmd:/bin/true", none_9600), "");
   pid_t first = line.ChildPid();
-  EXPECT_EQ(WaitNotice(), "Port cmd:/bin/true has ended");
-  EXPECT_FALSE(line.IsOpen());
+  EXPECT_EQ(WaitNotice(), "Port cmd:/bin/true has ended with exit status 0");
+  EXPECT_EQ(line.State(), LineState::Ended);
   EXPECT_EQ(line.TakeNotice(), "");
   ModemStatus status = line.Status();
   EXPECT_FALSE(status.dsr);
   EXPECT_FALSE(status.dcd);
   ASSERT_EQ(line.Open("cmd:/bin/true", none_9600), "");
   EXPECT_NE(line.ChildPid(), first);
+}
+
+// The end of a program says how it ended and what it said last on its
+// standard error, which also reached the line as a terminal shows it.
+TEST_F(SerialLineTest, ProgramEndGivesItsStatusAndTheLastLinesOfItsErrors) {
+  TempDir dir;
+  struct Case {
+    std::string script;
+    std::vector<std::string> notices;
+    std::string on_line;
+  };
+  const Case cases[] = {
+      {"echo 'no such folder' >&2; exit 3", {"has ended with exit status 3", "  no such folder"},
+       "no such folder\n"},
+      {"for i in 1 2 3 4 5 6 7; do echo \"line $i\" >&2; done; printf 'last\\r' >&2; exit 1",
+       {"has ended with exit status 1", "  line 4", "  line 5", "  line 6", "  line 7", "  last"}, ""},
+      {"kill -9 $$", {"has ended, killed by signal 9"}, ""},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    std::string path = dir.path() + "/host" + std::to_string(++n);
+    dir.Write("host" + std::to_string(n), "#!/bin/sh\n" + c.script + "\n", true);
+    ring.Flush();
+    ASSERT_EQ(line.Open("cmd:" + path, none_9600), "");
+    SCOPED_TRACE(c.script);
+    for (std::size_t i = 0; i < c.notices.size(); ++i) {
+      std::string want = (i == 0 ? "Port cmd:" + path + " " : "") + c.notices[i];
+      EXPECT_EQ(i == 0 ? WaitNotice() : line.TakeNotice(), want);
+    }
+    EXPECT_EQ(line.TakeNotice(), "");
+    EXPECT_EQ(line.State(), LineState::Ended);
+    if (!c.on_line.empty()) {
+      EXPECT_EQ(Receive(c.on_line.size()), c.on_line);
+    }
+  }
 }
 
 TEST_F(SerialLineTest, SpecsThatCannotOpenNameThemselvesAndLeaveTheLineClosed) {
@@ -311,6 +350,18 @@ TEST_F(SerialLineTest, DeviceLockedByAnotherProgramIsReportedBusy) {
   EXPECT_EQ(line.Open(pty.slave, none_9600), "");
 }
 
+TEST(ApplyLineFormat, ReadsBackAndNamesWhatTheDeviceKept) {
+  Pty pty;
+  int fd = open(pty.slave.c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(fd, 0);
+  // A pty's slave keeps 8 bits without parity whatever is asked.
+  EXPECT_EQ(ApplyLineFormat(fd, LineFormat{2400, 1}, 0), "the character size");
+  EXPECT_EQ(ApplyLineFormat(fd, LineFormat{2400, 3}, 0), "");
+  EXPECT_TRUE(IsPseudoTerminal(fd));
+  EXPECT_FALSE(IsPseudoTerminal(pty.master));
+  close(fd);
+}
+
 TEST(DescribePortError, PermissionErrorNamesTheGroupOwningTheDevice) {
   group* dialout = getgrnam("dialout");
   if (dialout == nullptr) GTEST_SKIP() << "no dialout group here";
@@ -328,22 +379,14 @@ TEST(DescribePortError, PermissionErrorNamesTheGroupOwningTheDevice) {
             "Port /dev/ttyX: in use by another program");
 }
 
-TEST_F(SerialLineTest, TcpLineExchangesBytesAndReportsTheClose) {
-  int server = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+TEST_F(SerialLineTest, TcpLineExchangesBytesAndReconnectsWhenTheServerReturns) {
+  int server = Listen(0);
   ASSERT_GE(server, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(bind(server, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-  socklen_t len = sizeof addr;
-  ASSERT_EQ(getsockname(server, reinterpret_cast<sockaddr*>(&addr), &len), 0);
-  ASSERT_EQ(listen(server, 1), 0);
-  std::string spec = "tcp:127.0.0.1:" + std::to_string(ntohs(addr.sin_port));
+  std::uint16_t port = PortOf(server);
+  std::string spec = "tcp:127.0.0.1:" + std::to_string(port);
 
   ASSERT_EQ(line.Open(spec, none_9600), "");
-  pollfd p{server, POLLIN, 0};
-  ASSERT_EQ(poll(&p, 1, 3000), 1);
-  int peer = accept(server, nullptr, nullptr);
+  int peer = AcceptWithin(server, 3000);
   ASSERT_GE(peer, 0);
   SendText("up\xC1");
   EXPECT_EQ(ReadSome(peer, 3), "up\xC1");
@@ -351,13 +394,55 @@ TEST_F(SerialLineTest, TcpLineExchangesBytesAndReportsTheClose) {
   EXPECT_EQ(Receive(4), "down");
   EXPECT_TRUE(line.Status().dcd);
 
+  // The server goes away altogether, and comes back on the same port.
   close(peer);
-  EXPECT_EQ(WaitNotice(), "Port " + spec + ": connection closed");
-  EXPECT_FALSE(line.IsOpen());
-  EXPECT_EQ(line.TakeNotice(), "");
   close(server);
-  // Nobody listens any more.
-  EXPECT_EQ(line.Open(spec, none_9600), "Port " + spec + ": Connection refused");
+  const std::string lost = "Port " + spec + ": connection closed; waiting for it to come back";
+  EXPECT_EQ(WaitNotice(), lost);
+  EXPECT_EQ(line.State(), LineState::Waiting);
+  EXPECT_EQ(line.Open(spec, none_9600), lost);  // re-opening keeps waiting, says so
+  SendText("dropped");
+  server = Listen(port);
+  ASSERT_GE(server, 0);
+  peer = AcceptWithin(server, 10000);
+  ASSERT_GE(peer, 0);
+  EXPECT_EQ(WaitNotice(), "Port " + spec + " is back");
+  EXPECT_TRUE(line.IsOpen());
+  EXPECT_EQ(line.TakeNotice(), "");  // the refused attempts in between said nothing
+  SendText("again");
+  EXPECT_EQ(ReadSome(peer, 5), "again");
+  ASSERT_EQ(WriteAll(peer, "back"), 4u);
+  EXPECT_EQ(Receive(4), "back");
+  close(peer);
+  close(server);
+  line.Close();
+}
+
+TEST_F(SerialLineTest, DeviceGetsItsOwnSettingsBackAtClose) {
+  Pty pty;
+  int fd = open(pty.slave.c_str(), O_RDWR | O_NOCTTY);  // keeps the settings between opens
+  ASSERT_GE(fd, 0);
+  termios before{};
+  ASSERT_EQ(tcgetattr(fd, &before), 0);
+  before.c_lflag |= ICANON | ECHO;
+  before.c_cflag |= HUPCL;
+  cfsetispeed(&before, B1200);
+  cfsetospeed(&before, B1200);
+  ASSERT_EQ(tcsetattr(fd, TCSANOW, &before), 0);
+
+  ASSERT_EQ(line.Open(pty.slave, LineFormat{2400, 1}), "");
+  termios t{};
+  ASSERT_EQ(tcgetattr(fd, &t), 0);
+  EXPECT_EQ(cfgetospeed(&t), static_cast<speed_t>(B2400));
+  EXPECT_EQ(t.c_lflag & (ICANON | ECHO), 0u);
+  EXPECT_EQ(line.TakeNotice(), "");  // a pty keeps its own frame, and that is no fault
+
+  line.Close();
+  ASSERT_EQ(tcgetattr(fd, &t), 0);
+  close(fd);
+  EXPECT_EQ(cfgetospeed(&t), static_cast<speed_t>(B1200));
+  EXPECT_EQ(t.c_lflag & (ICANON | ECHO), static_cast<tcflag_t>(ICANON | ECHO));
+  EXPECT_EQ(t.c_cflag & HUPCL, 0u);  // closed without hanging up
 }
 
 TEST_F(SerialLineTest, VanishedDeviceIsReportedOnceAndReopenedWhenItReturns) {
@@ -378,7 +463,7 @@ TEST_F(SerialLineTest, VanishedDeviceIsReportedOnceAndReopenedWhenItReturns) {
 
   first.Close();  // the other end hangs up, as an unplugged adapter does
   EXPECT_EQ(WaitNotice(), "Port " + link + " was lost; waiting for it to come back");
-  EXPECT_FALSE(line.IsOpen());
+  EXPECT_EQ(line.State(), LineState::Waiting);
   SendText("dropped");
 
   Pty second;

@@ -4,10 +4,13 @@
 
 #include <string>
 
-#include "interp/text.h"
+#include "base/text.h"
 
 // Takes the next word off the front of line; see the delimiter rules in the source.
 Text FirstWord(Text& line);
+// Puts a word taken off line but not used back in front of it, as a command
+// of its own: one blank stands between it and the rest.
+void PutWordBack(Text& line, std::string_view word);
 // Folds a..z to A..Z and copies every other byte unchanged.
 Text UpperCase(std::string_view text);
 // The drive and directory prefix of a path: up to its last ':', '\' or '/'.

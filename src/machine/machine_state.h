@@ -1,0 +1,30 @@
+// The serial line's and the screen pages' run-time state, beside the
+// Settings fields the serial port is programmed from.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/screen_cell.h"
+
+struct SerialState {
+  bool WaitForModem = true;
+  bool Connected = false;
+  std::string LastOpenOutcome;  // reported once, until the outcome changes
+  std::vector<std::string> LineReport;  // what the user was last told about the line
+  bool WaitEndedByLine = false;  // a wait ended because the line can bring nothing more
+};
+
+// The two screen pages and what the screen services remember.
+struct PageCursor {
+  int col = 1, row = 1;
+};
+struct ScreenPages {
+  CellArray TerminalPage{};
+  CellArray CommandPage{};
+  PageCursor TerminalCursor, CommandCursor;
+  int AdapterCode = 9;
+  bool Mono = false;
+  int TopMargin = 1, BottomMargin = 24;  // the terminal's scrolling region
+  int CursorStartLine = 6, CursorEndLine = 7;
+};

@@ -1,0 +1,189 @@
+#include "platform/posix/pty_program.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+#include "platform/posix/spawn.h"
+
+namespace {
+
+constexpr std::size_t kErrorLines = 5;
+constexpr std::size_t kErrorLineWidth = 240;
+
+std::string ErrorText(int err) { return std::strerror(err); }
+
+// Blanks separate the words of a cmd: line; there is no quoting, as there is no shell.
+std::vector<std::string> SplitWords(const std::string& text) {
+  std::vector<std::string> words;
+  std::string word;
+  for (char c : text) {
+    if (c == ' ' || c == '\t') {
+      if (!word.empty()) words.push_back(std::move(word));
+      word.clear();
+    } else {
+      word += c;
+    }
+  }
+  if (!word.empty()) words.push_back(std::move(word));
+  return words;
+}
+
+// A name without '/' is looked up in PATH here, so that a missing program is
+// told before a terminal is made for it.
+std::string FindProgram(const std::string& name) {
+  if (name.find('/') != std::string::npos) return name;
+  const char* env = std::getenv("PATH");
+  std::string path = env != nullptr && *env != '\0' ? env : "/usr/local/bin:/usr/bin:/bin";
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = path.find(':', start);
+    if (end == std::string::npos) end = path.size();
+    std::string dir = path.substr(start, end - start);
+    std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
+    struct stat st {};
+    if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        access(candidate.c_str(), X_OK) == 0) {
+      return candidate;
+    }
+    start = end + 1;
+  }
+  return "";
+}
+
+void SleepMs(int ms) {
+  timespec ts{0, static_cast<long>(ms) * 1000000L};
+  while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+  }
+}
+
+}  // namespace
+
+std::string StartOnPty(const std::string& spec, PtyProgram* started) {
+  const std::string head = "Port " + spec + ": ";
+  std::vector<std::string> words = SplitWords(spec.substr(4));
+  if (words.empty()) return head + "no program named";
+  std::string program = FindProgram(words[0]);
+  if (program.empty()) return head + words[0] + ": " + ErrorText(ENOENT);
+
+  int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master < 0) return head + ErrorText(errno);
+  char slave_name[128];
+  if (grantpt(master) != 0 || unlockpt(master) != 0 ||
+      ptsname_r(master, slave_name, sizeof slave_name) != 0) {
+    int err = errno;
+    close(master);
+    return head + ErrorText(err);
+  }
+  int slave = open(slave_name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (slave < 0) {
+    int err = errno;
+    close(master);
+    return head + ErrorText(err);
+  }
+  // Raw before the program starts, so not even its first bytes are cooked or echoed.
+  termios t{};
+  if (tcgetattr(slave, &t) == 0) {
+    cfmakeraw(&t);
+    tcsetattr(slave, TCSANOW, &t);
+  }
+  int error_pipe[2];
+  if (pipe2(error_pipe, O_CLOEXEC) != 0) {
+    int err = errno;
+    close(slave);
+    close(master);
+    return head + ErrorText(err);
+  }
+  posix::SpawnOptions options;
+  options.name = words[0];
+  options.terminal = slave_name;
+  options.stderr_fd = error_pipe[1];
+  int err = 0;
+  pid_t pid = posix::Spawn(program, std::vector<std::string>(words.begin() + 1, words.end()), options, &err);
+  close(slave);
+  close(error_pipe[1]);
+  if (pid < 0) {
+    close(error_pipe[0]);
+    close(master);
+    return head + words[0] + ": " + ErrorText(err);
+  }
+  fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+  fcntl(error_pipe[0], F_SETFL, fcntl(error_pipe[0], F_GETFL) | O_NONBLOCK);
+  started->master = master;
+  started->error_fd = error_pipe[0];
+  started->pid = pid;
+  return "";
+}
+
+bool ReapWithin(pid_t pid, int ms, int* status) {
+  for (int waited = 0;; waited += 5) {
+    int st = 0;
+    pid_t r = waitpid(pid, &st, WNOHANG);
+    if (r == pid || (r < 0 && errno != EINTR)) {
+      if (status != nullptr) *status = r == pid ? st : -1;
+      return true;
+    }
+    if (waited >= ms) return false;
+    SleepMs(5);
+  }
+}
+
+std::string ExitText(int status) {
+  if (status < 0) return "";
+  if (WIFEXITED(status)) return " with exit status " + std::to_string(WEXITSTATUS(status));
+  if (WIFSIGNALED(status)) return ", killed by signal " + std::to_string(WTERMSIG(status));
+  return "";
+}
+
+void EndProgram(pid_t pid) {
+  // The program leads its own process group; the signals reach whatever it started too.
+  // Closing the master has already hung up its terminal.
+  if (ReapWithin(pid, 200)) return;
+  if (kill(-pid, SIGHUP) != 0) kill(pid, SIGHUP);
+  if (ReapWithin(pid, 300)) return;
+  if (kill(-pid, SIGTERM) != 0) kill(pid, SIGTERM);
+  if (ReapWithin(pid, 1000)) return;
+  if (kill(-pid, SIGKILL) != 0) kill(pid, SIGKILL);
+  ReapWithin(pid, 1000);
+}
+
+void ProgramErrorTail::Add(const std::uint8_t* bytes, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    std::uint8_t c = bytes[i];
+    if (c == '\n') {
+      EndLine();
+      continue;
+    }
+    if (c == '\t') c = ' ';
+    if (c < 32 || c == 127) continue;  // CR and other controls show nothing
+    if (c > 127) c = '?';              // not text the screen's code page would show right
+    if (partial_.size() < kErrorLineWidth) partial_ += static_cast<char>(c);
+  }
+}
+
+void ProgramErrorTail::EndLine() {
+  while (!partial_.empty() && partial_.back() == ' ') partial_.pop_back();
+  if (!partial_.empty()) lines_.push_back(std::move(partial_));
+  if (lines_.size() > kErrorLines) lines_.pop_front();
+  partial_.clear();
+}
+
+std::vector<std::string> ProgramErrorTail::Lines() const {
+  ProgramErrorTail all = *this;
+  all.EndLine();  // a last line without its line end counts too
+  return {all.lines_.begin(), all.lines_.end()};
+}
+
+void ProgramErrorTail::Clear() {
+  lines_.clear();
+  partial_.clear();
+}

@@ -1,0 +1,42 @@
+// The program of a cmd: line, started without a shell on a pseudo-terminal
+// in raw mode, its standard error on a pipe of its own.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+struct PtyProgram {
+  int master = -1;    // the line: non-blocking
+  int error_fd = -1;  // its standard error: non-blocking
+  pid_t pid = -1;     // it leads its own session and process group
+};
+
+// Starts the program of spec ("cmd:PROGRAM ARG..."): "" on success, else the
+// one-line message.
+std::string StartOnPty(const std::string& spec, PtyProgram* program);
+
+// True when the child is gone (reaped, or not ours to reap) within ms; status
+// then holds its wait status, or -1 when it was not ours to reap.
+bool ReapWithin(pid_t pid, int ms, int* status = nullptr);
+// Ends a program that did not end with its terminal: SIGHUP, SIGTERM, then
+// SIGKILL to its process group, each after a wait, and reaps it.
+void EndProgram(pid_t pid);
+// How a program ended, to follow "has ended".
+std::string ExitText(int status);
+
+// The last lines the program wrote on its standard error.
+class ProgramErrorTail {
+ public:
+  void Add(const std::uint8_t* bytes, std::size_t n);
+  std::vector<std::string> Lines() const;
+  void Clear();
+
+ private:
+  void EndLine();
+  std::deque<std::string> lines_;
+  std::string partial_;
+};
