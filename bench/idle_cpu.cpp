@@ -8,10 +8,7 @@
 //
 // Run: build/release/bench/idle_cpu (needs tmux)
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -22,80 +19,31 @@
 #include <sstream>
 #include <string>
 #include <thread>
-#include <vector>
 
-extern char** environ;
+#include "tmux_pane.h"
 
 namespace {
 
 constexpr int kWindowSeconds = 10;
 
-// Runs tmux (no shell in between) and returns what it printed.
-std::string Tmux(const std::string& server, std::vector<std::string> args) {
-  args.insert(args.begin(), {"tmux", "-L", server, "-f", "/dev/null"});
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  int out[2];
-  if (pipe(out) != 0) return "";
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-  posix_spawn_file_actions_addclose(&fa, out[0]);
-  pid_t pid = -1;
-  int rc = posix_spawnp(&pid, "tmux", &fa, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&fa);
-  close(out[1]);
-  // The server a client starts keeps the pipe open: read what the client
-  // left in it (far less than a pipe holds) once it has ended.
-  if (rc == 0) waitpid(pid, nullptr, 0);
-  fcntl(out[0], F_SETFL, O_NONBLOCK);
-  std::string text;
-  char buf[4096];
-  for (ssize_t n; rc == 0 && (n = read(out[0], buf, sizeof buf)) > 0;) text.append(buf, static_cast<std::size_t>(n));
-  close(out[0]);
-  return text;
+// The program itself in the pane: the child of the pane's shell.
+pid_t ProgramIn(Tmux& tmux) {
+  std::string shell = std::to_string(std::atol(tmux.Run("display-message -p '#{pane_pid}'").c_str()));
+  std::ifstream children("/proc/" + shell + "/task/" + shell + "/children");
+  for (long pid = 0; children >> pid;) {
+    std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+    std::string name;
+    if (comm >> name && name == "zvkermit") return static_cast<pid_t>(pid);
+  }
+  return -1;
 }
 
-// The program alone in an 80 x 25 pane of a tmux server of our own.
-class Pane {
- public:
-  explicit Pane(const std::string& port)
-      : server_("zvk-bench-" + std::to_string(getpid()) + "-" + std::to_string(++panes_)) {
-    // exec: the pane's process is the program itself, not a shell.
-    std::string out = Tmux(server_, {"new-session", "-d", "-x", "80", "-y", "25", "-P", "-F", "#{pane_pid}",
-                                     "exec '" + std::string(ZVK_BINARY) + "' --port1 '" + port + "'"});
-    pid_ = static_cast<pid_t>(std::atol(out.c_str()));
-  }
-  ~Pane() { Tmux(server_, {"kill-server"}); }
-  Pane(const Pane&) = delete;
-  Pane& operator=(const Pane&) = delete;
-
-  pid_t pid() const { return pid_; }
-  std::string Screen() { return Tmux(server_, {"capture-pane", "-p"}); }
-  int Prompts() {
-    std::string screen = Screen();
-    int n = 0;
-    for (std::size_t at = 0; (at = screen.find("ZV-Kermit>", at)) != std::string::npos; ++at) ++n;
-    return n;
-  }
-  void Type(const std::string& line) {
-    Tmux(server_, {"send-keys", "-l", line});
-    Tmux(server_, {"send-keys", "Enter"});
-  }
-  bool WaitFor(const std::string& text) {
-    for (int i = 0; i < 200; ++i) {
-      if (Screen().find(text) != std::string::npos) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
-  }
-
- private:
-  static inline int panes_ = 0;
-  std::string server_;
-  pid_t pid_ = 0;
-};
+int Prompts(Tmux& tmux) {
+  std::string screen = tmux.Pane();
+  int n = 0;
+  for (std::size_t at = 0; (at = screen.find("ZV-Kermit>", at)) != std::string::npos; ++at) ++n;
+  return n;
+}
 
 struct Usage {
   long switches = 0;  // of the threads alive now
@@ -137,28 +85,31 @@ Usage Measure(pid_t pid) {
 // Starts the program on port, brings it to its idle state with the typed
 // command (if any) until the screen shows ready, then measures the window.
 void Idle(benchmark::State& state, const std::string& port, const std::string& command, const std::string& ready) {
-  Pane pane(port);
-  if (pane.pid() <= 0 || !pane.WaitFor("ZV-Kermit>")) {
+  Tmux tmux;
+  tmux.Start(80, 25, "--port1 '" + port + "'");
+  std::string screen;
+  pid_t pid = tmux.WaitFor("ZV-Kermit>", screen) ? ProgramIn(tmux) : -1;
+  if (pid <= 0) {
     state.SkipWithError("the program did not come to its prompt in tmux");
     return;
   }
-  if (!command.empty()) pane.Type(command);
-  if (!pane.WaitFor(ready)) {
+  if (!command.empty()) tmux.Type(command);
+  if (!tmux.WaitFor(ready, screen)) {
     state.SkipWithError(("the screen never showed " + ready).c_str());
     return;
   }
   std::this_thread::sleep_for(std::chrono::seconds(1));  // the last of the drawing
   // A RECEIVE that gave up, or anything else that ends, shows a new prompt.
-  int prompts = pane.Prompts();
+  int prompts = Prompts(tmux);
   for (auto _ : state) {
-    Usage before = Measure(pane.pid());
+    Usage before = Measure(pid);
     std::this_thread::sleep_for(std::chrono::seconds(kWindowSeconds));
-    Usage after = Measure(pane.pid());
-    if (kill(pane.pid(), 0) != 0) {
+    Usage after = Measure(pid);
+    if (kill(pid, 0) != 0) {
       state.SkipWithError("the program ended during the window");
       break;
     }
-    if (pane.Prompts() != prompts) {
+    if (Prompts(tmux) != prompts) {
       state.SkipWithError("the program left its idle state during the window");
       break;
     }
