@@ -1,26 +1,36 @@
-// Throughput of file transfer over a simulated serial line, against the
-// packaged peers, as a fraction of the line rate: our SEND to gkermit and our
-// RECEIVE from gkermit, each beside gkermit sending to ckermit over the same
-// line. "limit" is the fraction that the protocol's own costs allow: every
-// byte that crossed the line in either direction (the two directions take
-// turns) plus the fixed 50 ms pause before each of our packets. Our packets
-// are counted from the bytes of the short packets: each data packet is
-// answered by one of 5 bytes plus the block check (the few longer ones,
-// Send-Init and file header, make this an estimate within a packet or two).
+// Throughput and CPU cost of file transfer over a simulated serial line,
+// against the packaged peers. A row runs three transfers at once, each on a
+// line of its own:
+//  - ours: our SEND to gkermit, or our RECEIVE from gkermit;
+//  - ck: ckermit doing the same job with the same peer, packet length, block
+//    check and Even parity as ours (ckermit makes the parity bit itself, which
+//    a pseudo-terminal does not, so its gkermit is told -p e);
+//  - gk_to_ck: gkermit sending the same file to ckermit.
+// Rates are fractions of the line rate. "limit" is the fraction that the
+// protocol's own costs allow: every byte that crossed the line in either
+// direction (the two directions take turns) plus the fixed 50 ms pause
+// before each of our packets. Packets are counted from the bytes of the short
+// packets: each data packet is answered by one of 5 bytes plus the block
+// check (the few longer ones, Send-Init and file header, make this an
+// estimate within a packet or two). CPU is user plus system seconds of the
+// whole run of the program, start-up included, per MB (2^20 bytes) of file.
 //
-// Run: build/release/bench/transfer_throughput [--benchmark_filter=...]
+// Run: build/release/bench/transfer_throughput [--file_kb=N] [--benchmark_filter=...]
+// (bench/run runs the rows side by side and prints them as a table).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <random>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,19 +42,20 @@ extern char** environ;
 namespace {
 
 namespace fs = std::filesystem;
-constexpr std::size_t kFileBytes = 256 * 1024;
+std::size_t g_file_bytes = 256 * 1024;  // --file_kb
 constexpr double kPauseSeconds = 0.050;
+constexpr double kMegabyte = 1024.0 * 1024.0;
 
 std::string FileContent(bool binary) {
   std::mt19937 rng(binary ? 2 : 1);
   std::string out;
   if (binary) {
-    while (out.size() < kFileBytes) out += static_cast<char>(rng() & 0xFF);
+    while (out.size() < g_file_bytes) out += static_cast<char>(rng() & 0xFF);
   } else {
     const std::string words[] = {"line", "serial", "kermit", "packet", "the", "of", "transfer",
                                  "9600", "host", "file", "checks", "and"};
     int col = 0;
-    while (out.size() < kFileBytes) {
+    while (out.size() < g_file_bytes) {
       const std::string& w = words[rng() % 12];
       if (col + w.size() > 70) {
         out += '\n';
@@ -53,7 +64,7 @@ std::string FileContent(bool binary) {
       out += w + ' ';
       col += static_cast<int>(w.size()) + 1;
     }
-    out.resize(kFileBytes - 1);
+    out.resize(g_file_bytes - 1);
     out += '\n';
   }
   return out;
@@ -63,13 +74,16 @@ struct Spawned {
   pid_t pid = -1;
 };
 
+// Starts a program with stdin and stdout from files ("" keeps ours), stderr
+// to a file, in folder cwd ("" keeps ours).
 Spawned Spawn(const std::vector<std::string>& args, const std::string& in, const std::string& out,
-              const std::string& err) {
+              const std::string& err, const std::string& cwd = "") {
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
   if (!in.empty()) posix_spawn_file_actions_addopen(&fa, 0, in.c_str(), O_RDONLY, 0);
-  if (!out.empty()) posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY, 0);
+  if (!out.empty()) posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&fa, cwd.c_str());
   std::vector<char*> argv;
   std::vector<std::string> copy = args;
   for (auto& a : copy) argv.push_back(a.data());
@@ -80,11 +94,17 @@ Spawned Spawn(const std::vector<std::string>& args, const std::string& in, const
   return s;
 }
 
-int Wait(Spawned& s) {
+// Waits for the end of the program; the user and system seconds it took.
+double Wait(Spawned& s) {
+  rusage usage{};
   int status = 0;
-  if (s.pid > 0) waitpid(s.pid, &status, 0);
+  if (s.pid > 0) {
+    while (wait4(s.pid, &status, 0, &usage) < 0 && errno == EINTR) {
+    }
+  }
   s.pid = -1;
-  return status;
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 struct LineCounts {
@@ -126,10 +146,17 @@ struct SimulatedLine {
 struct Outcome {
   double seconds = 0;
   double cpu_seconds = 0;
-  int check_length = 1;  // of the block check negotiated
+  int check_length = 1;   // of the block check negotiated
+  int packet_length = 0;  // longest data packet, where the program tells it
   LineCounts counts;
   bool identical = false;
 };
+
+// Data packets, counted from the short packets that answered them.
+double DataPackets(const Outcome& o, bool send) {
+  long answers = send ? o.counts.b_to_a : o.counts.a_to_b;
+  return static_cast<double>(answers) / (5 + o.check_length);
+}
 
 std::string Slurp(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -149,9 +176,18 @@ std::string Gkermit(const fs::path& folder, const std::string& action, int packe
          std::to_string(packet) + " " + action;
 }
 
+std::string RowName(const std::string& who, bool binary, int baud, int packet) {
+  return who + (binary ? "b" : "t") + std::to_string(baud) + "_" + std::to_string(packet);
+}
+
+// The transferred file arrived whole: the folder is no longer needed.
+void Tidy(const Outcome& o, const fs::path& dir) {
+  std::error_code ec;
+  if (o.identical) fs::remove_all(dir, ec);
+}
+
 Outcome Ours(bool send, bool binary, int baud, int packet) {
-  fs::path d = FreshDir(std::string(send ? "send" : "recv") + (binary ? "b" : "t") +
-                        std::to_string(baud) + "_" + std::to_string(packet));
+  fs::path d = FreshDir(RowName(send ? "send" : "recv", binary, baud, packet));
   const std::string name = binary ? "DATA.BIN" : "DATA.TXT";
   const std::string content = FileContent(binary);
   std::ofstream((send ? d / "ours" : d / "peer") / name, std::ios::binary) << content;
@@ -167,12 +203,59 @@ Outcome Ours(bool send, bool binary, int baud, int packet) {
   o.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   o.counts = line.Finish();
   o.identical = Slurp((send ? d / "peer" : d / "ours") / name) == content;
+  Tidy(o, d);
+  return o;
+}
+
+// What ckermit's STATISTICS /VERBOSE says of the transfer it made.
+void ReadStatistics(const fs::path& transcript, bool send, Outcome& o) {
+  std::ifstream in(transcript);
+  for (std::string line; std::getline(in, line);) {
+    std::size_t colon = line.find(':');
+    if (colon == std::string::npos) continue;
+    const char* value = line.c_str() + colon + 1;
+    int sent = 0, received = 0;
+    if (line.find("packet length") != std::string::npos &&
+        std::sscanf(value, " %d (send), %d (receive)", &sent, &received) == 2)
+      o.packet_length = send ? sent : received;
+    if (line.find("block check type used") != std::string::npos) std::sscanf(value, " %d", &o.check_length);
+  }
+}
+
+// ckermit on side A doing our job: SEND to gkermit, or RECEIVE from it, with
+// packets of length bytes at most.
+Outcome CKermit(bool send, bool binary, int baud, int length, int check) {
+  fs::path d = FreshDir(RowName(send ? "cksend" : "ckrecv", binary, baud, length));
+  const std::string name = binary ? "DATA.BIN" : "DATA.TXT";
+  const std::string content = FileContent(binary);
+  std::ofstream((send ? d / "ours" : d / "peer") / name, std::ios::binary) << content;
+  SimulatedLine line(d, baud, Gkermit(d / "peer", send ? "-p e -r" : "-p e -s " + name, length));
+  // The line is clean: a fixed time-out, as ours has, keeps it from sending
+  // packets again that are still crossing (its dynamic ones are shorter than
+  // a long packet takes at 9600).
+  std::string commands =
+      "set carrier-watch off, set flow none, set line " + line.a_path + ", set speed " +
+      std::to_string(baud) + ", set parity even, set block-check " + std::to_string(check) +
+      ", set streaming off, set window 1, set send timeout 60 fixed, set file type binary, "
+      "set file names literal, " +
+      (send ? "set send packet-length " : "set receive packet-length ") + std::to_string(length) + ", " +
+      (send ? "send " + name : std::string("receive")) + ", statistics /verbose, quit";
+  auto start = std::chrono::steady_clock::now();
+  Spawned ck = Spawn({"/usr/bin/kermit", "-Y", "-B", "-C", commands}, "/dev/null", (d / "ck.out").string(),
+                     (d / "ck.err").string(), (d / "ours").string());
+  Outcome o;
+  o.check_length = 0;
+  o.cpu_seconds = Wait(ck);
+  o.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  o.counts = line.Finish();
+  ReadStatistics(d / "ck.out", send, o);
+  o.identical = Slurp((send ? d / "peer" : d / "ours") / name) == content;
+  Tidy(o, d);
   return o;
 }
 
 Outcome Reference(bool binary, int baud, int packet) {
-  fs::path d = FreshDir(std::string("ref") + (binary ? "b" : "t") + std::to_string(baud) + "_" +
-                        std::to_string(packet));
+  fs::path d = FreshDir(RowName("ref", binary, baud, packet));
   const std::string name = binary ? "DATA.BIN" : "DATA.TXT";
   const std::string content = FileContent(binary);
   std::ofstream(d / "ours" / name, std::ios::binary) << content;
@@ -180,14 +263,14 @@ Outcome Reference(bool binary, int baud, int packet) {
                      "/usr/bin/env -C " + (d / "peer").string() + " /usr/bin/kermit -Y -q -i -e " +
                          std::to_string(packet) + " -r");
   auto start = std::chrono::steady_clock::now();
-  fs::current_path(d / "ours");
   Spawned sender = Spawn({"/usr/bin/gkermit", "-q", "-i", "-P", "-s", name}, line.a_path, line.a_path,
-                         (d / "gkermit.err").string());
+                         (d / "gkermit.err").string(), (d / "ours").string());
   Wait(sender);
   Outcome o;
   o.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   o.counts = line.Finish();
   o.identical = Slurp(d / "peer" / name) == content;
+  Tidy(o, d);
   return o;
 }
 
@@ -195,25 +278,49 @@ void Transfer(benchmark::State& state, bool send, bool binary) {
   int baud = static_cast<int>(state.range(0));
   int packet = static_cast<int>(state.range(1));
   double rate = baud / 10.0;
+  // The block check ours ends with: its own default when it sends, the
+  // sender's choice (gkermit's 3) when it receives.
+  int check = send ? 1 : 3;
+  // A sender's packets are as long as the receiver announces. Asked for 94,
+  // gkermit announces long packets without their length, which ours takes
+  // for 500, the protocol's default, and ckermit for 94: ckermit's gkermit
+  // is asked for 500 then, so that both send packets of one length.
+  int length = send && packet <= 94 ? 500 : packet;
   for (auto _ : state) {
-    Outcome ours = Ours(send, binary, baud, packet);
-    Outcome ref = Reference(binary, baud, packet);
+    auto ours_run = std::async(std::launch::async, Ours, send, binary, baud, packet);
+    auto ck_run = std::async(std::launch::async, CKermit, send, binary, baud, length, check);
+    auto ref_run = std::async(std::launch::async, Reference, binary, baud, packet);
+    Outcome ours = ours_run.get();
+    Outcome ck = ck_run.get();
+    Outcome ref = ref_run.get();
     if (!ours.identical) state.SkipWithError("our transfer did not arrive byte for byte");
-    if (!ref.identical) state.SkipWithError("the reference transfer did not arrive byte for byte");
-    // Each of our packets is answered by one short packet the other way.
-    long answers = send ? ours.counts.b_to_a : ours.counts.a_to_b;
-    double our_packets = static_cast<double>(answers) / (5 + ours.check_length);
+    else if (!ck.identical) state.SkipWithError("ckermit's transfer did not arrive byte for byte");
+    else if (!ref.identical) state.SkipWithError("the reference transfer did not arrive byte for byte");
+    else if (ck.packet_length > length || ck.packet_length < length - 4)  // it keeps a byte or two spare
+      state.SkipWithError("ckermit did not use the packet length asked");
+    else if (ck.check_length != ours.check_length) state.SkipWithError("ckermit's block check is not ours");
     double line_seconds = static_cast<double>(ours.counts.a_to_b + ours.counts.b_to_a) / rate;
-    double limit_seconds = line_seconds + kPauseSeconds * our_packets;
-    double file_seconds_at_rate = static_cast<double>(kFileBytes) / rate;
+    double limit_seconds = line_seconds + kPauseSeconds * DataPackets(ours, send);
+    double file_seconds_at_rate = static_cast<double>(g_file_bytes) / rate;
+    double megabytes = static_cast<double>(g_file_bytes) / kMegabyte;
     state.counters["ours"] = file_seconds_at_rate / ours.seconds;
     state.counters["limit"] = file_seconds_at_rate / limit_seconds;
     state.counters["of_limit"] = limit_seconds / ours.seconds;
+    state.counters["ck"] = file_seconds_at_rate / ck.seconds;
     state.counters["gk_to_ck"] = file_seconds_at_rate / ref.seconds;
     state.counters["secs"] = ours.seconds;
+    state.counters["ck_secs"] = ck.seconds;
     state.counters["cpu_secs"] = ours.cpu_seconds;
+    state.counters["cpu_per_mb"] = ours.cpu_seconds / megabytes;
+    state.counters["ck_cpu_per_mb"] = ck.cpu_seconds / megabytes;
+    state.counters["cpu_ratio"] = ck.cpu_seconds > 0 ? ours.cpu_seconds / ck.cpu_seconds : 0;
+    state.counters["packets"] = DataPackets(ours, send);
+    state.counters["ck_packets"] = DataPackets(ck, send);
+    state.counters["length"] = length;
     state.counters["bytes_ab"] = static_cast<double>(ours.counts.a_to_b);
     state.counters["bytes_ba"] = static_cast<double>(ours.counts.b_to_a);
+    state.counters["ck_bytes_ab"] = static_cast<double>(ck.counts.a_to_b);
+    state.counters["ck_bytes_ba"] = static_cast<double>(ck.counts.b_to_a);
     state.counters["check"] = ours.check_length;
     state.SetIterationTime(ours.seconds);
   }
@@ -236,4 +343,21 @@ BENCHMARK(BM_SendText)->Apply(Configs);
 BENCHMARK(BM_SendBinary)->Apply(Configs);
 BENCHMARK(BM_ReceiveText)->Apply(Configs);
 BENCHMARK(BM_ReceiveBinary)->Apply(Configs);
-BENCHMARK_MAIN();
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    unsigned long kb = 0;
+    if (std::sscanf(argv[i], "--file_kb=%lu", &kb) == 1 && kb > 0)
+      g_file_bytes = kb * 1024;
+    else
+      argv[kept++] = argv[i];
+  }
+  argc = kept;
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::AddCustomContext("file_bytes", std::to_string(g_file_bytes));
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -61,6 +61,6 @@ PosixPlatform::PosixPlatform(std::array<std::string, 2> port_specs,
   } else {
     WakeOnInput(*plain_);
   }
-  clock_.AddWakeSource({[this] { return serial_.WakeFd(); }, nullptr,
-                        [this] { serial_.DrainWake(); }, nullptr});
+  clock_.AddWakeSource({[this] { return serial_.WakeFd(); }, [this] { return serial_.ArmWake(); },
+                        [this](bool fired) { serial_.EndWait(fired); }, nullptr});
 }

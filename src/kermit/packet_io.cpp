@@ -1,6 +1,8 @@
 #include "kermit/packet_io.h"
 
 #include <algorithm>
+#include <array>
+#include <tuple>
 
 #include "kermit/line_wait.h"
 #include "kermit/packet_frame.h"
@@ -62,17 +64,24 @@ void SendPacket(Session& s) {
   bool eight_bit = EightBitData(st);
   FrameOutPacket(ws, st, eight_bit, frame);
 
-  SendChar(s, st.StartChar);
-  if (echo) AwaitChar(s, st.StartChar);
+  // The whole packet goes in one write; with echo the mark goes first and is
+  // waited for. Only data characters may keep their top bit.
+  std::array<std::uint8_t, 1 + std::tuple_size_v<decltype(frame.bytes)> + 1 + 255> wire;
+  std::size_t n = 0;
+  auto seven = [](std::uint8_t c) { return static_cast<std::uint8_t>(c & 0x7F); };
+  wire[n++] = seven(st.StartChar);
+  if (echo) {
+    SendChars8(s, wire.data(), n);
+    AwaitChar(s, st.StartChar);
+    n = 0;
+  }
   for (int i = 0; i < frame.length; ++i) {
     std::uint8_t c = frame.bytes[static_cast<std::size_t>(i)];
-    if (i >= frame.data_begin && i < frame.data_end)
-      SendChar8(s, c);  // keeps the top bit only where the frame kept it
-    else
-      SendChar(s, c);
+    wire[n++] = i >= frame.data_begin && i < frame.data_end ? c : seven(c);
   }
-  SendChar(s, ws.PeerEolChar);
-  for (int i = 0; i < ws.PeerNumPad; ++i) SendChar(s, ws.PeerPadChar);
+  wire[n++] = seven(ws.PeerEolChar);
+  for (int i = 0; i < ws.PeerNumPad; ++i) wire[n++] = seven(ws.PeerPadChar);
+  SendChars8(s, wire.data(), n);
 }
 
 bool ReceivePacket(Session& s) {

@@ -110,6 +110,12 @@ void SendChar8(Session& s, std::uint8_t ch) {
   s.platform.serial.Send(ch);
 }
 
+void SendChars8(Session& s, std::uint8_t* chars, std::size_t count) {
+  if (s.settings.Parity != kParityNone)
+    for (std::size_t i = 0; i < count; ++i) chars[i] &= 0x7F;
+  s.platform.serial.SendBlock(chars, count);
+}
+
 std::uint16_t RingCount(Session& s) { return s.platform.ring.Count(); }
 
 void FlushRing(Session& s) { s.platform.ring.Flush(); }

@@ -23,6 +23,8 @@ bool GetChar8(Session& s, std::uint8_t& ch);
 void SendChar(Session& s, std::uint8_t ch);  // sends the low seven bits
 // File data to a peer that takes 8-bit bytes unprefixed, on a line that can carry them.
 void SendChar8(Session& s, std::uint8_t ch);
+// Characters as SendChar8 sends them, in one write; the buffer is masked in place.
+void SendChars8(Session& s, std::uint8_t* chars, std::size_t count);
 std::uint16_t RingCount(Session& s);
 void FlushRing(Session& s);
 void SendLineBreak(Session& s);

@@ -3,6 +3,7 @@
 // paused, received bytes go into the ring given at construction.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -39,6 +40,8 @@ class SerialLine {
   bool IsOpen() const { return State() == LineState::Open; }
   // Writes one byte as given; dropped while the line is closed.
   virtual void Send(std::uint8_t byte) = 0;
+  // Writes the bytes as given in one piece, as far as the line takes it.
+  virtual void SendBlock(const std::uint8_t* bytes, std::size_t count) = 0;
   virtual void SendBreak() = 0;
   virtual void SetModemControl(bool dtr, bool rts) = 0;
   virtual ModemStatus Status() = 0;

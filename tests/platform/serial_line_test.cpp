@@ -87,6 +87,13 @@ std::string ReadSome(int fd, std::size_t n, int ms = 3000) {
   return got;
 }
 
+// One wait of the foreground for the reader, at most ms.
+void AwaitWake(PosixSerialLine& line, int ms) {
+  pollfd p{line.WakeFd(), POLLIN, 0};
+  if (!line.ArmWake()) poll(&p, 1, ms);
+  line.EndWait((p.revents & POLLIN) != 0);
+}
+
 class SerialLineTest : public ::testing::Test {
  protected:
   // Takes from the ring until n bytes arrived or the deadline passed.
@@ -98,9 +105,7 @@ class SerialLineTest : public ::testing::Test {
       while (got.size() < n && ring.Take(c)) got += static_cast<char>(c);
       line.NotifyRoom();
       if (got.size() >= n || MsLeft(deadline) == 0) return got;
-      pollfd p{line.WakeFd(), POLLIN, 0};
-      poll(&p, 1, MsLeft(deadline));
-      line.DrainWake();
+      AwaitWake(line, MsLeft(deadline));
     }
   }
 
@@ -109,9 +114,7 @@ class SerialLineTest : public ::testing::Test {
     for (;;) {
       std::string notice = line.TakeNotice();
       if (!notice.empty() || MsLeft(deadline) == 0) return notice;
-      pollfd p{line.WakeFd(), POLLIN, 0};
-      poll(&p, 1, std::min(MsLeft(deadline), 100));
-      line.DrainWake();
+      AwaitWake(line, std::min(MsLeft(deadline), 100));
     }
   }
 
@@ -243,6 +246,32 @@ TEST_F(SerialLineTest, DeviceDeliversBytesWrittenByTheOtherEnd) {
   EXPECT_TRUE(line.IsOpen());
 }
 
+bool Readable(int fd, int ms) {
+  pollfd p{fd, POLLIN, 0};
+  return poll(&p, 1, ms) == 1;
+}
+
+TEST_F(SerialLineTest, ReaderWakesTheForegroundOnlyWhileItWaits) {
+  Pty pty;
+  ASSERT_EQ(line.Open(pty.slave, none_9600), "");
+  // Busy foreground: the bytes are stored without a wake-up, and the next
+  // wait does not begin because they came.
+  ASSERT_EQ(WriteAll(pty.master, "ab"), 2u);
+  auto deadline = Clock::now() + std::chrono::seconds(3);
+  while (ring.Count() < 2 && MsLeft(deadline) > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_EQ(ring.Count(), 2);
+  EXPECT_FALSE(Readable(line.WakeFd(), 0));
+  EXPECT_TRUE(line.ArmWake());
+  line.EndWait(false);
+  // Nothing new: the wait begins, and a byte arriving during it ends it.
+  ASSERT_FALSE(line.ArmWake());
+  ASSERT_EQ(WriteAll(pty.master, "c"), 1u);
+  EXPECT_TRUE(Readable(line.WakeFd(), 3000));
+  line.EndWait(true);
+  EXPECT_EQ(Receive(3), "abc");
+  EXPECT_FALSE(Readable(line.WakeFd(), 0)) << "the wake-up was taken by the wait";
+}
+
 TEST(MakeLineTermios, SetsTheFrameForEachParityRawAndWithoutFlowControl) {
   struct Case {
     LineFormat format;
@@ -313,9 +342,7 @@ TEST_F(SerialLineTest, FullRingMakesTheReaderWaitAndLosesNothing) {
   // Nobody takes from the ring until it is full.
   auto deadline = Clock::now() + std::chrono::seconds(5);
   while (!ring.Full() && MsLeft(deadline) > 0) {
-    pollfd p{line.WakeFd(), POLLIN, 0};
-    poll(&p, 1, 50);
-    line.DrainWake();
+    AwaitWake(line, 50);
   }
   EXPECT_TRUE(ring.Full());
   std::string got = Receive(pattern.size(), 10000);

@@ -22,8 +22,8 @@ struct PtySession {
   bool WaitForRing(std::uint16_t count) {
     for (int i = 0; i < 500 && fake.ring.Count() < count; ++i) {
       pollfd p{line.WakeFd(), POLLIN, 0};
-      ::poll(&p, 1, 10);
-      line.DrainWake();
+      if (!line.ArmWake()) ::poll(&p, 1, 10);
+      line.EndWait((p.revents & POLLIN) != 0);
     }
     return fake.ring.Count() >= count;
   }

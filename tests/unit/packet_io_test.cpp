@@ -58,6 +58,7 @@ TEST(SendPacket, FramesMatchAnIndependentWriter) {
     t.SetOut(c.type, c.seq, c.data);
     SendPacket(t.session);
     EXPECT_EQ(t.fake.serial.sent, wire::Packet(c.seq, c.type, c.data, c.k)) << c.what;
+    EXPECT_EQ(t.fake.serial.writes, 1) << c.what;
     EXPECT_EQ(t.ws().OutPacket.Len == 0, c.extended) << c.what;
   }
 }
@@ -131,6 +132,7 @@ TEST(SendPacket, WaitsForTheEchoOfTheMarkAndSendsAnywayAfterTheTimeOut) {
     t.SetOut('Y', 0, "");
     SendPacket(t.session);
     EXPECT_EQ(t.fake.serial.sent, wire::Packet(0, 'Y', "", 1)) << echoing;
+    EXPECT_EQ(t.fake.serial.writes, 2) << "the mark, then the rest in one";
     if (echoing)
       EXPECT_EQ(len_at - mark_at, 300);
     else

@@ -130,10 +130,15 @@ std::string FakeSerialLine::Open(const std::string& new_spec, const LineFormat& 
   return "";
 }
 
-void FakeSerialLine::Send(std::uint8_t byte) {
+void FakeSerialLine::Send(std::uint8_t byte) { SendBlock(&byte, 1); }
+
+void FakeSerialLine::SendBlock(const std::uint8_t* bytes, std::size_t count) {
   if (state != LineState::Open) return;
-  sent += static_cast<char>(byte);
-  if (responder) responder(byte);
+  ++writes;
+  for (std::size_t i = 0; i < count; ++i) {
+    sent += static_cast<char>(bytes[i]);
+    if (responder) responder(bytes[i]);
+  }
 }
 
 std::string FakeSerialLine::TakeNotice() {

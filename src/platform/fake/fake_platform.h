@@ -150,6 +150,8 @@ class FakeSerialLine : public SerialLine {
   }
   LineState State() const override { return state; }
   void Send(std::uint8_t byte) override;
+  // The responder sees the bytes of a block one by one.
+  void SendBlock(const std::uint8_t* bytes, std::size_t count) override;
   void SendBreak() override { ++breaks; }
   void SetModemControl(bool dtr_on, bool rts_on) override { dtr = dtr_on; rts = rts_on; }
   ModemStatus Status() override { return modem; }
@@ -175,6 +177,7 @@ class FakeSerialLine : public SerialLine {
   LineState state = LineState::Closed;  // a test may end or lose the line
   bool filling = false, dtr = true, rts = true;
   int opens = 0, breaks = 0;
+  int writes = 0;  // calls of Send and SendBlock on the open line
 
  private:
   ReceiveRing& ring_;

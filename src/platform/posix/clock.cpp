@@ -45,24 +45,26 @@ void PosixClock::Delay(int ms) {
 
 void PosixClock::Idle(int max_ms) {
   int timeout = max_ms < 0 ? 0 : max_ms;
-  for (const WakeSource& w : sources_) {
-    int due = w.turn ? w.turn() : -1;
+  for (std::size_t i = 0; i < count_; ++i) {
+    int due = sources_[i].turn ? sources_[i].turn() : -1;
     if (due >= 0 && due < timeout) timeout = due;
   }
-  std::vector<pollfd> fds;
-  std::vector<const WakeSource*> owners;
-  for (const WakeSource& w : sources_) {
-    if (w.ready && w.ready()) return;
-    int fd = w.fd ? w.fd() : -1;
-    if (fd < 0) continue;
-    fds.push_back(pollfd{fd, POLLIN, 0});
-    owners.push_back(&w);
+  // Fixed arrays: a wait allocates nothing. A negative fd is not polled.
+  std::array<pollfd, kMaxWakeSources> fds{};
+  std::size_t asked = 0;
+  bool ready = false;
+  while (asked < count_ && !ready) {
+    const WakeSource& w = sources_[asked];
+    fds[asked] = pollfd{-1, POLLIN, 0};
+    ++asked;
+    ready = w.ready && w.ready();
+    if (!ready && w.fd) fds[asked - 1].fd = w.fd();
   }
-  int ready = ::poll(fds.data(), fds.size(), timeout);
-  for (std::size_t i = 0; ready > 0 && i < fds.size(); ++i)
-    if ((fds[i].revents & POLLIN) && owners[i]->drain) owners[i]->drain();
-  for (const WakeSource& w : sources_)
-    if (w.turn) w.turn();
+  if (!ready) ::poll(fds.data(), asked, timeout);
+  for (std::size_t i = 0; i < asked; ++i)
+    if (sources_[i].done) sources_[i].done((fds[i].revents & POLLIN) != 0);
+  for (std::size_t i = 0; i < count_; ++i)
+    if (sources_[i].turn) sources_[i].turn();
 }
 
 bool PosixClock::SetWall(const CalendarDate& d, const TimeOfDay& t) {

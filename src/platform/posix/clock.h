@@ -2,26 +2,32 @@
 // can wake the program (typed input, the serial reader), never a spin.
 #pragma once
 
+#include <array>
 #include <functional>
-#include <vector>
 
 #include "platform/clock.h"
 
 class PosixClock : public Clock {
  public:
   // A source of wake-ups for Idle: an fd to poll (-1 for none now) and
-  // whether input is already waiting without one.
+  // whether input is already waiting without one (asked first, just before
+  // the wait).
   struct WakeSource {
     std::function<int()> fd;
     std::function<bool()> ready;
-    std::function<void()> drain;  // after the fd fired
+    // After every wait it was asked about; fired: its fd was readable.
+    std::function<void(bool fired)> done;
     // Work with a deadline of its own (a held frame), done before and after
     // the wait; returns the milliseconds until it is due again, -1 for never.
     std::function<int()> turn;
   };
   explicit PosixClock(bool may_set_clock) : may_set_clock_(may_set_clock) {}
 
-  void AddWakeSource(WakeSource w) { sources_.push_back(std::move(w)); }
+  static constexpr std::size_t kMaxWakeSources = 4;
+  // At start-up; beyond kMaxWakeSources a source is ignored.
+  void AddWakeSource(WakeSource w) {
+    if (count_ < sources_.size()) sources_[count_++] = std::move(w);
+  }
 
   std::int64_t NowMs() override;
   TimeOfDay Now() override;
@@ -34,5 +40,6 @@ class PosixClock : public Clock {
  private:
   bool SetWall(const CalendarDate& d, const TimeOfDay& t);
   bool may_set_clock_;
-  std::vector<WakeSource> sources_;
+  std::array<WakeSource, kMaxWakeSources> sources_;
+  std::size_t count_ = 0;
 };

@@ -280,6 +280,10 @@ void CursesConsole::CursorShape(bool block) {
 }
 
 void CursesConsole::Present(const CellArray& cells, int cursor_col, int cursor_row) {
+  // The loops present on every pass; the same frame again is nothing to draw
+  // and must hold no frame, or an idle program would wake for it.
+  if (offered_ && cursor_col == cursor_col_ && cursor_row == cursor_row_ && cells == cells_) return;
+  offered_ = true;
   cells_ = cells;
   cursor_col_ = cursor_col;
   cursor_row_ = cursor_row;

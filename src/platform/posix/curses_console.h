@@ -58,6 +58,7 @@ class CursesConsole : public Console {
   KeyDecoder decoder_;
   std::vector<std::pair<int, Key>> extended_keys_;  // this terminal's modified keys
   CellArray cells_{};  // the latest frame offered
+  bool offered_ = false;
   CellArray shown_{};  // what curses has
   bool shown_valid_ = false;
   bool fits_ = true;  // the host terminal is at least 80 x 25

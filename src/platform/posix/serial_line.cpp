@@ -21,6 +21,10 @@
 namespace {
 
 constexpr int kRoomRetryMs = 5;
+// After a batch the reader lets this long pass before it reads again: the
+// first byte after a silence is stored at once, a stream in batches of this
+// long, a wake-up each instead of one a byte.
+constexpr int kGatherMs = 10;
 constexpr int kDeviceRetryMs = 1000;
 constexpr int kSendStallMs = 2000;
 constexpr int kConnectTimeoutMs = 10000;
@@ -194,18 +198,25 @@ void PosixSerialLine::ReapChild() {
 
 LineState PosixSerialLine::State() const { return state_.load(); }
 
-void PosixSerialLine::Send(std::uint8_t byte) {
+void PosixSerialLine::Send(std::uint8_t byte) { SendBlock(&byte, 1); }
+
+void PosixSerialLine::SendBlock(const std::uint8_t* bytes, std::size_t count) {
   if (state_.load() != LineState::Open) return;
   std::lock_guard<std::mutex> lock(mu_);
   if (fd_ < 0) return;
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kSendStallMs);
-  for (;;) {
-    ssize_t n = kind_ == Kind::kTcp ? send(fd_, &byte, 1, MSG_NOSIGNAL) : write(fd_, &byte, 1);
-    if (n == 1) return;
+  while (count > 0) {
+    ssize_t n = kind_ == Kind::kTcp ? send(fd_, bytes, count, MSG_NOSIGNAL) : write(fd_, bytes, count);
+    if (n > 0) {
+      bytes += n;
+      count -= static_cast<std::size_t>(n);
+      deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kSendStallMs);
+      continue;
+    }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && errno != EAGAIN) return;  // the reader finds out what happened to the line
     // The kernel buffer is full: wait for room, but a peer that stopped reading for
-    // seconds must not freeze the program, so the byte goes after that.
+    // seconds must not freeze the program, so the rest goes after that.
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                     deadline - std::chrono::steady_clock::now())
                     .count();
@@ -247,10 +258,19 @@ std::string PosixSerialLine::TakeNotice() {
   return text;
 }
 
-void PosixSerialLine::DrainWake() {
-  std::uint64_t count;
-  ssize_t ignored = read(wake_fd_, &count, sizeof count);
-  (void)ignored;
+bool PosixSerialLine::ArmWake() {
+  waiting_.store(true);
+  return stored_.load() != seen_;
+}
+
+void PosixSerialLine::EndWait(bool fired) {
+  bool signalled = !waiting_.exchange(false);
+  if (fired || signalled) {
+    std::uint64_t count;
+    ssize_t ignored = read(wake_fd_, &count, sizeof count);
+    (void)ignored;
+  }
+  seen_ = stored_.load();
 }
 
 void PosixSerialLine::NotifyRoom() {
@@ -358,7 +378,10 @@ void PosixSerialLine::ReaderLoop() {
         stored = true;
       }
     }
-    if (stored) Signal(wake_fd_);
+    if (stored) {
+      stored_.fetch_add(1);
+      if (waiting_.exchange(false)) Signal(wake_fd_);
+    }
     if (failed && source == error_fd_) {
       close(error_fd_);  // the program closed its standard error, or exited
       error_fd_ = -1;
@@ -375,6 +398,9 @@ void PosixSerialLine::ReaderLoop() {
       waiting_for_room_ = true;
       WaitControl(kRoomRetryMs);
       waiting_for_room_ = false;
+    } else if (stored && source == fd && !draining) {
+      // Lets the next bytes gather; a stop or pause meanwhile is seen at the top.
+      WaitControl(kGatherMs);
     }
   }
 }

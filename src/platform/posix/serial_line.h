@@ -1,7 +1,12 @@
 // The serial line on Linux: a tty device (serial_device.h), a TCP connection
 // (tcp_link.h) or a program on a pseudo-terminal (pty_program.h). A reader thread stands in for the receive interrupt: it
-// only moves bytes into the ring and signals WakeFd(); everything else runs
-// on the foreground thread that calls the SerialLine operations.
+// only moves bytes into the ring; everything else runs on the foreground
+// thread that calls the SerialLine operations.
+//
+// The reader takes what arrives within a few milliseconds of the first byte
+// in one batch, and signals WakeFd() only while the foreground waits (between
+// ArmWake and EndWait), once per wait: a busy foreground finds the bytes in
+// the ring, an idle one sleeps until a batch comes, never a wake-up a byte.
 //
 // When the ring is full the reader keeps the bytes it holds and retries every
 // 5 ms (or at once after NotifyRoom()), so a full ring costs about 200 wake-ups
@@ -12,7 +17,7 @@
 // PATH. Its standard error is a pipe the reader drains into
 // the ring as well (the line shows it as a terminal would) while it keeps the
 // last lines, which are reported with the exit status when the program ends.
-// Send waits for room in the kernel buffer, but gives the byte up after 2 s
+// Sending waits for room in the kernel buffer, but gives the rest up after 2 s
 // without progress, so a peer that stopped reading cannot freeze the program.
 //
 // A device that vanishes and a TCP connection that closes are waited for:
@@ -53,15 +58,20 @@ class PosixSerialLine : public SerialLine {
   void Close() override;
   LineState State() const override;
   void Send(std::uint8_t byte) override;
+  void SendBlock(const std::uint8_t* bytes, std::size_t count) override;
   void SendBreak() override;
   void SetModemControl(bool dtr, bool rts) override;
   // A closed line has no modem lines up.
   ModemStatus Status() override;
   std::string TakeNotice() override;
 
-  // Readable after the reader stored bytes or posted a notice.
+  // The foreground is about to wait on WakeFd(), which becomes readable when
+  // the reader stores bytes or posts a notice from now on. True when bytes
+  // were stored since the last EndWait, so the wait is not to begin.
+  bool ArmWake();
   int WakeFd() const { return wake_fd_; }
-  void DrainWake();
+  // After the wait, whether WakeFd() ended it (fired) or not.
+  void EndWait(bool fired);
   // The consumer made room in a full ring; optional, the reader retries anyway.
   void NotifyRoom();
 
@@ -123,6 +133,9 @@ class PosixSerialLine : public SerialLine {
   std::atomic<bool> paused_{false};
   std::atomic<bool> stop_{false};
   std::atomic<bool> waiting_for_room_{false};
+  std::atomic<bool> waiting_{false};       // the foreground is armed; cleared by whoever signals
+  std::atomic<std::uint32_t> stored_{0};   // batches the reader stored
+  std::uint32_t seen_ = 0;                 // the foreground's: stored_ at the end of its last wait
   std::mutex store_mu_;  // held by the reader while it reads and stores; Pause waits on it
 
   std::mutex notice_mu_;
