@@ -163,8 +163,11 @@ std::string Slurp(const fs::path& p) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// Where this run keeps its transfers' folders.
+fs::path RunDir() { return fs::temp_directory_path() / ("zvk-bench-" + std::to_string(getpid())); }
+
 fs::path FreshDir(const std::string& name) {
-  fs::path d = fs::temp_directory_path() / ("zvk-bench-" + std::to_string(getpid())) / name;
+  fs::path d = RunDir() / name;
   fs::remove_all(d);
   fs::create_directories(d / "ours");
   fs::create_directories(d / "peer");
@@ -359,5 +362,7 @@ int main(int argc, char** argv) {
   benchmark::AddCustomContext("file_bytes", std::to_string(g_file_bytes));
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  std::error_code ec;
+  fs::remove(RunDir(), ec);  // only when empty: what failed stays to be looked at
   return 0;
 }
