@@ -11,7 +11,6 @@
 namespace {
 
 constexpr std::uint8_t kXon = 17;
-constexpr int kSecondsPerDay = 24 * 60 * 60;
 
 // Reads line characters until want arrives; a time-out or key also ends it.
 void AwaitChar(Session& s, std::uint8_t want) {
@@ -20,20 +19,18 @@ void AwaitChar(Session& s, std::uint8_t want) {
   }
 }
 
-int SecondOfDay(const TimeOfDay& t) { return (t.hour * 60 + t.minute) * 60 + t.second; }
-
 // Reads line characters until the mark. Characters that keep coming without
 // one do not make it last: like a silent line it ends after limit changes of
 // the seconds value, counted from its start.
 bool HuntMark(Session& s, int limit, bool eight_bit) {
   Clock& clock = s.platform.clock;
-  const int start = SecondOfDay(clock.Now());
+  const std::int64_t start = clock.NowMs() / 1000;  // whole seconds, monotonic
   int passed = 0;
   std::uint8_t ch = 0;
   for (;;) {
     if (!WaitPacketChar(s, ch, std::max(limit - passed, 0), eight_bit)) return false;
     if (ch == s.settings.StartChar) return true;
-    passed = (SecondOfDay(clock.Now()) - start + kSecondsPerDay) % kSecondsPerDay;
+    passed = static_cast<int>(clock.NowMs() / 1000 - start);
     if (passed >= std::max(limit, 1)) return false;
   }
 }

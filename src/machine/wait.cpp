@@ -7,22 +7,9 @@
 
 namespace {
 
-// With no limit the wait still looks at the console's end now and then.
-constexpr int kUnlimitedIdleMs = 250;
-
-// Counts changes of the clock's seconds value; the first look only remembers it.
-struct SecondsCount {
-  int ticks = 0, remembered = 0;
-  void Look(int second) {
-    if (ticks == 0) {
-      remembered = second;
-      ticks = 1;
-    } else if (second != remembered) {
-      remembered = second;
-      ++ticks;
-    }
-  }
-};
+// Keys, line characters and the line's notices all wake the idle wait; with
+// no limit it still looks at the console's end now and then.
+constexpr int kUnlimitedIdleMs = 10000;
 
 }  // namespace
 
@@ -36,7 +23,10 @@ WaitResult WaitFor(Session& s, const WaitRequest& r) {
     return result;
   }
   const std::int64_t until = r.ms >= 0 ? clock.NowMs() + r.ms : 0;
-  SecondsCount count;
+  // A limit in seconds ends at the limit-th change of the whole seconds of
+  // the monotonic clock after the first look: between limit - 1 and limit
+  // seconds, slept through in one idle wait rather than a wake-up a second.
+  std::int64_t seconds_end = -1;
   bool presented = false;
   for (;;) {
     if (r.line) {
@@ -62,10 +52,10 @@ WaitResult WaitFor(Session& s, const WaitRequest& r) {
     }
     int idle_ms = kUnlimitedIdleMs;
     if (r.seconds >= 0) {
-      TimeOfDay now = clock.Now();
-      count.Look(now.second);
-      if (count.ticks > r.seconds) return result;
-      idle_ms = 1000 - now.hundredths * 10;  // no further than the next change
+      const std::int64_t now = clock.NowMs();
+      if (seconds_end < 0) seconds_end = (now / 1000 + r.seconds) * 1000;
+      if (now >= seconds_end) return result;
+      idle_ms = static_cast<int>(std::min<std::int64_t>(seconds_end - now, 1 << 30));
     } else if (r.ms >= 0) {
       std::int64_t left = until - clock.NowMs();
       if (left <= 0) return result;

@@ -316,12 +316,12 @@ struct HuntCase {
 
 TEST(ReceivePacket, HuntForTheMarkEndsAfterTheTimeOutFromItsStart) {
   const HuntCase cases[] = {
-      {"a flood that goes on", 5, 0, 600000, 5005},  // the first character after the fifth change
-      {"from the middle of a second", 5, 500, 600000, 5005},
-      // The wait after the last character sleeps to the next change of the
-      // seconds value as seen at 1955 ms, so 5 ms past each boundary.
-      {"a flood that stops: the silence ends it at the same change", 5, 0, 2000, 5005},
-      {"a time-out of 1", 1, 0, 600000, 1005},
+      // Each wait sleeps to the fifth change of the whole seconds after the
+      // hunt's start, so the hunt ends at that change, flood or silence.
+      {"a flood that goes on", 5, 0, 600000, 5000},
+      {"from the middle of a second", 5, 500, 600000, 5000},
+      {"a flood that stops: the silence ends it at the same change", 5, 0, 2000, 5000},
+      {"a time-out of 1", 1, 0, 600000, 1000},
   };
   for (const auto& c : cases) {
     PacketSession t;
