@@ -21,10 +21,18 @@
 namespace {
 
 constexpr int kRoomRetryMs = 5;
-// After a batch the reader lets this long pass before it reads again: the
-// first byte after a silence is stored at once, a stream in batches of this
-// long, a wake-up each instead of one a byte.
+// After a batch the reader lets some time pass before it reads again, a
+// wake-up a batch instead of one a byte: the first byte after a silence is
+// stored at once, the rest of a short answer (an acknowledgement) after
+// kFirstGatherMs, and a stream that goes on in batches of kGatherMs.
+constexpr int kFirstGatherMs = 1;
 constexpr int kGatherMs = 10;
+
+std::int64_t MonotonicMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 constexpr int kDeviceRetryMs = 1000;
 constexpr int kSendStallMs = 2000;
 constexpr int kConnectTimeoutMs = 10000;
@@ -319,6 +327,8 @@ void PosixSerialLine::ReaderLoop() {
   int fd = fd_;                  // only this thread changes fd_ while it runs
   bool exited = false;           // the program of a cmd: line has exited
   bool draining = false;         // it exited or hung up: what it wrote is still taken
+  int gather_ms = kFirstGatherMs;
+  std::int64_t gathered_at = 0;  // when the last pause ended
   while (!stop_.load()) {
     LineState state = state_.load();
     if (state == LineState::Waiting) {
@@ -344,6 +354,7 @@ void PosixSerialLine::ReaderLoop() {
                      {exited ? -1 : pid_fd_, POLLIN, 0}};
       int r = poll(p, 4, draining ? kExitDrainMs : -1);
       if (r < 0) continue;
+      if (MonotonicMs() - gathered_at > kFirstGatherMs) gather_ms = kFirstGatherMs;  // after a silence
       if (r == 0) {  // nothing more came after the end
         ProgramEnded();
         return;
@@ -400,7 +411,9 @@ void PosixSerialLine::ReaderLoop() {
       waiting_for_room_ = false;
     } else if (stored && source == fd && !draining) {
       // Lets the next bytes gather; a stop or pause meanwhile is seen at the top.
-      WaitControl(kGatherMs);
+      WaitControl(gather_ms);
+      gathered_at = MonotonicMs();
+      gather_ms = kGatherMs;
     }
   }
 }
