@@ -88,8 +88,15 @@ void ShowPrintable(TerminalContext& t) {
 }
 
 void PrinterStep(TerminalContext& t) {
-  if (t.current == kEsc) return ProcessEscape(t);
   PrintBufferState& b = t.state().PrintBuffer;
+  if (t.current == kEsc) {
+    // With the display off, sequences are carried out here. The character
+    // they end on went to the printer with them, so the next one received
+    // is printed again.
+    ProcessEscape(t);
+    if (b.Count == 0) b.Count = 1;
+    return;
+  }
   if (b.Count == 0) {
     b.Count = 1;  // the end of a sequence that went to the printer already
     return;
@@ -148,7 +155,10 @@ void InitTerminal(Session& s) {
 
 void EnterTerminal(Session& s) {
   if (s.terminal.FirstConnect) InitTerminal(s);
+  // Empty, and no sequence's end pending: in print mode the first character
+  // of this visit goes to the printer.
   s.terminal.PrintBuffer = PrintBufferState{};
+  s.terminal.PrintBuffer.Count = 1;
   s.terminal.LastAplChar = ' ';
 }
 

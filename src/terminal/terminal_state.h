@@ -32,6 +32,8 @@ struct SavedCursorState {
 // The characters of the current escape sequence, for the printer controller.
 struct PrintBufferState {
   std::array<std::uint8_t, kPrintBufferSize> Chars{};
+  // 0 once a sequence went to the printer: the character that ended it,
+  // the current one, is not printed again (the count becomes 1).
   int Count = 0;
   // A full buffer already went to the printer during this sequence, so
   // what is left of it goes too, however short.
