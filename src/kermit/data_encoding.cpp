@@ -25,7 +25,14 @@ class Field {
 struct Prefixes {
   std::uint8_t cntrl, bit8, rep;
   bool eight_bit;  // bytes of 128 and above travel with their top bit
+  // The 8th-bit and repeat prefixes in use, 0 for one that is not.
+  std::uint8_t bit8_on, rep_on;
 };
+
+// Most bytes travel as they are; only the others need EncodeAt.
+inline bool Plain(std::uint8_t c, const Prefixes& q) {
+  return c >= 32 && c < 127 && c != q.cntrl && c != q.bit8_on && c != q.rep_on;
+}
 
 // The encoding rule for the character at position n, in place; n moves onto
 // the character when a prefix goes in front of it.
@@ -63,8 +70,11 @@ void EncodeAt(Field& d, int& n, const Prefixes& q) {
 }
 
 Prefixes PrefixesOf(const Settings& st) {
-  return {static_cast<std::uint8_t>(st.CntrlQuote), static_cast<std::uint8_t>(st.Bit8Quote),
-          static_cast<std::uint8_t>(st.RepChar), EightBitData(st)};
+  Prefixes q{static_cast<std::uint8_t>(st.CntrlQuote), static_cast<std::uint8_t>(st.Bit8Quote),
+             static_cast<std::uint8_t>(st.RepChar), EightBitData(st), 0, 0};
+  q.bit8_on = q.bit8 > ' ' ? q.bit8 : 0;
+  q.rep_on = q.rep > ' ' ? q.rep : 0;
+  return q;
 }
 
 }  // namespace
@@ -83,46 +93,63 @@ void FillDataPacket(Session& s, EncoderState& e, const ByteReader& read) {
   bool repeats = q.rep > ' ';
   Field d(p);
   int n = 0;
-  e.Start = 1;
-  e.Run = 0;
   e.ReadFailed = false;
-  int limit = DataLimit(st);
-  while (n < limit && e.BytesRead < e.FileSize) {
-    std::uint8_t b = 0;
-    if (!read(b)) {
-      e.ReadFailed = true;
-      break;
+  const int limit = DataLimit(st);
+  // The state in locals: the field's byte writes would otherwise make every
+  // step reload it.
+  std::int32_t bytes_read = e.BytesRead;
+  const std::int32_t size = e.FileSize;
+  std::uint8_t prev = e.Prev;
+  int run = 0, start = 1;
+  std::size_t at = e.AheadAt, end = e.AheadEnd;
+  while (n < limit && bytes_read < size) {
+    if (at == end) {
+      // Never more than the file's announced size, so nothing is read past it.
+      const std::size_t want = std::min<std::size_t>(e.Ahead.size(), static_cast<std::size_t>(size - bytes_read));
+      end = std::min(read(e.Ahead.data(), want), want);
+      at = 0;
+      if (end == 0) {
+        e.ReadFailed = true;
+        break;
+      }
     }
+    const std::uint8_t b = e.Ahead[at++];
     ++n;
-    ++e.BytesRead;
+    ++bytes_read;
     d[n] = b;
-    if (b == e.Prev && repeats && e.BytesRead < e.FileSize && e.Run < kLongestRun && n > 1) {
-      ++e.Run;
-      if (e.Run == 1)
-        EncodeAt(d, n, q);  // the second copy travels plain
-      else
+    if (b == prev && repeats && bytes_read < size && run < kLongestRun && n > 1) {
+      ++run;
+      if (run == 1) {
+        if (!Plain(b, q)) EncodeAt(d, n, q);  // the second copy travels plain
+      } else {
         --n;  // further copies are only counted
+      }
       continue;
     }
-    if (e.Run > 1) {  // a run of Run + 1 copies of Prev has ended: its group
-      n = e.Start;
+    if (run > 1) {  // a run of run + 1 copies of prev has ended: its group
+      n = start;
       d[n] = q.rep;
-      d[n + 1] = ToChar(e.Run + 1);
-      d[n + 2] = e.Prev;
+      d[n + 1] = ToChar(run + 1);
+      d[n + 2] = prev;
       n += 2;
     }
-    e.Prev = b;
-    e.Start = static_cast<std::int16_t>(n);
-    if (e.Run == 1) e.Run = 0;
-    EncodeAt(d, n, q);
-    if (e.Run > 1) {
-      e.Run = 0;
+    start = n;
+    if (!Plain(d[n], q)) EncodeAt(d, n, q);
+    if (run > 1) {
       ++n;
       d[n] = b;
-      e.Start = static_cast<std::int16_t>(n);
-      EncodeAt(d, n, q);
+      start = n;
+      if (!Plain(b, q)) EncodeAt(d, n, q);
     }
+    run = 0;
+    prev = b;
   }
+  e.BytesRead = bytes_read;
+  e.Prev = prev;
+  e.Run = static_cast<std::int16_t>(run);
+  e.Start = static_cast<std::int16_t>(start);
+  e.AheadAt = static_cast<std::uint16_t>(at);
+  e.AheadEnd = static_cast<std::uint16_t>(end);
   p.DataLength = static_cast<std::int16_t>(n);
 }
 

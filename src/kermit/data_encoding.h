@@ -3,6 +3,7 @@
 // the file names of F and R packets in the same encoding.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -18,10 +19,14 @@ struct EncoderState {
   std::int16_t Run = 0;
   std::int16_t Start = 1;
   bool ReadFailed = false;  // the reader gave no byte before FileSize was reached
+  // Read from the file but not yet in a packet: the file is read in blocks.
+  std::array<std::uint8_t, 1024> Ahead{};
+  std::uint16_t AheadAt = 0, AheadEnd = 0;
 };
 
-// Gives the next byte of the file; false when it cannot.
-using ByteReader = std::function<bool(std::uint8_t&)>;
+// Gives at most count next bytes of the file into data; how many it gave,
+// 0 when it can give none.
+using ByteReader = std::function<std::size_t(std::uint8_t* data, std::size_t count)>;
 // Takes a decoded byte and how many times it stands; false stops the decoding.
 using ByteWriter = std::function<bool(std::uint8_t byte, int count)>;
 

@@ -188,7 +188,10 @@ void SendData(Session& s, SendJob& job) {
   PacketWorkspace& ws = s.packet;
   EncoderState& e = job.encoder;
   ByteFile& file = job.file;
-  FillDataPacket(s, e, [&file](std::uint8_t& b) { return file.Read(&b, 1) == 1; });
+  FillDataPacket(s, e, [&file](std::uint8_t* data, std::size_t count) {
+    const long got = file.Read(data, count);
+    return got > 0 ? static_cast<std::size_t>(got) : std::size_t{0};
+  });
   if (e.ReadFailed) {
     // The file ended early or could not be read: it must not arrive cut short as if whole.
     std::string why = "Error reading file " + job.found.str() + " after " + std::to_string(e.BytesRead) + " of " +

@@ -13,6 +13,7 @@
 // prefix is byte 2 brought into what SET allows; prefixes that coincide
 // are passed over.
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -71,10 +72,12 @@ void RoundTrip(Session& s, const std::uint8_t* data, std::size_t size) {
   std::size_t at = 0;
   EncoderState e;
   e.FileSize = static_cast<std::int32_t>(file.size());
-  const ByteReader read = [&](std::uint8_t& b) {
-    if (at >= file.size()) return false;
-    b = static_cast<std::uint8_t>(file[at++]);
-    return true;
+  // In odd-sized pieces, so the read-ahead meets every boundary.
+  const ByteReader read = [&](std::uint8_t* out, std::size_t count) {
+    const std::size_t n = std::min({count, file.size() - at, std::size_t{1} + at % 7});
+    file.copy(reinterpret_cast<char*>(out), n, at);
+    at += n;
+    return n;
   };
   std::string back;
   const int most = DataLimit(st) + kEncodingOverrun;

@@ -15,6 +15,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -270,6 +271,31 @@ TEST_F(SerialLineTest, ReaderWakesTheForegroundOnlyWhileItWaits) {
   line.EndWait(true);
   EXPECT_EQ(Receive(3), "abc");
   EXPECT_FALSE(Readable(line.WakeFd(), 0)) << "the wake-up was taken by the wait";
+}
+
+TEST_F(SerialLineTest, StreamWithoutLineEndsWakesTheWaitBeforeItEnds) {
+  Pty pty;
+  ASSERT_EQ(line.Open(pty.slave, none_9600), "");
+  ASSERT_FALSE(line.ArmWake());
+  // A byte every 0.2 ms or so for 4 s at least: never a silence of a
+  // millisecond nor an end of line. The waiting foreground must hear of it
+  // long before the stream ends.
+  std::atomic<bool> stop{false};
+  std::thread writer([&] {
+    const auto end = Clock::now() + std::chrono::seconds(4);
+    while (!stop.load() && Clock::now() < end) {
+      WriteAll(pty.master, "x");
+      // A spin: a sleep this short may last a millisecond or more.
+      const auto next = Clock::now() + std::chrono::microseconds(200);
+      while (Clock::now() < next) {
+      }
+    }
+  });
+  EXPECT_TRUE(Readable(line.WakeFd(), 2000));
+  stop = true;
+  writer.join();
+  line.EndWait(true);
+  EXPECT_GT(ring.Count(), 0);
 }
 
 TEST(MakeLineTermios, SetsTheFrameForEachParityRawAndWithoutFlowControl) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <random>
 #include <string>
@@ -18,10 +19,11 @@ struct FileSource {
   EncoderState e;
   explicit FileSource(std::string b) : bytes(std::move(b)) { e.FileSize = static_cast<std::int32_t>(bytes.size()); }
   ByteReader Reader() {
-    return [this](std::uint8_t& b) {
-      if (at >= bytes.size()) return false;
-      b = static_cast<std::uint8_t>(bytes[at++]);
-      return true;
+    return [this](std::uint8_t* data, std::size_t count) {
+      const std::size_t n = std::min(count, bytes.size() - at);
+      bytes.copy(reinterpret_cast<char*>(data), n, at);
+      at += n;
+      return n;
     };
   }
 };
@@ -178,11 +180,12 @@ TEST(FillDataPacket, ReaderFailureStopsTheFill) {
   PacketSession t;
   EncoderState e;
   e.FileSize = 10;
-  int given = 0;
-  FillDataPacket(t.session, e, [&](std::uint8_t& b) {
-    if (given == 3) return false;
-    b = static_cast<std::uint8_t>('a' + given++);
-    return true;
+  int calls = 0;
+  // Three bytes, then nothing: as a file that ends early.
+  FillDataPacket(t.session, e, [&](std::uint8_t* data, std::size_t count) -> std::size_t {
+    if (calls++ > 0 || count < 3) return 0;
+    std::copy_n("abc", 3, data);
+    return 3;
   });
   EXPECT_TRUE(e.ReadFailed);
   EXPECT_EQ(e.BytesRead, 3);

@@ -232,9 +232,10 @@ TEST(Negotiation, PeerRefusingEighthBitPrefixing) {
     EncoderState e;
     e.FileSize = static_cast<std::int32_t>(file.size());
     std::size_t at = 0;
-    FillDataPacket(t.session, e, [&](std::uint8_t& b) {
-      b = static_cast<std::uint8_t>(file[at++]);
-      return true;
+    FillDataPacket(t.session, e, [&](std::uint8_t* data, std::size_t count) {
+      const std::size_t n = file.copy(reinterpret_cast<char*>(data), count, at);
+      at += n;
+      return n;
     });
     SendPacket(t.session);
     EXPECT_EQ(t.fake.serial.sent, wire::Packet(1, 'D', c.wire_data)) << c.what;

@@ -27,6 +27,10 @@ constexpr int kRoomRetryMs = 5;
 // kFirstGatherMs, and a stream that goes on in batches of kGatherMs.
 constexpr int kFirstGatherMs = 1;
 constexpr int kGatherMs = 10;
+// A waiting foreground is woken once a packet or a line is whole (a batch
+// that ends with this byte), when the line falls silent, or when the oldest
+// byte it has not been told of is kGatherMs old; never once a batch.
+constexpr std::uint8_t kEndByte = '\r';
 
 std::int64_t MonotonicMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -285,6 +289,10 @@ void PosixSerialLine::NotifyRoom() {
   if (waiting_for_room_.load(std::memory_order_relaxed)) Signal(control_fd_);
 }
 
+void PosixSerialLine::WakeWaiter() {
+  if (waiting_.exchange(false)) Signal(wake_fd_);
+}
+
 void PosixSerialLine::Signal(int fd) {
   std::uint64_t one = 1;
   ssize_t ignored = write(fd, &one, sizeof one);
@@ -329,6 +337,7 @@ void PosixSerialLine::ReaderLoop() {
   bool draining = false;         // it exited or hung up: what it wrote is still taken
   int gather_ms = kFirstGatherMs;
   std::int64_t gathered_at = 0;  // when the last pause ended
+  std::int64_t untold_since = -1;  // when the first byte stored that a waiting foreground was not woken for
   while (!stop_.load()) {
     LineState state = state_.load();
     if (state == LineState::Waiting) {
@@ -352,8 +361,14 @@ void PosixSerialLine::ReaderLoop() {
                      {fd, POLLIN, 0},
                      {error_fd_, POLLIN, 0},
                      {exited ? -1 : pid_fd_, POLLIN, 0}};
-      int r = poll(p, 4, draining ? kExitDrainMs : -1);
+      // Bytes a waiting foreground was not told of yet: it is told as soon as no more are there.
+      int r = poll(p, 4, untold_since >= 0 ? 0 : draining ? kExitDrainMs : -1);
       if (r < 0) continue;
+      if (r == 0 && untold_since >= 0) {
+        WakeWaiter();
+        untold_since = -1;
+        continue;
+      }
       if (MonotonicMs() - gathered_at > kFirstGatherMs) gather_ms = kFirstGatherMs;  // after a silence
       if (r == 0) {  // nothing more came after the end
         ProgramEnded();
@@ -371,6 +386,7 @@ void PosixSerialLine::ReaderLoop() {
     }
     bool stored = false;
     bool failed = false;
+    bool ended = false;  // the batch holds the end of a packet or line
     {
       std::lock_guard<std::mutex> batch(store_mu_);
       if (paused_.load()) continue;
@@ -384,14 +400,22 @@ void PosixSerialLine::ReaderLoop() {
           failed = true;
         }
       }
+      const std::size_t from = pos;
       while (pos < len && ring_.Put(buf[pos])) {
         ++pos;
         stored = true;
       }
+      ended = stored && std::memchr(buf + from, kEndByte, pos - from) != nullptr;
     }
     if (stored) {
       stored_.fetch_add(1);
-      if (waiting_.exchange(false)) Signal(wake_fd_);
+      const std::int64_t now = MonotonicMs();
+      if (untold_since < 0) untold_since = now;
+      // A full ring wakes it too: it must make room before more is stored.
+      if (ended || pos < len || failed || now - untold_since >= kGatherMs || !waiting_.load()) {
+        WakeWaiter();
+        untold_since = -1;
+      }
     }
     if (failed && source == error_fd_) {
       close(error_fd_);  // the program closed its standard error, or exited
@@ -409,8 +433,9 @@ void PosixSerialLine::ReaderLoop() {
       waiting_for_room_ = true;
       WaitControl(kRoomRetryMs);
       waiting_for_room_ = false;
-    } else if (stored && source == fd && !draining) {
+    } else if (stored && source == fd && !draining && !ended) {
       // Lets the next bytes gather; a stop or pause meanwhile is seen at the top.
+      // After the end of a packet the line is most likely quiet: no pause.
       WaitControl(gather_ms);
       gathered_at = MonotonicMs();
       gather_ms = kGatherMs;

@@ -100,6 +100,7 @@ class PosixSerialLine : public SerialLine {
   void PostNotices(const std::vector<std::string>& lines, LineState state);
   void PostNotice(const std::string& line);  // nothing for ""
   void Signal(int fd);
+  void WakeWaiter();  // wakes the foreground if it waits for line data
   bool WaitControl(int timeout_ms);
   void ReapChild();
 
