@@ -54,4 +54,8 @@ struct TerminalSession : FakeSession {
   const std::string& Printed() const { return fake.printer.printed; }
 };
 
-inline std::string Esc(std::string_view rest) { return "\x1b" + std::string(rest); }
+inline std::string Esc(std::string_view rest) {
+  std::string out(1, '\x1b');
+  out.append(rest);
+  return out;
+}

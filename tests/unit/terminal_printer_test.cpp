@@ -33,7 +33,7 @@ TEST(TerminalPrinter, WhatGoesToThePrinter) {
       {"a sequence of 21", kPrintOn + twenty_one + "e", twenty_one + "e", "e       "},
       {"a sequence longer than the buffer", kPrintOn + long_sequence + "e", long_sequence + "e", "e       "},
       {"ESC [ 5 i 4 i in one", kPrintOn + "a" + Esc("[5;4i") + "b", "a", "ab      "},
-      {"ESC and a character: a sequence of two", kPrintOn + "a" + Esc("b") + "c", "a" + Esc("b") + "c", "ac      "},
+      {"ESC and a character: a sequence of two", kPrintOn + "a" + Esc("b") + "c", std::string("a") + Esc("b") + "c", "ac      "},
       {"the character after a BS in a number stays out", kPrintOn + Esc("[1\b2m") + "c",
        Esc("[1\bm") + "c", "c       "},
       {"display off: only the printer", kPrintOn + kDisplayOff + "abc" + Esc("[1m") + "d",
