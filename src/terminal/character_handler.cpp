@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "machine/screen_pages.h"
+#include "terminal/apl_display.h"
 #include "terminal/attributes.h"
 #include "terminal/character_sets.h"
 #include "terminal/cursor_erase.h"
@@ -23,7 +24,32 @@ void Tek(TerminalContext& t) {
   if (t.state().Hooks.TekGraphics) t.state().Hooks.TekGraphics(t);
 }
 
-void Backspace(TerminalContext& t) { WriteChar(t.s.screen, 8); }
+// BS in APL mode strikes the next character over the last one shown. With
+// nothing after it in time it is a plain BS and the last character stays.
+void AplOverstrike(TerminalContext& t) {
+  TerminalState& st = t.state();
+  if (!ReadLineChar(t)) {
+    WriteChar(t.s.screen, 8);
+    return;
+  }
+  const AplComposed c = AplCompose(st.AplOverstrikes, st.LastAplChar, t.current);
+  st.LastAplChar = c.last;
+  WriteChar(t.s.screen, 8);
+  WriteChar(t.s.screen, c.shown);
+  t.current = c.shown;  // what the printer sees
+}
+
+void Backspace(TerminalContext& t) {
+  if (t.state().AplMode)
+    AplOverstrike(t);
+  else
+    WriteChar(t.s.screen, 8);
+}
+
+void AplShow(TerminalContext& t) {
+  WriteChar(t.s.screen, AplShown(t.current));
+  t.state().LastAplChar = t.current;
+}
 
 // The control characters, by code; nullptr: ignored. The packet start is
 // tested before them.
@@ -111,7 +137,7 @@ void HandleChar(TerminalContext& t, std::uint8_t c) {
     if (t.current < 32)
       ControlCharacter(t);
     else if (t.current != kDel)
-      ShowPrintable(t);
+      st.AplMode ? AplShow(t) : ShowPrintable(t);
   }
   if (st.PrintMode) PrinterStep(t);
 }
@@ -148,6 +174,7 @@ void InitTerminal(Session& s) {
   TerminalState fresh;
   fresh.FirstConnect = false;
   fresh.Hooks = std::move(st.Hooks);
+  fresh.AplOverstrikes = st.AplOverstrikes;
   st = std::move(fresh);
   s.pages.TopMargin = 1;
   s.pages.BottomMargin = kTerminalRows;
@@ -160,6 +187,7 @@ void EnterTerminal(Session& s) {
   s.terminal.PrintBuffer = PrintBufferState{};
   s.terminal.PrintBuffer.Count = 1;
   s.terminal.LastAplChar = ' ';
+  BuildAplOverstrikes(s.terminal.AplOverstrikes);
 }
 
 void HandleTerminalChar(Session& s, std::uint8_t c) {

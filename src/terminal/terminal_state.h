@@ -49,6 +49,13 @@ struct TerminalHooks {
   std::function<void(TerminalContext&)> TekGraphics;
 };
 
+// Two received characters and what shows in APL mode when one is struck
+// over the other.
+struct AplPair {
+  std::uint8_t first, second, shown;
+};
+using AplOverstrikeTable = std::array<AplPair, 44>;
+
 inline constexpr std::array<char, kTerminalColumns> InitialTabStops() {
   std::array<char, kTerminalColumns> stops{};
   for (int col = 1; col <= kTerminalColumns; ++col) stops[col - 1] = (col % 8 == 1 && col > 1) ? 'T' : '0';
@@ -78,6 +85,7 @@ struct TerminalState {
   std::array<char, kTerminalColumns> TabStops = InitialTabStops();  // by column - 1: 'T' or '0'
   bool AplMode = false;
   std::uint8_t LastAplChar = ' ';  // a space at the start of every visit
+  AplOverstrikeTable AplOverstrikes{};  // built at every entry to CONNECT mode
   PrintBufferState PrintBuffer;
   // Set by the first initialisation: the next entry to graphics starts blank.
   bool GraphicsBlank = true;
