@@ -58,11 +58,12 @@ void ResetTerminal(TerminalContext& t) {
   SetMargins(t, 1, kTerminalRows);
 }
 
-// ESC Y row column, each plus 31. A time-out ends it without a move.
+// ESC Y row column, each plus 31. A time-out leaves the character before
+// as the one read: without a column the row's character gives it too.
 void Vt52Address(TerminalContext& t) {
-  if (!ReadSequenceChar(t)) return;
+  ReadSequenceChar(t);
   const int row = t.current - 31;
-  if (!ReadSequenceChar(t)) return;
+  ReadSequenceChar(t);
   MoveCursor(t, t.current - 31, row);
 }
 

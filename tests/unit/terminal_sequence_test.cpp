@@ -113,6 +113,7 @@ struct TimeoutCase {
   std::string later;  // fed after the time-out
   int col, row;
   std::string row1;
+  int waits = 1;
 };
 
 TEST(TerminalSequence, ATimeOutEndsTheSequence) {
@@ -128,16 +129,18 @@ TEST(TerminalSequence, ATimeOutEndsTheSequence) {
       {"after ';?'", Esc("[1;?"), "5H", 3, 1, "5H    "},
       {"after a BS in a number", Esc("[1\b"), "H", 2, 1, "H     "},
       {"ESC #", at + Esc("#"), "8", 4, 3, "      "},
-      {"VT52 ESC Y without a row", Esc("[?2l") + at + Esc("Y"), "", 3, 3, "      "},
-      {"VT52 ESC Y without a column: no move", Esc("[?2l") + at + Esc("Y%"), "", 3, 3, "      "},
+      // Row and column both 'Y' - 31 = 58: outside, ignored.
+      {"VT52 ESC Y without a row", Esc("[?2l") + at + Esc("Y"), "", 3, 3, "      ", 2},
+      {"VT52 ESC Y without a column: the row's character for both", Esc("[?2l") + at + Esc("Y%"), "x", 7, 6,
+       "      "},
   };
   for (const TimeoutCase& c : cases) {
     SCOPED_TRACE(c.what);
     TerminalSession t;
     t.Feed(c.block);
     const std::int64_t waited = t.Now();
-    EXPECT_GE(waited, 4000);  // one wait of about five seconds
-    EXPECT_LE(waited, 5000);
+    EXPECT_GE(waited, 4000 * c.waits);  // each wait about five seconds
+    EXPECT_LE(waited, 5000 * c.waits);
     t.Feed(c.later);
     EXPECT_EQ(t.Now(), waited);
     EXPECT_EQ(t.Col(), c.col);
