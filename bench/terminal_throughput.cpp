@@ -129,6 +129,7 @@ class CellConsole : public Console {
   std::optional<Key> PollKey() override { return std::nullopt; }
   bool Ended() const override { return false; }
   void Written(std::uint8_t) override {}
+  void WrittenRun(const std::uint8_t*, std::size_t) override {}
   void RowChanged() override {}
   void Cleared() override {}
   void Bell() override {}

@@ -198,7 +198,8 @@ void HandleTerminalChar(Session& s, std::uint8_t c) {
 void HandleReceived(Session& s, std::span<const std::uint8_t> bytes) {
   TerminalContext t{s, bytes};
   while (!t.rest.empty()) {
-    if (WritePlainRun(t)) continue;
+    const std::uint8_t front = t.rest.front() & 0x7F;
+    if (front >= 32 && front != kDel && WritePlainRun(t)) continue;
     const std::uint8_t c = t.rest.front();
     t.rest = t.rest.subspan(1);
     HandleChar(t, c);

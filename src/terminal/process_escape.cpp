@@ -199,6 +199,7 @@ void ScrollingRegion(TerminalContext& t, const ControlSequence& cs) {
 struct FinalRow {
   std::uint8_t final;
   FinalAction action;  // nullptr: accepted, nothing happens
+  constexpr std::size_t key() const { return final; }
 };
 
 constexpr std::array<FinalRow, 23> kFinals = {{
@@ -232,6 +233,7 @@ constexpr std::array<FinalRow, 23> kFinals = {{
 struct ShortcutRow {
   std::uint8_t first;
   Action action;  // nullptr: as the final with one parameter 0
+  constexpr std::size_t key() const { return first; }
 };
 
 // Finals that act at once, without parameters, when they come first.
@@ -255,17 +257,24 @@ constexpr std::array<ShortcutRow, 17> kShortcuts = {{
     {'x', nullptr},
 }};
 
+// The tables above by character, for a lookup without a search; a row's
+// nullptr and a character without a row mean the same.
+template <typename Row, std::size_t N>
+constexpr auto ByCharacter(const std::array<Row, N>& rows) {
+  std::array<decltype(Row{}.action), 128> by{};
+  for (const Row& row : rows) by[row.key()] = row.action;
+  return by;
+}
+constexpr auto kShortcutByFirst = ByCharacter(kShortcuts);
+constexpr auto kFinalByCharacter = ByCharacter(kFinals);
+
 void ControlSequenceAction(TerminalContext& t, const ControlSequence& cs) {
   if (cs.TimedOut) return;  // the sequence ended before its final
+  const std::size_t final = cs.Final & 0x7F;
   if (cs.FinalFirst) {
-    for (const ShortcutRow& row : kShortcuts)
-      if (row.first == cs.Final && row.action) return row.action(t);
+    if (Action a = kShortcutByFirst[final]) return a(t);
   }
-  for (const FinalRow& row : kFinals)
-    if (row.final == cs.Final) {
-      if (row.action) row.action(t, cs);
-      return;
-    }
+  if (FinalAction a = kFinalByCharacter[final]) a(t, cs);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "terminal/sequence_reader.h"
 
+#include <algorithm>
+
 #include "kermit/line_wait.h"
 
 namespace {
@@ -8,6 +10,63 @@ constexpr std::uint8_t kEsc = 27;
 constexpr std::uint8_t kBs = 8;
 
 bool IsDigit(std::uint8_t ch) { return ch >= '0' && ch <= '9'; }
+
+int AddDigit(int value, std::uint8_t digit) {
+  return value > (kMaxNumber - 9) / 10 ? kMaxNumber : value * 10 + (digit - '0');
+}
+
+// ReadControlSequence for a sequence that lies whole in the block, holds no
+// BS and fits in the PrintBuffer, read in one pass without the general
+// reader's bookkeeping per character; false, with nothing read, for any
+// other, which the general reader then takes.
+bool ReadWholeControlSequence(TerminalContext& t, ControlSequence& cs) {
+  PrintBufferState& b = t.state().PrintBuffer;
+  const std::uint8_t* const p = t.rest.data();
+  const std::size_t n = std::min(t.rest.size(), static_cast<std::size_t>(kPrintBufferSize - b.Count));
+  std::size_t i = 0;
+  std::uint8_t c = 0;
+  auto next = [&] {
+    if (i == n) return false;
+    c = p[i++] & 0x7F;
+    return c != kBs;
+  };
+  // The number from c on, or -1 when the sequence is not for this reader.
+  auto number = [&] {
+    int value = 0;
+    while (IsDigit(c)) {
+      value = AddDigit(value, c);
+      if (!next()) return -1;
+    }
+    return value;
+  };
+  if (!next()) return false;
+  int value;
+  if (!IsDigit(c) && c != ';' && c != '?') {
+    cs.FinalFirst = true;
+    cs.Store(0);
+  } else {
+    if (c == ';') {
+      cs.Store(0);
+    } else {
+      if (c == '?' && !next()) return false;
+      if ((value = number()) < 0) return false;
+      cs.Store(value);
+    }
+    while (c == ';') {
+      if (!next()) return false;
+      if (c == '?' && !next()) return false;
+      if ((value = number()) < 0) return false;
+      cs.Store(value);
+    }
+  }
+  cs.Final = c;
+  std::uint8_t* to = b.Chars.data() + b.Count;
+  for (std::size_t k = 0; k < i; ++k) to[k] = p[k] & 0x7F;
+  b.Count += static_cast<int>(i);
+  t.current = c;
+  t.rest = t.rest.subspan(i);
+  return true;
+}
 
 void Print(TerminalContext& t, const PrintBufferState& b) {
   // A failing printer loses the copy; the terminal goes on.
@@ -36,10 +95,10 @@ bool ReadSequenceChar(TerminalContext& t) {
 
 void RestartPrintBuffer(TerminalContext& t) {
   PrintBufferState& b = t.state().PrintBuffer;
-  b.Count = 0;
+  b.Chars[0] = kEsc;
+  b.Chars[1] = t.current;
+  b.Count = 2;
   b.Spilled = false;
-  AppendPrintBuffer(t, kEsc);
-  AppendPrintBuffer(t, t.current);
 }
 
 void AppendPrintBuffer(TerminalContext& t, std::uint8_t ch) {
@@ -69,8 +128,8 @@ int ReadNumber(TerminalContext& t, bool& ok) {
   int value = 0;
   for (;;) {
     if (IsDigit(t.current)) {
-      value = value > (kMaxNumber - 9) / 10 ? kMaxNumber : value * 10 + (t.current - '0');
-      ok = ReadSequenceChar(t);
+      value = AddDigit(value, t.current);
+      ok = ReadSequenceCharFast(t);
     } else if (t.current == kBs) {
       value /= 10;
       ok = ReadLineChar(t);
@@ -84,7 +143,9 @@ int ReadNumber(TerminalContext& t, bool& ok) {
 
 ControlSequence ReadControlSequence(TerminalContext& t) {
   ControlSequence cs;
-  bool ok = ReadSequenceChar(t);
+  if (ReadWholeControlSequence(t, cs)) return cs;
+  cs = ControlSequence{};
+  bool ok = ReadSequenceCharFast(t);
   const std::uint8_t first = t.current;
   if (ok && !IsDigit(first) && first != kBs && first != ';' && first != '?') {
     cs.FinalFirst = true;
@@ -99,7 +160,7 @@ ControlSequence ReadControlSequence(TerminalContext& t) {
     cs.Store(ok ? ReadNumber(t, ok) : 0);
   }
   while (ok && t.current == ';') {
-    ok = ReadSequenceChar(t);
+    ok = ReadSequenceCharFast(t);
     if (ok && t.current == '?') ok = ReadSequenceChar(t);
     cs.Store(ok ? ReadNumber(t, ok) : 0);
   }

@@ -68,3 +68,14 @@ struct ControlSequence {
 // a final there comes with one parameter 0 and FinalFirst; ';' begins with
 // a parameter 0; '?' is skipped, as it is after every ';'.
 ControlSequence ReadControlSequence(TerminalContext& t);
+
+// ReadSequenceChar for the common case, here so that it is inlined: the
+// block still holds characters and the PrintBuffer has room.
+inline bool ReadSequenceCharFast(TerminalContext& t) {
+  PrintBufferState& b = t.s.terminal.PrintBuffer;
+  if (t.rest.empty() || b.Count >= kPrintBufferSize) return ReadSequenceChar(t);
+  t.current = t.rest.front() & 0x7F;
+  t.rest = t.rest.subspan(1);
+  b.Chars[static_cast<std::size_t>(b.Count++)] = t.current;
+  return true;
+}
