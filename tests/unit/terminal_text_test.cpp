@@ -219,6 +219,10 @@ std::string MixedStream() {
     if (i % 7 == 0) s += Esc("(0") + "\x0flqkx\x0e" + Esc("[1;3") + std::to_string(i % 8) + "m";
     if (i % 11 == 0) s += Esc("#6") + "wide" + Esc("[2K") + Esc("[3;20r");
     if (i % 4 == 0) s += "\t#\b\b" + Esc("M") + Esc("[2L") + Esc("D") + Esc("[P");
+    // BS and '?' in the parameters, bit 7 set, more than 20 characters.
+    if (i % 6 == 0) s += Esc("[1\b3;?4H") + Esc("[1;\xb3" "2H") + Esc("[?1;1;1;1;1;1;1;1;1;1;1;1;3") + "1m";
+    if (i == 8) s += Esc("[5i");  // the printer copy from here on
+    if (i == 20) s += Esc("[4i");
   }
   return s + Esc("[r") + "end";
 }
@@ -227,11 +231,12 @@ struct Snapshot {
   CellArray cells;
   int col, row;
   bool pending;
+  std::string printed;
   friend bool operator==(const Snapshot&, const Snapshot&) = default;
 };
 
 Snapshot Take(const TerminalSession& t) {
-  return {t.session.screen.cells, t.Col(), t.Line(), t.session.terminal.PendingWrap};
+  return {t.session.screen.cells, t.Col(), t.Line(), t.session.terminal.PendingWrap, t.Printed()};
 }
 
 TEST(TerminalText, ABlockGivesWhatOneCharacterAtATimeGives) {
@@ -246,7 +251,8 @@ TEST(TerminalText, ABlockGivesWhatOneCharacterAtATimeGives) {
   }
   // Split anywhere, also inside sequences: what a sequence lacks of the
   // first block it reads from the line.
-  for (std::size_t cut = 0; cut < stream.size(); cut += 37) {
+  EXPECT_GT(expected.printed.size(), 100u);
+  for (std::size_t cut = 0; cut < stream.size(); cut += 7) {
     TerminalSession t;
     t.OnLine(stream.substr(cut));
     t.Feed(stream.substr(0, cut));
