@@ -280,12 +280,12 @@ void ControlSequenceAction(TerminalContext& t, const ControlSequence& cs) {
 }  // namespace
 
 void ProcessEscape(TerminalContext& t) {
-  if (ReadLineChar(t)) {
+  if (ReadLineCharFast(t)) {
     RestartPrintBuffer(t);
     if (t.current == '[')
       ControlSequenceAction(t, ReadControlSequence(t));
     else if (t.state().DisplayOn)
       EscapeSequence(t);
   }
-  FlushPrintBuffer(t);
+  if (t.state().PrintMode) FlushPrintBuffer(t);
 }

@@ -69,8 +69,14 @@ struct ControlSequence {
 // a parameter 0; '?' is skipped, as it is after every ';'.
 ControlSequence ReadControlSequence(TerminalContext& t);
 
-// ReadSequenceChar for the common case, here so that it is inlined: the
+// ReadLineChar and ReadSequenceChar for the common case, here so that it is inlined: the
 // block still holds characters and the PrintBuffer has room.
+inline bool ReadLineCharFast(TerminalContext& t) {
+  if (t.rest.empty()) return ReadLineChar(t);
+  t.current = t.rest.front() & 0x7F;
+  t.rest = t.rest.subspan(1);
+  return true;
+}
 inline bool ReadSequenceCharFast(TerminalContext& t) {
   PrintBufferState& b = t.s.terminal.PrintBuffer;
   if (t.rest.empty() || b.Count >= kPrintBufferSize) return ReadSequenceChar(t);
