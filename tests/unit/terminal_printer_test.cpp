@@ -62,6 +62,21 @@ TEST(TerminalPrinter, ALoneEscapeInPrintModeEndsWithoutPrinting) {
   EXPECT_EQ(t.Text(1, 1, 3), "ab ");
 }
 
+// A time-out inside a number ends the sequence: what came of it is printed
+// once, its last digit neither repeated nor printed again.
+TEST(TerminalPrinter, ATimeOutInsideANumberPrintsWhatCameOnce) {
+  for (const bool display : {true, false}) {
+    SCOPED_TRACE(display ? "display on" : "display off");
+    TerminalSession t;
+    t.Feed(kPrintOn + (display ? "" : kDisplayOff) + Esc("[12"));
+    EXPECT_GE(t.Now(), 4000);
+    EXPECT_LE(t.Now(), 5000);
+    t.Feed("x");
+    EXPECT_EQ(t.Printed(), Esc("[12") + "x");
+    EXPECT_EQ(t.Text(1, 1, 2), display ? "x " : "  ");
+  }
+}
+
 TEST(TerminalPrinter, EscapeSequenceEffectsStillHappenWhilePrinting) {
   TerminalSession t;
   t.Feed(kPrintOn + Esc("[1m") + Esc("[3;4H") + "x");
