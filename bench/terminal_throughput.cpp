@@ -2,12 +2,14 @@
 // three streams of host output (bench/terminal_streams.h): plain text with
 // line ends, cursor addressing with colour changes, and a scrolling region.
 // The same streams go through libvterm (24 x 80, its screen layer on) in the
-// same run, beside each figure. Both take each stream in blocks of 4 KB, as
-// reads from a line deliver it (libvterm 0.1.4 crashes when one call hands it
-// a few MB). Ours runs on the fake platform with the terminal page live and
-// the window on rows 1 to 24, as CONNECT mode leaves it; its console, like the full-screen one, draws from the cells later and
-// ignores the events of each write. Every row checks, after its runs, that
-// the stream's last text stands where the stream put it.
+// same run, beside each figure. Both take each stream in the same blocks of
+// about 4 KB, each ended before an ESC it would cut, as reads from a line
+// deliver it (libvterm 0.1.4 crashes when one call hands it a few MB). Ours
+// runs on the fake platform with the terminal page live and the terminal
+// entered, as CONNECT mode leaves it; its console, like the full-screen one,
+// draws from the cells later and ignores the events of each write. Every row
+// checks, after its runs, that the stream's last text stands where the
+// stream put it, and ours that no sequence waited for the line.
 //
 // Run: build/release/bench/terminal_throughput [--benchmark_filter=...]
 // (bench/run prints the rows as a table).
@@ -21,6 +23,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "terminal_streams.h"
 
@@ -37,11 +40,31 @@ namespace {
 
 constexpr std::size_t kBlockBytes = 4096;
 
-// Hands the stream to take in blocks of kBlockBytes; false when take refused one.
+// Where each block of a stream ends: after kBlockBytes, or just before an ESC
+// near that point, so that no sequence is cut between two blocks (a cut one
+// would wait for the line to bring its rest). Both interpreters get the same.
+std::vector<std::size_t> BlockEnds(const std::string& bytes) {
+  constexpr std::size_t kLongestSequence = 32;
+  std::vector<std::size_t> ends;
+  for (std::size_t at = 0; at < bytes.size();) {
+    std::size_t end = std::min(at + kBlockBytes, bytes.size());
+    if (end < bytes.size()) {
+      const std::size_t esc = bytes.rfind('\x1b', end - 1);
+      if (esc != std::string::npos && esc > at && end - esc <= kLongestSequence) end = esc;
+    }
+    ends.push_back(end);
+    at = end;
+  }
+  return ends;
+}
+
+// Hands the stream to take block by block; false when take refused one.
 template <typename Take>
-bool InBlocks(const std::string& bytes, Take take) {
-  for (std::size_t at = 0; at < bytes.size(); at += kBlockBytes) {
-    if (!take(bytes.data() + at, std::min(kBlockBytes, bytes.size() - at))) return false;
+bool InBlocks(const std::string& bytes, const std::vector<std::size_t>& ends, Take take) {
+  std::size_t at = 0;
+  for (std::size_t end : ends) {
+    if (!take(bytes.data() + at, end - at)) return false;
+    at = end;
   }
   return true;
 }
@@ -80,8 +103,9 @@ void BM_Libvterm(benchmark::State& state, Stream which) {
   VTermScreen* screen = vterm_obtain_screen(vt.get());
   vterm_screen_reset(screen, 1);
   auto write = [&](const char* block, std::size_t n) { return vterm_input_write(vt.get(), block, n) == n; };
+  const std::vector<std::size_t> ends = BlockEnds(t.bytes);
   for (auto _ : state) {
-    if (!InBlocks(t.bytes, write)) {
+    if (!InBlocks(t.bytes, ends, write)) {
       state.SkipWithError("libvterm did not take the whole stream");
       return;
     }
@@ -105,6 +129,7 @@ class CellConsole : public Console {
   std::optional<Key> PollKey() override { return std::nullopt; }
   bool Ended() const override { return false; }
   void Written(std::uint8_t) override {}
+  void WrittenRun(const std::uint8_t*, std::size_t) override {}
   void RowChanged() override {}
   void Cleared() override {}
   void Bell() override {}
@@ -117,14 +142,17 @@ void BM_Ours(benchmark::State& state, Stream which) {
   FakeSession f;
   Session& s = f.session;
   CellConsole cells;
-  ScreenInit(s);
+  StartUp(s);
   ShowTerminalPage(s);
+  EnterTerminal(s);
   s.screen.console = &cells;
   auto handle = [&](const char* block, std::size_t n) {
     HandleReceived(s, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(block), n));
     return true;
   };
-  for (auto _ : state) InBlocks(t.bytes, handle);
+  const std::vector<std::size_t> ends = BlockEnds(t.bytes);
+  for (auto _ : state) InBlocks(t.bytes, ends, handle);
+  if (f.fake.clock.now_ms != 0) state.SkipWithError("a sequence waited for the line");
   std::string row;
   for (int col = 1; col <= 80; ++col) row += static_cast<char>(s.screen.At(col, t.check_row).ch);
   Finish(state, t, row);

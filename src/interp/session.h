@@ -13,6 +13,7 @@
 #include "machine/screen.h"
 #include "platform/platform.h"
 #include "settings/settings.h"
+#include "terminal/terminal_state.h"
 
 struct Session {
   explicit Session(Platform& p) : platform(p) { screen.console = &p.console; }
@@ -28,6 +29,7 @@ struct Session {
   SerialState serial;
   ScreenPages pages;
   PacketWorkspace packet;  // the packet layer's state, one transfer at a time
+  TerminalState terminal;  // the VT100 terminal's, for the whole run
   TextFileWriter LogFile;  // open while Settings.Logging is set
   bool InputEnded = false;  // the keyboard will give no more lines
   std::vector<Text> LineHistory;  // lines typed at prompts, oldest first; never hidden ones

@@ -68,6 +68,16 @@ void WriteChar(Screen& s, std::uint8_t ch) {
   if (s.console) s.console->Written(ch);
 }
 
+std::size_t WriteRun(Screen& s, const std::uint8_t* chars, std::size_t count) {
+  const std::size_t room = static_cast<std::size_t>(std::max(s.right - s.col, 0));
+  const std::size_t n = std::min(count, room);
+  ScreenCell* cell = &s.At(s.col, s.row);
+  for (std::size_t i = 0; i < n; ++i) cell[i] = ScreenCell{chars[i], s.attr};
+  s.col += static_cast<int>(n);
+  if (s.console && n > 0) s.console->WrittenRun(chars, n);
+  return n;
+}
+
 void PutCell(Screen& s, int x, int y, ScreenCell cell) {
   int c = s.left + x - 1, r = s.top + y - 1;
   if (x < 1 || y < 1 || c > s.right || r > s.bottom) return;

@@ -3,6 +3,7 @@
 // 1-based (column, row) within the current window.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -26,6 +27,10 @@ void GotoXY(Screen& s, int x, int y);  // outside the window: ignored
 int WhereX(const Screen& s);
 int WhereY(const Screen& s);
 void WriteChar(Screen& s, std::uint8_t ch);
+// Characters that WriteChar would show as glyphs, written as it writes them,
+// as many as fit without passing the window's right edge: the cursor ends
+// at most in its last column. Returns how many were written.
+std::size_t WriteRun(Screen& s, const std::uint8_t* chars, std::size_t count);
 // One cell at (x, y) of the window, as it is: no control is interpreted, the
 // cursor stays and nothing wraps or scrolls; outside the window: ignored.
 void PutCell(Screen& s, int x, int y, ScreenCell cell);

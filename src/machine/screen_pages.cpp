@@ -1,5 +1,7 @@
 #include "machine/screen_pages.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kAdapterVga = 9;
@@ -95,18 +97,26 @@ void ScrollRegion(Session& s, bool up, int top, int bottom) {
   int first = sc.top + top - 1, last = sc.top + bottom - 1;
   if (top < 1 || last > sc.bottom || top > bottom) return;
   auto move_row = [&](int to, int from) {
-    for (int c = sc.left; c <= sc.right; ++c) sc.At(c, to) = sc.At(c, from);
+    const ScreenCell* row = &sc.At(sc.left, from);
+    std::copy(row, row + (sc.right - sc.left + 1), &sc.At(sc.left, to));
   };
   auto blank_row = [&](int r) {
     for (int c = sc.left; c <= sc.right; ++c) sc.At(c, r) = ScreenCell{' ', 7};
   };
-  if (up) {
+  if (sc.left == 1 && sc.right == kScreenColumns && first < last) {
+    // Whole rows lie one after another: the region moves in one go.
+    ScreenCell* top_row = &sc.At(1, first);
+    const std::ptrdiff_t moved = static_cast<std::ptrdiff_t>(last - first) * kScreenColumns;
+    if (up)
+      std::copy(top_row + kScreenColumns, top_row + kScreenColumns + moved, top_row);
+    else
+      std::copy_backward(top_row, top_row + moved, top_row + kScreenColumns + moved);
+  } else if (up) {
     for (int r = first; r < last; ++r) move_row(r, r + 1);
-    blank_row(last);
   } else {
     for (int r = last; r > first; --r) move_row(r, r - 1);
-    blank_row(first);
   }
+  blank_row(up ? last : first);
 }
 
 void SetCursorShape(Session& s, bool block) {

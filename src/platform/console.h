@@ -3,6 +3,7 @@
 // (full screen) or turns the stream of screen events into a plain transcript.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -36,6 +37,10 @@ class Console {
 
   // Screen events, in the order the program causes them.
   virtual void Written(std::uint8_t ch) = 0;  // a character went to the text window
+  // A run of characters went to the text window on one row, none a control.
+  virtual void WrittenRun(const std::uint8_t* chars, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) Written(chars[i]);
+  }
   virtual void RowChanged() = 0;              // the cursor was placed on another row
   virtual void Cleared() = 0;                 // the window was cleared
   virtual void Bell() = 0;

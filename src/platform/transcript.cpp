@@ -23,6 +23,14 @@ void Transcript::Written(std::uint8_t ch) {
   }
 }
 
+void Transcript::WrittenRun(const std::uint8_t* chars, std::size_t count) {
+  std::size_t plain = 0;  // ASCII glyphs are their own UTF-8
+  while (plain < count && chars[plain] >= 32 && chars[plain] < 127) ++plain;
+  text_.append(reinterpret_cast<const char*>(chars), plain);
+  if (plain > 0) at_line_start_ = false;
+  for (std::size_t i = plain; i < count; ++i) Written(chars[i]);
+}
+
 void Transcript::RowChanged() {
   if (!at_line_start_) EndLine();
 }

@@ -3,12 +3,15 @@
 // blank line. Shared by the piped console and the test console.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
 class Transcript {
  public:
   void Written(std::uint8_t ch);
+  // Characters without controls on one row, as Written would take them one by one.
+  void WrittenRun(const std::uint8_t* chars, std::size_t count);
   void RowChanged();
   void Cleared();
   // Ends an unfinished last line, so the transcript is whole lines.

@@ -3,14 +3,9 @@
 // Pure: the character handler writes what these return.
 #pragma once
 
-#include <array>
 #include <cstdint>
 
-// Two received characters and what shows when one is struck over the other.
-struct AplPair {
-  std::uint8_t first, second, shown;
-};
-using AplOverstrikeTable = std::array<AplPair, 44>;
+#include "terminal/terminal_state.h"
 
 // The APL symbol of a received character; 128 and above unchanged.
 std::uint8_t AplShown(std::uint8_t ch);

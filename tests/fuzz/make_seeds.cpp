@@ -16,6 +16,7 @@
 #include "kermit_wire.h"
 #include "receive_input.h"
 #include "sending_peer.h"
+#include "terminal_input.h"
 #include "test_bytes.h"
 
 namespace {
@@ -164,6 +165,30 @@ void FileNameSeeds() {
   for (const auto& c : cases) Seed("file_name", "case-" + std::to_string(++n), std::string(c[0]) + "\n" + c[1] + "\n" + c[2]);
 }
 
+void TerminalSeeds() {
+  const std::string esc = "\x1b";
+  struct {
+    std::uint8_t options;
+    std::string bytes;
+  } cases[] = {
+      {0, "plain text\r\nand a second line\ttab\b\x07"},
+      {0, esc + "[12;7H" + esc + "[6n" + esc + "[x" + esc + "[c" + esc + "Z"},
+      {0, esc + "[1;31;44mcolour" + esc + "[0m" + esc + "[7m" + esc + "[?5h" + esc + "[m" + esc + "[?5l"},
+      {0, esc + "[5;20r" + esc + "[20;1Hline\n\n" + esc + "M" + esc + "D" + esc + "E" + esc + "[r"},
+      {0, esc + "[2J" + esc + "[1J" + esc + "[K" + esc + "[1K" + esc + "[2K" + esc + "[3L" + esc + "[2M"},
+      {0, esc + "#8" + esc + "#6AB" + esc + "#5" + esc + "(0lqk" + esc + "(A#\x0e#\x0f#"},
+      {kTerminalOptionAutoWrap, std::string(170, 'x') + esc + "[24;79Habc"},
+      {kTerminalOptionVt52, esc + "Y%%" + esc + "A" + esc + "Z" + esc + "<" + esc + "[?2l" + esc + "H"},
+      {kTerminalOptionPrint, "abc" + esc + "[1m" + "d" + esc + "[6i" + "hidden" + esc + "[7i" + esc + "[4i"},
+      {0, esc + "[1;2;3;4;5;6;7;8;9;10;11;12;13m" + esc + "[12\b5H" + esc + "[?7;?3h" + esc + "7" + esc + "8"},
+      {kTerminalOptionApl, "O\bM c\bF a A\bB"},
+      {0, esc + "[3g" + esc + "H" + esc + "[g" + esc + "=" + esc + ">" + esc + "[1q" + esc + "c"},
+      {0, esc + "[1" + std::string(1, kTerminalPieceEnd) + ";5H" + std::string(1, kTerminalPieceEnd) + esc},
+  };
+  int n = 0;
+  for (const auto& c : cases) Seed("terminal", "stream-" + std::to_string(++n), std::string(1, static_cast<char>(c.options)) + c.bytes);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -176,5 +201,6 @@ int main(int argc, char** argv) {
   DecodeSeeds();
   SetSeeds();
   FileNameSeeds();
+  TerminalSeeds();
   return 0;
 }

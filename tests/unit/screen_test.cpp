@@ -2,6 +2,7 @@
 
 #include "fake_session.h"
 #include "machine/screen_pages.h"
+#include "platform/transcript.h"
 
 namespace {
 
@@ -174,6 +175,99 @@ TEST(ScreenPages, ScrollRegionCountsRowsInTheWindowAsTheMarginsDo) {
   EXPECT_EQ(sc.At(1, 3).ch, 'c');
   EXPECT_EQ(sc.At(1, 10).ch, 'j');
   EXPECT_EQ(sc.At(1, 11).ch, 'k');
+}
+
+// Every cell of the region moves one row, whole rows at once or a window's
+// columns at a time; a naive copy row by row is what both must give.
+TEST(ScreenPages, ScrollRegionMovesEveryCellOfTheWindow) {
+  struct Case {
+    int left, top, right, bottom;  // the window
+    bool up;
+    int from, to;  // region rows, in the window
+  };
+  const Case cases[] = {
+      {1, 1, 80, 24, true, 1, 24},  {1, 1, 80, 24, false, 1, 24}, {1, 1, 80, 24, true, 5, 6},
+      {1, 1, 80, 24, false, 23, 24}, {1, 1, 80, 24, true, 7, 7},  {11, 3, 40, 12, true, 2, 9},
+      {11, 3, 40, 12, false, 1, 10}, {1, 2, 79, 25, true, 1, 24}, {2, 1, 80, 25, false, 3, 25},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.left << "," << c.top << "-" << c.right << "," << c.bottom
+                                    << (c.up ? " up " : " down ") << c.from << ".." << c.to);
+    FakeSession t;
+    StartUp(t.session);
+    Screen& sc = t.session.screen;
+    for (int r = 1; r <= kScreenRows; ++r)
+      for (int col = 1; col <= kScreenColumns; ++col)
+        sc.At(col, r) = ScreenCell{static_cast<std::uint8_t>(col + r), static_cast<std::uint8_t>(r)};
+    const Screen before = sc;
+    SetWindow(sc, c.left, c.top, c.right, c.bottom);
+    ScrollRegion(t.session, c.up, c.from, c.to);
+    const int first = c.top + c.from - 1, last = c.top + c.to - 1;
+    for (int r = 1; r <= kScreenRows; ++r)
+      for (int col = 1; col <= kScreenColumns; ++col) {
+        ScreenCell want = before.At(col, r);
+        if (col >= c.left && col <= c.right && r >= first && r <= last) {
+          const int source = c.up ? r + 1 : r - 1;
+          want = (source < first || source > last) ? ScreenCell{' ', 7} : before.At(col, source);
+        }
+        ASSERT_EQ(sc.At(col, r), want) << "column " << col << " row " << r;
+      }
+  }
+}
+
+// A run handed to the console at once reads in the transcript as the same
+// characters handed over one by one.
+TEST(TextWindow, AWrittenRunIsTheSameTranscriptAsItsCharacters) {
+  const std::string runs[] = {
+      "plain text",
+      "text\x9c\xc4\xb3 with code page glyphs",
+      "\xdb\xdb leading glyphs",
+      "a\r\nline end inside",
+      "\nat the start",
+      "back\b\bspace",
+      "\x01\x1b\x7f controls as glyphs",
+      "",
+  };
+  for (const std::string& prefix : {std::string(), std::string("x"), std::string("\n")}) {
+    for (const std::string& run : runs) {
+      SCOPED_TRACE(prefix + run);
+      Transcript one_by_one, at_once;
+      for (char ch : prefix) {
+        one_by_one.Written(static_cast<std::uint8_t>(ch));
+        at_once.Written(static_cast<std::uint8_t>(ch));
+      }
+      for (char ch : run) one_by_one.Written(static_cast<std::uint8_t>(ch));
+      at_once.WrittenRun(reinterpret_cast<const std::uint8_t*>(run.data()), run.size());
+      one_by_one.RowChanged();  // what follows a row depends on where the line stands
+      at_once.RowChanged();
+      EXPECT_EQ(at_once.text(), one_by_one.text());
+    }
+  }
+}
+
+// WriteRun takes what fits before the window's last column and leaves the
+// cells, the cursor and the transcript as WriteChar would.
+TEST(TextWindow, WriteRunIsWriteCharUpToTheLastColumn) {
+  const std::string text(100, 'q');
+  for (int start : {1, 40, 78, 79, 80}) {
+    for (std::size_t count : {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{100}}) {
+      SCOPED_TRACE(testing::Message() << "column " << start << ", " << count << " characters");
+      FakeSession a, b;
+      for (FakeSession* f : {&a, &b}) {
+        SetWindow(f->session.screen, 1, 1, 80, 24);
+        GotoXY(f->session.screen, start, 3);
+        SetTextColor(f->session.screen, 14);
+      }
+      const std::size_t taken =
+          WriteRun(a.session.screen, reinterpret_cast<const std::uint8_t*>(text.data()), count);
+      EXPECT_EQ(taken, std::min<std::size_t>(count, static_cast<std::size_t>(80 - start)));
+      for (std::size_t i = 0; i < taken; ++i) WriteChar(b.session.screen, 'q');
+      EXPECT_EQ(a.session.screen.cells, b.session.screen.cells);
+      EXPECT_EQ(WhereX(a.session.screen), WhereX(b.session.screen));
+      EXPECT_EQ(WhereY(a.session.screen), WhereY(b.session.screen));
+      EXPECT_EQ(a.fake.Output(), b.fake.Output());
+    }
+  }
 }
 
 TEST(TextWindow, PutCellWritesOneCellAsItIs) {

@@ -25,6 +25,7 @@ class FakeConsole : public Console {
   // A piped console's lines and keys are one stream: it ends when both do.
   bool Ended() const override { return keys.empty() && (!line_mode || lines.empty()); }
   void Written(std::uint8_t ch) override { transcript.Written(ch); }
+  void WrittenRun(const std::uint8_t* chars, std::size_t count) override { transcript.WrittenRun(chars, count); }
   void RowChanged() override { transcript.RowChanged(); }
   void Cleared() override { transcript.Cleared(); }
   void Bell() override { ++bells; }

@@ -126,6 +126,11 @@ void PosixConsole::Written(std::uint8_t ch) {
   if (transcript_.text().size() > 8192) Flush();
 }
 
+void PosixConsole::WrittenRun(const std::uint8_t* chars, std::size_t count) {
+  transcript_.WrittenRun(chars, count);
+  if (transcript_.text().size() > 8192) Flush();
+}
+
 void PosixConsole::Bell() {
   if (raw_) {
     transcript_.text() += '\a';

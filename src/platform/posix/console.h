@@ -26,6 +26,7 @@ class PosixConsole : public Console {
   std::optional<std::string> TakeTerminalReply() override;
 
   void Written(std::uint8_t ch) override;
+  void WrittenRun(const std::uint8_t* chars, std::size_t count) override;
   void RowChanged() override { transcript_.RowChanged(); }
   void Cleared() override { transcript_.Cleared(); }
   void Bell() override;

@@ -29,6 +29,7 @@ class CursesConsole : public Console {
 
   // The cells are the truth: the screen events tell nothing more.
   void Written(std::uint8_t) override {}
+  void WrittenRun(const std::uint8_t*, std::size_t) override {}
   void RowChanged() override {}
   void Cleared() override {}
   void Bell() override;

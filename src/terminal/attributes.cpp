@@ -1,0 +1,73 @@
+#include "terminal/attributes.h"
+
+#include <array>
+
+namespace {
+
+// ANSI black, red, green, yellow, blue, magenta, cyan, white as PC colours.
+constexpr std::array<int, 8> kAnsiColours = {0, 4, 2, 6, 1, 5, 3, 7};
+
+void SameColors(TerminalContext& t) { SetColors(t, t.state().Background, t.state().Foreground); }
+
+void Normal(TerminalContext& t) {
+  TerminalState& st = t.state();
+  st.Bold = 0;
+  st.Blink = 0;
+  if (st.ScreenReverse)
+    SetColors(t, 7, 0);
+  else
+    SetColors(t, 0, 7);
+}
+
+void Reverse(TerminalContext& t) {
+  if (t.state().ScreenReverse)
+    SetColors(t, 0, 7);
+  else
+    SetColors(t, 7, 0);
+}
+
+struct AttributeRow {
+  int first, last;  // the parameters the row covers
+  void (*action)(TerminalContext& t, int parameter);
+};
+
+// The attribute table: one row for each parameter or range of them.
+constexpr std::array<AttributeRow, 8> kAttributes = {{
+    {0, 0, [](TerminalContext& t, int) { Normal(t); }},
+    {1, 1, [](TerminalContext& t, int) { t.state().Bold = 8; SameColors(t); }},
+    {4, 4, [](TerminalContext& t, int) { SetColors(t, 0, 9); }},  // underlined on monochrome
+    {5, 5, [](TerminalContext& t, int) { t.state().Blink = 128; SameColors(t); }},
+    {7, 7, [](TerminalContext& t, int) { Reverse(t); }},
+    {8, 8, [](TerminalContext& t, int) { SetColors(t, 0, 0); }},
+    {30, 37, [](TerminalContext& t, int p) { SetColors(t, t.state().Background, AnsiColour(p - 30)); }},
+    {40, 47, [](TerminalContext& t, int p) { SetColors(t, AnsiColour(p - 40), t.state().Foreground); }},
+}};
+
+}  // namespace
+
+void SetColors(TerminalContext& t, int background, int foreground) {
+  TerminalState& st = t.state();
+  st.Background = background;
+  st.Foreground = foreground;
+  SetTextColor(t.s.screen, foreground + st.Bold + st.Blink);
+  SetTextBackground(t.s.screen, background);
+}
+
+std::uint8_t CellAttribute(const TerminalState& st) {
+  const int colour = st.Foreground + st.Bold + st.Blink;
+  const int blink = colour > 15 ? 0x80 : 0;
+  return static_cast<std::uint8_t>(((st.Background & 7) << 4) | (colour & 0x0F) | blink);
+}
+
+void PlainAttributes(TerminalContext& t) {
+  t.state().Bold = 0;
+  t.state().Blink = 0;
+  SetColors(t, 0, 7);
+}
+
+void SelectAttribute(TerminalContext& t, int parameter) {
+  for (const AttributeRow& row : kAttributes)
+    if (parameter >= row.first && parameter <= row.last) return row.action(t, parameter);
+}
+
+int AnsiColour(int k) { return kAnsiColours[static_cast<std::size_t>(k & 7)]; }

@@ -1,0 +1,28 @@
+// The character handler of CONNECT mode: every character received from the
+// host goes to the screen (control characters, printable ones through the
+// character set in use and the column-80 rule, APL display), to
+// ProcessEscape for ESC, to the Tektronix graphics or the packet handler
+// through the hooks, and in print mode to the printer. A block of received
+// characters can be handed over at once: the characters a sequence reads
+// come from the rest of the block first, and runs of plain text go into the
+// cells a row at a time. The terminal page must be the shown one.
+//
+// Characters after an EOT or a packet start in the same block are handled
+// after it at once; a caller that leaves them on the line for whoever takes
+// over ends its block there.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "interp/session.h"
+
+// The first initialisation: the terminal state and the margins get their
+// first values; the hooks and the APL overstrike table are kept.
+void InitTerminal(Session& s);
+// Every entry to CONNECT mode: the first also initialises (FirstConnect);
+// each empties the PrintBuffer and starts APL overstrikes afresh.
+void EnterTerminal(Session& s);
+
+void HandleTerminalChar(Session& s, std::uint8_t c);
+void HandleReceived(Session& s, std::span<const std::uint8_t> bytes);

@@ -1,0 +1,132 @@
+#include "terminal/cursor_erase.h"
+
+#include <algorithm>
+
+#include "machine/screen_pages.h"
+
+namespace {
+
+constexpr ScreenCell kBlank{' ', 7};
+
+// The rows of the terminal that the window holds (all 24 during CONNECT).
+int RowCount(const Screen& sc) { return std::min(kTerminalRows, sc.bottom - sc.top + 1); }
+int ColumnCount(const Screen& sc) { return std::min(kTerminalColumns, sc.right - sc.left + 1); }
+
+ScreenCell& Cell(Screen& sc, int column, int row) { return sc.At(sc.left + column - 1, sc.top + row - 1); }
+
+// Cells from (column, row) to (last_column, last_row), row by row, become c.
+void Fill(Screen& sc, int column, int row, int last_column, int last_row, ScreenCell c) {
+  last_row = std::min(last_row, RowCount(sc));
+  const int columns = ColumnCount(sc);
+  for (int r = row; r <= last_row; ++r) {
+    const int to = r == last_row ? std::min(last_column, columns) : columns;
+    for (int col = r == row ? column : 1; col <= to; ++col) Cell(sc, col, r) = c;
+  }
+}
+
+}  // namespace
+
+int CursorColumn(const Session& s) { return WhereX(s.screen); }
+int CursorRow(const Session& s) { return WhereY(s.screen); }
+
+void HomeCursor(TerminalContext& t) { MoveCursor(t, 1, t.state().OriginMode ? t.s.pages.TopMargin : 1); }
+
+void MoveCursor(TerminalContext& t, int column, int row) { GotoXY(t.s.screen, column, row); }
+
+void LineFeed(TerminalContext& t) {
+  const ScreenPages& p = t.s.pages;
+  if (CursorRow(t.s) == p.BottomMargin)
+    ScrollRegion(t.s, true, p.TopMargin, p.BottomMargin);
+  else
+    WriteChar(t.s.screen, 10);
+}
+
+void ReverseLineFeed(TerminalContext& t) {
+  const ScreenPages& p = t.s.pages;
+  if (CursorRow(t.s) == p.TopMargin)
+    ScrollRegion(t.s, false, p.TopMargin, p.BottomMargin);
+  else
+    CursorUp(t.s);
+}
+
+void HorizontalTab(TerminalContext& t) {
+  for (int col = CursorColumn(t.s); col < kTerminalColumns;) {
+    ++col;
+    CursorRight(t.s);
+    if (t.state().TabStops[static_cast<std::size_t>(col - 1)] == 'T') break;
+  }
+}
+
+void SetTabStop(TerminalContext& t) {
+  t.state().TabStops[static_cast<std::size_t>(CursorColumn(t.s) - 1)] = 'T';
+}
+
+void ClearTabStop(TerminalContext& t) {
+  t.state().TabStops[static_cast<std::size_t>(CursorColumn(t.s) - 1)] = '0';
+}
+
+void ClearAllTabStops(TerminalContext& t) { t.state().TabStops.fill('0'); }
+
+void EraseToScreenEnd(TerminalContext& t) {
+  Fill(t.s.screen, CursorColumn(t.s), CursorRow(t.s), kTerminalColumns, kTerminalRows, kBlank);
+}
+
+void EraseFromScreenStart(TerminalContext& t) {
+  Fill(t.s.screen, 1, 1, CursorColumn(t.s), CursorRow(t.s), kBlank);
+}
+
+void EraseFromLineStart(TerminalContext& t) {
+  Fill(t.s.screen, 1, CursorRow(t.s), CursorColumn(t.s), CursorRow(t.s), kBlank);
+}
+
+void EraseLine(TerminalContext& t) { Fill(t.s.screen, 1, CursorRow(t.s), kTerminalColumns, CursorRow(t.s), kBlank); }
+
+void ClearToLineEnd(TerminalContext& t) { ClearToEndOfLine(t.s.screen); }
+
+void ClearTerminalRows(TerminalContext& t) { ClearWindow(t.s.screen); }
+
+void InsertLines(TerminalContext& t, int count) {
+  // More than a screenful of lines blanks the same rows as a screenful.
+  for (int i = std::min(count, kTerminalRows); i > 0; --i) InsertLine(t.s.screen);
+}
+
+void DeleteLines(TerminalContext& t, int count) {
+  for (int i = std::min(count, kTerminalRows); i > 0; --i) DeleteLine(t.s.screen);
+}
+
+bool CursorRowIsDouble(const TerminalContext& t) {
+  const int row = CursorRow(t.s);
+  return row <= kTerminalRows && t.s.terminal.DoubleWidth[static_cast<std::size_t>(row - 1)];
+}
+
+void SetLineWidth(TerminalContext& t, bool double_width) {
+  const int row = CursorRow(t.s);
+  if (row > kTerminalRows) return;  // only while the terminal page is not shown
+  bool& width = t.state().DoubleWidth[static_cast<std::size_t>(row - 1)];
+  if (width == double_width) return;
+  Screen& sc = t.s.screen;
+  if (ColumnCount(sc) == kTerminalColumns) {
+    // Character bytes only; the attributes stay where they are.
+    if (double_width) {
+      for (int k = kTerminalColumns / 2; k >= 1; --k) {
+        Cell(sc, 2 * k - 1, row).ch = Cell(sc, k, row).ch;
+        Cell(sc, 2 * k, row).ch = ' ';
+      }
+    } else {
+      for (int k = 1; k <= kTerminalColumns / 2; ++k) Cell(sc, k, row).ch = Cell(sc, 2 * k - 1, row).ch;
+      for (int k = kTerminalColumns / 2 + 1; k <= kTerminalColumns; ++k) Cell(sc, k, row).ch = ' ';
+    }
+  }
+  width = double_width;
+}
+
+void FillScreenWithE(TerminalContext& t) {
+  Fill(t.s.screen, 1, 1, kTerminalColumns, kTerminalRows, ScreenCell{'E', 7});
+  SetMargins(t, 1, kTerminalRows);
+  MoveCursor(t, 1, 1);
+}
+
+void SetMargins(TerminalContext& t, int top, int bottom) {
+  t.s.pages.TopMargin = top;
+  t.s.pages.BottomMargin = bottom;
+}

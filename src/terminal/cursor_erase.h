@@ -1,0 +1,46 @@
+// The terminal's cursor, erase and line operations on the terminal page:
+// homing and addressing, line feeds that scroll the region, tabs and tab
+// stops, the erasures that write blanks of attribute 7 straight into the
+// cells, lines inserted and deleted, and double-width rows. Rows and columns
+// are the window's (rows 1-24 during CONNECT mode).
+#pragma once
+
+#include "terminal/sequence_reader.h"
+
+int CursorColumn(const Session& s);
+int CursorRow(const Session& s);
+// Column 1 of TopMargin in origin mode, else of row 1.
+void HomeCursor(TerminalContext& t);
+// A position outside the window leaves the cursor where it is.
+void MoveCursor(TerminalContext& t, int column, int row);
+
+// At the bottom margin the region scrolls up and the cursor stays; elsewhere
+// a line feed of the text output.
+void LineFeed(TerminalContext& t);
+// At the top margin the region scrolls down; elsewhere CursorUp.
+void ReverseLineFeed(TerminalContext& t);
+// To the next tab stop, or to column 80 when there is none.
+void HorizontalTab(TerminalContext& t);
+void SetTabStop(TerminalContext& t);
+void ClearTabStop(TerminalContext& t);
+void ClearAllTabStops(TerminalContext& t);
+
+// Blanks of attribute 7, whatever the colours.
+void EraseToScreenEnd(TerminalContext& t);
+void EraseFromScreenStart(TerminalContext& t);
+void EraseFromLineStart(TerminalContext& t);
+void EraseLine(TerminalContext& t);
+// With the current colours, through the text output.
+void ClearToLineEnd(TerminalContext& t);
+void ClearTerminalRows(TerminalContext& t);  // rows 1-24; the cursor to column 1, row 1
+// Within rows 1-24, not the scrolling region.
+void InsertLines(TerminalContext& t, int count);
+void DeleteLines(TerminalContext& t, int count);
+
+void SetLineWidth(TerminalContext& t, bool double_width);
+bool CursorRowIsDouble(const TerminalContext& t);
+// Every cell of rows 1-24 an 'E' of attribute 7, the margins the whole
+// screen, the cursor at column 1, row 1.
+void FillScreenWithE(TerminalContext& t);
+// The scrolling region; the caller has checked it.
+void SetMargins(TerminalContext& t, int top, int bottom);

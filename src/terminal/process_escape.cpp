@@ -1,0 +1,291 @@
+#include "terminal/process_escape.h"
+
+#include <algorithm>
+#include <array>
+
+#include "machine/screen_pages.h"
+#include "terminal/attributes.h"
+#include "terminal/cursor_erase.h"
+#include "terminal/modes.h"
+#include "terminal/replies.h"
+
+namespace {
+
+using Action = void (*)(TerminalContext& t);
+using FinalAction = void (*)(TerminalContext& t, const ControlSequence& cs);
+
+// Repeats of a cursor step beyond a screen's width change nothing more.
+int Repeats(int count) { return std::clamp(count, 1, kTerminalColumns); }
+
+void ClearPendingWrap(TerminalContext& t) { t.state().PendingWrap = false; }
+
+// --- Escape sequences -------------------------------------------------------
+
+void SaveCursor(TerminalContext& t) {
+  const TerminalState& st = t.state();
+  SavedCursorState& sv = t.state().SavedCursor;
+  sv.HasPosition = true;
+  sv.Column = CursorColumn(t.s);
+  sv.Row = CursorRow(t.s);
+  sv.Background = st.Background;
+  sv.Foreground = st.Foreground;
+  sv.Bold = st.Bold;
+  sv.Blink = st.Blink;
+  sv.TopMargin = t.s.pages.TopMargin;
+  sv.BottomMargin = t.s.pages.BottomMargin;
+  sv.OriginMode = st.OriginMode;
+}
+
+void RestoreCursor(TerminalContext& t) {
+  TerminalState& st = t.state();
+  const SavedCursorState sv = st.SavedCursor;
+  st.Bold = sv.Bold;
+  st.Blink = sv.Blink;
+  SetColors(t, sv.Background, sv.Foreground);
+  SetMargins(t, sv.TopMargin, sv.BottomMargin);
+  st.OriginMode = sv.OriginMode;
+  if (sv.HasPosition) MoveCursor(t, sv.Column, sv.Row);
+}
+
+void NextLine(TerminalContext& t) {
+  WriteChar(t.s.screen, 13);
+  LineFeed(t);
+}
+
+void ResetTerminal(TerminalContext& t) {
+  PlainAttributes(t);
+  t.state().OriginMode = false;
+  SetMargins(t, 1, kTerminalRows);
+}
+
+// ESC Y row column, each plus 31. A time-out leaves the character before
+// as the one read: without a column the row's character gives it too.
+void Vt52Address(TerminalContext& t) {
+  ReadSequenceChar(t);
+  const int row = t.current - 31;
+  ReadSequenceChar(t);
+  MoveCursor(t, t.current - 31, row);
+}
+
+void LineWidthOrAlignment(TerminalContext& t) {
+  if (!ReadSequenceChar(t)) return;
+  switch (t.current) {
+    case '3': case '4': case '6': SetLineWidth(t, true); break;
+    case '5': SetLineWidth(t, false); break;
+    case '8': FillScreenWithE(t); break;
+    default: break;
+  }
+}
+
+void DesignateG0(TerminalContext& t) {
+  if (ReadSequenceChar(t)) t.state().G0Set = t.current;
+}
+
+void DesignateG1(TerminalContext& t) {
+  if (ReadSequenceChar(t)) t.state().G1Set = t.current;
+}
+
+struct EscapeRow {
+  std::uint8_t ch;
+  Action ansi;  // nullptr: nothing
+  Action vt52;
+};
+
+constexpr std::array<EscapeRow, 21> kEscapeSequences = {{
+    {'7', SaveCursor, SaveCursor},
+    {'8', RestoreCursor, RestoreCursor},
+    {'A', nullptr, [](TerminalContext& t) { CursorUp(t.s); }},
+    {'B', nullptr, [](TerminalContext& t) { CursorDown(t.s); }},
+    {'C', nullptr, [](TerminalContext& t) { CursorRight(t.s); }},
+    {'D', [](TerminalContext& t) { CursorDown(t.s); }, [](TerminalContext& t) { CursorLeft(t.s); }},
+    {'E', NextLine, NextLine},
+    {'H', SetTabStop, [](TerminalContext& t) { MoveCursor(t, 1, 1); }},
+    {'I', nullptr, [](TerminalContext& t) { CursorUp(t.s); }},
+    {'J', nullptr, EraseToScreenEnd},
+    {'K', nullptr, ClearToLineEnd},
+    {'M', ReverseLineFeed, ReverseLineFeed},
+    {'Y', nullptr, Vt52Address},
+    {'Z', SendDeviceAttributes, SendVt52Identity},
+    {'c', ResetTerminal, ResetTerminal},
+    {'#', LineWidthOrAlignment, LineWidthOrAlignment},
+    {'=', [](TerminalContext& t) { t.state().NumericKeypad = false; },
+          [](TerminalContext& t) { t.state().NumericKeypad = false; }},
+    {'>', [](TerminalContext& t) { t.state().NumericKeypad = true; },
+          [](TerminalContext& t) { t.state().NumericKeypad = true; }},
+    {'<', nullptr, [](TerminalContext& t) { t.state().AnsiMode = true; }},
+    {'(', DesignateG0, DesignateG0},
+    {')', DesignateG1, DesignateG1},
+}};
+
+void EscapeSequence(TerminalContext& t) {
+  for (const EscapeRow& row : kEscapeSequences) {
+    if (row.ch != t.current) continue;
+    if (Action a = t.state().AnsiMode ? row.ansi : row.vt52) a(t);
+    return;
+  }
+}
+
+// --- Control sequences ------------------------------------------------------
+
+// Cursor up or down p1 times (once for 0), never past the margins.
+template <void (*Step)(Session&)>
+void RepeatVertical(TerminalContext& t, const ControlSequence& cs) {
+  for (int i = Repeats(cs.P(1)); i > 0; --i) {
+    Step(t.s);
+    ClearPendingWrap(t);
+  }
+}
+
+template <void (*Step)(Session&)>
+void RepeatHorizontal(TerminalContext& t, const ControlSequence& cs) {
+  for (int i = Repeats(cs.P(1)); i > 0; --i) Step(t.s);
+}
+
+void CursorAddress(TerminalContext& t, const ControlSequence& cs) {
+  int row = cs.P(1);
+  if (row == 0) row = t.state().OriginMode ? t.s.pages.TopMargin : 1;
+  const int column = std::clamp(cs.P(2), 1, kTerminalColumns);
+  ClearPendingWrap(t);
+  MoveCursor(t, column, row);  // rows count from the top of the screen, origin mode or not
+}
+
+void EraseInScreen(TerminalContext& t, const ControlSequence& cs) {
+  switch (cs.P(1)) {
+    case 0: EraseToScreenEnd(t); break;
+    case 1: EraseFromScreenStart(t); break;
+    case 2: ClearTerminalRows(t); break;
+    default: break;
+  }
+}
+
+void EraseInLine(TerminalContext& t, const ControlSequence& cs) {
+  switch (cs.P(1)) {
+    case 0: ClearToLineEnd(t); break;
+    case 1: EraseFromLineStart(t); break;
+    case 2: EraseLine(t); break;
+    default: break;
+  }
+}
+
+void TabClear(TerminalContext& t, const ControlSequence& cs) {
+  if (cs.P(1) == 3)
+    ClearAllTabStops(t);
+  else
+    ClearTabStop(t);
+}
+
+template <bool Set>
+void Modes(TerminalContext& t, const ControlSequence& cs) {
+  for (int i = 1; i <= cs.Given; ++i) SetMode(t, cs.P(i), Set);
+}
+
+void PrinterModes(TerminalContext& t, const ControlSequence& cs) {
+  for (int i = 1; i <= cs.Given; ++i) SetPrinterMode(t, cs.P(i));
+  EmptyPrintBuffer(t.state());
+}
+
+void Attributes(TerminalContext& t, const ControlSequence& cs) {
+  for (int i = 1; i <= cs.Given; ++i) SelectAttribute(t, cs.P(i));
+}
+
+void ScrollingRegion(TerminalContext& t, const ControlSequence& cs) {
+  int top = cs.P(1), bottom = cs.Given < 2 ? kTerminalRows : cs.P(2);
+  if (top == 0) top = 1;
+  if (!(0 < top && top < bottom && bottom <= kTerminalRows)) return;
+  SetMargins(t, top, bottom);
+  HomeCursor(t);
+}
+
+struct FinalRow {
+  std::uint8_t final;
+  FinalAction action;  // nullptr: accepted, nothing happens
+  constexpr std::size_t key() const { return final; }
+};
+
+constexpr std::array<FinalRow, 23> kFinals = {{
+    {'A', RepeatVertical<CursorUp>},
+    {'B', RepeatVertical<CursorDown>},
+    {'C', RepeatHorizontal<CursorRight>},
+    {'D', RepeatHorizontal<CursorLeft>},
+    {'H', CursorAddress},
+    {'f', CursorAddress},
+    {'J', EraseInScreen},
+    {'K', EraseInLine},
+    {'L', [](TerminalContext& t, const ControlSequence& cs) { InsertLines(t, cs.P(1)); }},
+    {'M', [](TerminalContext& t, const ControlSequence& cs) { DeleteLines(t, cs.P(1)); }},
+    {'@', nullptr},
+    {'P', nullptr},
+    {'c', [](TerminalContext& t, const ControlSequence&) { SendDeviceAttributes(t); }},
+    {'g', TabClear},
+    {'h', Modes<true>},
+    {'l', Modes<false>},
+    {'i', PrinterModes},
+    {'m', Attributes},
+    {'}', Attributes},
+    {'n', [](TerminalContext& t, const ControlSequence& cs) { SendStatusReport(t, cs.P(1)); }},
+    {'q', [](TerminalContext& t, const ControlSequence& cs) { SetCursorShape(t.s, cs.P(1) == 1); }},
+    {'r', ScrollingRegion},
+    {'x', [](TerminalContext& t, const ControlSequence& cs) {
+       if (cs.P(1) <= 1) SendTerminalParameters(t, cs.P(1));
+     }},
+}};
+
+struct ShortcutRow {
+  std::uint8_t first;
+  Action action;  // nullptr: as the final with one parameter 0
+  constexpr std::size_t key() const { return first; }
+};
+
+// Finals that act at once, without parameters, when they come first.
+constexpr std::array<ShortcutRow, 17> kShortcuts = {{
+    {'A', [](TerminalContext& t) { CursorUp(t.s); ClearPendingWrap(t); }},
+    {'B', [](TerminalContext& t) { CursorDown(t.s); ClearPendingWrap(t); }},
+    {'C', [](TerminalContext& t) { CursorRight(t.s); }},
+    {'D', [](TerminalContext& t) { CursorLeft(t.s); }},
+    {'J', EraseToScreenEnd},
+    {'K', ClearToLineEnd},
+    {'H', HomeCursor},
+    {'f', HomeCursor},
+    {'g', ClearTabStop},
+    {'m', PlainAttributes},  // whether the screen is reversed or not
+    {'}', PlainAttributes},
+    {'r', [](TerminalContext& t) { SetMargins(t, 1, kTerminalRows); MoveCursor(t, 1, 1); }},
+    {'c', nullptr},
+    {'h', nullptr},
+    {'l', nullptr},
+    {'n', nullptr},
+    {'x', nullptr},
+}};
+
+// The tables above by character, for a lookup without a search; a row's
+// nullptr and a character without a row mean the same.
+template <typename Row, std::size_t N>
+constexpr auto ByCharacter(const std::array<Row, N>& rows) {
+  std::array<decltype(Row{}.action), 128> by{};
+  for (const Row& row : rows) by[row.key()] = row.action;
+  return by;
+}
+constexpr auto kShortcutByFirst = ByCharacter(kShortcuts);
+constexpr auto kFinalByCharacter = ByCharacter(kFinals);
+
+void ControlSequenceAction(TerminalContext& t, const ControlSequence& cs) {
+  if (cs.TimedOut) return;  // the sequence ended before its final
+  const std::size_t final = cs.Final & 0x7F;
+  if (cs.FinalFirst) {
+    if (Action a = kShortcutByFirst[final]) return a(t);
+  }
+  if (FinalAction a = kFinalByCharacter[final]) a(t, cs);
+}
+
+}  // namespace
+
+void ProcessEscape(TerminalContext& t) {
+  if (ReadLineCharFast(t)) {
+    RestartPrintBuffer(t);
+    if (t.current == '[')
+      ControlSequenceAction(t, ReadControlSequence(t));
+    else if (t.state().DisplayOn)
+      EscapeSequence(t);
+  }
+  if (t.state().PrintMode) FlushPrintBuffer(t);
+}

@@ -1,0 +1,12 @@
+// ProcessEscape: what follows an ESC from the host, read with the sequence
+// reader and carried out through the tables of escape sequences (ANSI and
+// VT52 mode) and of control sequences (the finals, and the shortcuts a final
+// takes when it comes first). With the display off only control sequences
+// are carried out. In print mode the sequence's characters go to the
+// printer at its end.
+#pragma once
+
+#include "terminal/sequence_reader.h"
+
+// ESC has just arrived; on return current holds the last character read.
+void ProcessEscape(TerminalContext& t);

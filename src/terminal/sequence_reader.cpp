@@ -1,0 +1,170 @@
+#include "terminal/sequence_reader.h"
+
+#include <algorithm>
+
+#include "kermit/line_wait.h"
+
+namespace {
+
+constexpr std::uint8_t kEsc = 27;
+constexpr std::uint8_t kBs = 8;
+
+bool IsDigit(std::uint8_t ch) { return ch >= '0' && ch <= '9'; }
+
+int AddDigit(int value, std::uint8_t digit) {
+  return value > (kMaxNumber - 9) / 10 ? kMaxNumber : value * 10 + (digit - '0');
+}
+
+// ReadControlSequence for a sequence that lies whole in the block, holds no
+// BS and fits in the PrintBuffer, read in one pass without the general
+// reader's bookkeeping per character; false, with nothing read, for any
+// other, which the general reader then takes.
+bool ReadWholeControlSequence(TerminalContext& t, ControlSequence& cs) {
+  PrintBufferState& b = t.state().PrintBuffer;
+  const std::uint8_t* const p = t.rest.data();
+  const std::size_t n = std::min(t.rest.size(), static_cast<std::size_t>(kPrintBufferSize - b.Count));
+  std::size_t i = 0;
+  std::uint8_t c = 0;
+  auto next = [&] {
+    if (i == n) return false;
+    c = p[i++] & 0x7F;
+    return c != kBs;
+  };
+  // The number from c on, or -1 when the sequence is not for this reader.
+  auto number = [&] {
+    int value = 0;
+    while (IsDigit(c)) {
+      value = AddDigit(value, c);
+      if (!next()) return -1;
+    }
+    return value;
+  };
+  if (!next()) return false;
+  int value;
+  if (!IsDigit(c) && c != ';' && c != '?') {
+    cs.FinalFirst = true;
+    cs.Store(0);
+  } else {
+    if (c == ';') {
+      cs.Store(0);
+    } else {
+      if (c == '?' && !next()) return false;
+      if ((value = number()) < 0) return false;
+      cs.Store(value);
+    }
+    while (c == ';') {
+      if (!next()) return false;
+      if (c == '?' && !next()) return false;
+      if ((value = number()) < 0) return false;
+      cs.Store(value);
+    }
+  }
+  cs.Final = c;
+  std::uint8_t* to = b.Chars.data() + b.Count;
+  for (std::size_t k = 0; k < i; ++k) to[k] = p[k] & 0x7F;
+  b.Count += static_cast<int>(i);
+  t.current = c;
+  t.rest = t.rest.subspan(i);
+  return true;
+}
+
+void Print(TerminalContext& t, const PrintBufferState& b) {
+  // A failing printer loses the copy; the terminal goes on.
+  for (int i = 0; i < b.Count; ++i) t.s.platform.printer.Print(b.Chars[static_cast<std::size_t>(i)]);
+}
+
+}  // namespace
+
+bool ReadLineChar(TerminalContext& t) {
+  if (!t.rest.empty()) {
+    t.current = t.rest.front() & 0x7F;
+    t.rest = t.rest.subspan(1);
+    return true;
+  }
+  std::uint8_t ch = 0;
+  if (!WaitChar(t.s, ch)) return false;
+  t.current = ch;
+  return true;
+}
+
+bool ReadSequenceChar(TerminalContext& t) {
+  if (!ReadLineChar(t)) return false;
+  AppendPrintBuffer(t, t.current);
+  return true;
+}
+
+void RestartPrintBuffer(TerminalContext& t) {
+  PrintBufferState& b = t.state().PrintBuffer;
+  b.Chars[0] = kEsc;
+  b.Chars[1] = t.current;
+  b.Count = 2;
+  b.Spilled = false;
+}
+
+void AppendPrintBuffer(TerminalContext& t, std::uint8_t ch) {
+  PrintBufferState& b = t.state().PrintBuffer;
+  if (b.Count == kPrintBufferSize) {
+    if (!t.state().PrintMode) return;
+    Print(t, b);
+    b.Count = 0;
+    b.Spilled = true;
+  }
+  b.Chars[static_cast<std::size_t>(b.Count++)] = ch;
+}
+
+void FlushPrintBuffer(TerminalContext& t) {
+  PrintBufferState& b = t.state().PrintBuffer;
+  if (!t.state().PrintMode || !(b.Count > 1 || (b.Spilled && b.Count > 0))) return;
+  Print(t, b);
+  EmptyPrintBuffer(t.state());
+}
+
+void EmptyPrintBuffer(TerminalState& st) {
+  st.PrintBuffer.Count = 0;
+  st.PrintBuffer.Spilled = false;
+}
+
+int ReadNumber(TerminalContext& t, bool& ok) {
+  int value = 0;
+  for (;;) {
+    if (IsDigit(t.current)) {
+      value = AddDigit(value, t.current);
+      ok = ReadSequenceCharFast(t);
+    } else if (t.current == kBs) {
+      value /= 10;
+      ok = ReadLineChar(t);
+    } else {
+      return value;
+    }
+    // A time-out inside the number ends the sequence; the digit is not repeated.
+    if (!ok) return value;
+  }
+}
+
+ControlSequence ReadControlSequence(TerminalContext& t) {
+  ControlSequence cs;
+  if (ReadWholeControlSequence(t, cs)) return cs;
+  cs = ControlSequence{};
+  bool ok = ReadSequenceCharFast(t);
+  const std::uint8_t first = t.current;
+  if (ok && !IsDigit(first) && first != kBs && first != ';' && first != '?') {
+    cs.FinalFirst = true;
+    cs.Store(0);
+    cs.Final = first;
+    return cs;
+  }
+  if (ok && first == ';') {
+    cs.Store(0);
+  } else {
+    if (ok && first == '?') ok = ReadSequenceChar(t);
+    cs.Store(ok ? ReadNumber(t, ok) : 0);
+  }
+  while (ok && t.current == ';') {
+    ok = ReadSequenceCharFast(t);
+    if (ok && t.current == '?') ok = ReadSequenceChar(t);
+    cs.Store(ok ? ReadNumber(t, ok) : 0);
+  }
+  cs.Final = t.current;
+  cs.TimedOut = !ok;
+  return cs;
+}

@@ -1,0 +1,93 @@
+// The VT100 terminal's state: colours, modes, character sets, tab stops,
+// the saved cursor and what the printer controller collects of a sequence.
+// Its member values are those of a fresh run; the first entry to CONNECT
+// mode sets them once more (InitTerminal) and later visits keep them. The
+// scrolling region lives with the screen pages (ScreenPages::TopMargin and
+// BottomMargin), which the cursor operations below the terminal read.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+
+struct Session;
+struct TerminalContext;
+
+inline constexpr int kTerminalRows = 24;
+inline constexpr int kTerminalColumns = 80;
+// What an escape sequence keeps for the printer, and how many parameters of
+// a control sequence are stored.
+inline constexpr int kPrintBufferSize = 20;
+inline constexpr int kMaxParameters = 10;
+
+// ESC 7 saves these and ESC 8 puts them back.
+struct SavedCursorState {
+  bool HasPosition = false;  // nothing saved yet: restoring leaves the cursor where it is
+  int Column = 1, Row = 1;
+  int Background = 0, Foreground = 7, Bold = 0, Blink = 0;
+  int TopMargin = 1, BottomMargin = kTerminalRows;
+  bool OriginMode = false;
+};
+
+// The characters of the current escape sequence, for the printer controller.
+struct PrintBufferState {
+  std::array<std::uint8_t, kPrintBufferSize> Chars{};
+  // 0 once a sequence went to the printer: the character that ended it,
+  // the current one, is not printed again (the count becomes 1).
+  int Count = 0;
+  // A full buffer already went to the printer during this sequence, so
+  // what is left of it goes too, however short.
+  bool Spilled = false;
+};
+
+// What the terminal hands the line to. An empty one ignores the character.
+struct TerminalHooks {
+  // The packet start character arrived while the display is on.
+  std::function<void(Session&)> IncomingPacket;
+  // FS, GS, RS or US arrived; the hook reads further characters into the
+  // context's current character (ReadLineChar) and returns in text mode.
+  std::function<void(TerminalContext&)> TekGraphics;
+};
+
+// Two received characters and what shows in APL mode when one is struck
+// over the other.
+struct AplPair {
+  std::uint8_t first, second, shown;
+};
+using AplOverstrikeTable = std::array<AplPair, 44>;
+
+inline constexpr std::array<char, kTerminalColumns> InitialTabStops() {
+  std::array<char, kTerminalColumns> stops{};
+  for (int col = 1; col <= kTerminalColumns; ++col) stops[col - 1] = (col % 8 == 1 && col > 1) ? 'T' : '0';
+  return stops;
+}
+
+struct TerminalState {
+  bool FirstConnect = true;  // cleared, and the state set, at the first entry to CONNECT mode
+  int Foreground = 7;        // 0-15, without the bold bit
+  int Background = 0;        // 0-7
+  int Bold = 0;              // 0 or 8
+  int Blink = 0;             // 0 or 128
+  bool AnsiMode = true;      // false: VT52 mode
+  bool NumericKeypad = false;
+  bool OriginMode = false;
+  bool AutoWrap = false;
+  bool ColumnMode = false;
+  bool PendingWrap = false;  // a character went into column 80; the next printable one wraps
+  bool ScreenReverse = false;
+  std::array<bool, kTerminalRows> DoubleWidth{};  // by row - 1
+  bool PrintMode = false;
+  bool DisplayOn = true;
+  bool G0Selected = false;  // SI chose G0, SO G1
+  std::uint8_t G0Set = 'A';
+  std::uint8_t G1Set = 'B';
+  SavedCursorState SavedCursor;
+  std::array<char, kTerminalColumns> TabStops = InitialTabStops();  // by column - 1: 'T' or '0'
+  bool AplMode = false;
+  std::uint8_t LastAplChar = ' ';  // a space at the start of every visit
+  AplOverstrikeTable AplOverstrikes{};  // built at every entry to CONNECT mode
+  PrintBufferState PrintBuffer;
+  // Set by the first initialisation: the next entry to graphics starts blank.
+  bool GraphicsBlank = true;
+  TerminalHooks Hooks;  // not part of what the first initialisation sets
+};

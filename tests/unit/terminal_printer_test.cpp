@@ -1,0 +1,132 @@
+// The printer controller: print mode and the display, the copy of each
+// sequence to the printer through the PrintBuffer, its 20 characters.
+#include <gtest/gtest.h>
+
+#include "terminal_session.h"
+
+namespace {
+
+const std::string kPrintOn = Esc("[5i"), kPrintOff = Esc("[4i");
+const std::string kDisplayOff = Esc("[6i"), kDisplayOn = Esc("[7i");
+
+struct PrintCase {
+  const char* what;
+  std::string bytes;
+  std::string printed;
+  std::string row1;  // columns 1-8 of row 1
+};
+
+TEST(TerminalPrinter, WhatGoesToThePrinter) {
+  const std::string long_sequence = Esc("[") + "1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1" + "m";  // 43
+  const std::string twenty = Esc("[1;1;1;1;1;1;1;1;1m");  // the buffer's 20 characters
+  const std::string twenty_one = Esc("[1;1;1;1;1;1;1;1;11m");
+  ASSERT_EQ(twenty.size(), 20u);
+  ASSERT_EQ(twenty_one.size(), 21u);
+  const PrintCase cases[] = {
+      {"each character once, the sequence at its end", kPrintOn + "abc" + Esc("[1m") + "d" + kPrintOff,
+       "abc" + Esc("[1m") + "d", "abcd    "},
+      {"nothing before print mode", "xy" + kPrintOn + "z", "z", "xyz     "},
+      {"nothing after it", kPrintOn + "a" + kPrintOff + "b", "a", "ab      "},
+      {"escape sequences and control characters", kPrintOn + "a\r\n" + Esc("7") + Esc("(0") + "b",
+       "a\r\n" + Esc("7") + Esc("(0") + "b", "a       "},
+      {"a sequence of 20", kPrintOn + twenty + "e", twenty + "e", "e       "},
+      {"a sequence of 21", kPrintOn + twenty_one + "e", twenty_one + "e", "e       "},
+      {"a sequence longer than the buffer", kPrintOn + long_sequence + "e", long_sequence + "e", "e       "},
+      {"ESC [ 5 i 4 i in one", kPrintOn + "a" + Esc("[5;4i") + "b", "a", "ab      "},
+      {"ESC and a character: a sequence of two", kPrintOn + "a" + Esc("b") + "c", std::string("a") + Esc("b") + "c", "ac      "},
+      {"the character after a BS in a number stays out", kPrintOn + Esc("[1\b2m") + "c",
+       Esc("[1\bm") + "c", "c       "},
+      {"display off: only the printer", kPrintOn + kDisplayOff + "abc" + Esc("[1m") + "d",
+       "abc" + Esc("[1m") + "d", "        "},
+      {"display off: other escape sequences are printed, not carried out",
+       kPrintOn + kDisplayOff + Esc("[1;5H") + Esc("D") + Esc("c") + kDisplayOn + "x",
+       Esc("[1;5H") + Esc("D") + Esc("c") + "x", "    x   "},
+      {"display back, printing stopped", kPrintOn + kDisplayOff + "ab" + kDisplayOn + kPrintOff + "cd", "ab",
+       "cd      "},
+  };
+  for (const PrintCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TerminalSession t;
+    t.Feed(c.bytes);
+    EXPECT_EQ(t.Printed(), c.printed);
+    EXPECT_EQ(t.Text(1, 1, 8), c.row1);
+  }
+}
+
+TEST(TerminalPrinter, ALoneEscapeInPrintModeEndsWithoutPrinting) {
+  TerminalSession t;
+  t.Feed(kPrintOn + "a" + Esc(""));
+  EXPECT_LE(t.Now(), 10000);  // the handler and the printer step each wait for a character
+  t.Feed("b");
+  EXPECT_EQ(t.Printed(), "ab");
+  EXPECT_EQ(t.Text(1, 1, 3), "ab ");
+}
+
+// A time-out inside a number ends the sequence: what came of it is printed
+// once, its last digit neither repeated nor printed again.
+TEST(TerminalPrinter, ATimeOutInsideANumberPrintsWhatCameOnce) {
+  for (const bool display : {true, false}) {
+    SCOPED_TRACE(display ? "display on" : "display off");
+    TerminalSession t;
+    t.Feed(kPrintOn + (display ? "" : kDisplayOff) + Esc("[12"));
+    EXPECT_GE(t.Now(), 4000);
+    EXPECT_LE(t.Now(), 5000);
+    t.Feed("x");
+    EXPECT_EQ(t.Printed(), Esc("[12") + "x");
+    EXPECT_EQ(t.Text(1, 1, 2), display ? "x " : "  ");
+  }
+}
+
+TEST(TerminalPrinter, EscapeSequenceEffectsStillHappenWhilePrinting) {
+  TerminalSession t;
+  t.Feed(kPrintOn + Esc("[1m") + Esc("[3;4H") + "x");
+  EXPECT_EQ(t.Cell(4, 3), (ScreenCell{'x', 0x0F}));
+  EXPECT_EQ(t.Printed(), Esc("[1m") + Esc("[3;4H") + "x");
+}
+
+TEST(TerminalPrinter, DisplayOffWithoutPrintingIgnoresEverything) {
+  TerminalSession t;
+  int packets = 0;
+  t.state().Hooks.IncomingPacket = [&](Session&) { ++packets; };
+  t.session.serial.Connected = true;
+  t.Feed(kDisplayOff + "abc" + Esc("[2J") + kDisplayOn + "\x01\x04" + Esc("[6n") + "d");
+  EXPECT_EQ(t.Text(1, 1, 4), "    ");
+  EXPECT_FALSE(t.state().DisplayOn);
+  EXPECT_TRUE(t.session.serial.Connected);  // EOT ignored
+  EXPECT_EQ(packets, 0);
+  EXPECT_EQ(t.Sent(), "");
+  EXPECT_EQ(t.Printed(), "");
+  EXPECT_EQ(t.Now(), 0);
+}
+
+TEST(TerminalPrinter, PrintModeAndTheDisplaySurviveAVisit) {
+  TerminalSession t;
+  t.Feed(kPrintOn + "ab");
+  ShowCommandPage(t.session);
+  ShowTerminalPage(t.session);
+  EnterTerminal(t.session);
+  t.Feed("cd");
+  EXPECT_EQ(t.Printed(), "abcd");  // the first character of the visit is printed too
+  EXPECT_EQ(t.Text(1, 1, 4), "abcd");
+}
+
+TEST(TerminalPrinter, AFailingPrinterLosesOnlyTheCopy) {
+  TerminalSession t;
+  t.fake.printer.fail = true;
+  t.Feed(kPrintOn + "ab" + Esc("[1m") + "c");
+  EXPECT_EQ(t.Text(1, 1, 3), "abc");
+  EXPECT_EQ(t.Printed(), "");
+}
+
+TEST(TerminalPrinter, TheBufferHoldsTheSequenceWhenNotPrinting) {
+  TerminalSession t;
+  t.Feed(Esc("[12;34H"));
+  const PrintBufferState& b = t.state().PrintBuffer;
+  EXPECT_EQ(std::string(b.Chars.begin(), b.Chars.begin() + b.Count), Esc("[12;34H"));
+  t.Feed(Esc("[") + std::string(40, '1') + "m");  // the excess is not kept
+  EXPECT_EQ(b.Count, kPrintBufferSize);
+  EXPECT_FALSE(b.Spilled);
+  EXPECT_EQ(t.Printed(), "");
+}
+
+}  // namespace

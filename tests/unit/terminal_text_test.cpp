@@ -1,0 +1,276 @@
+// Printable characters on the terminal page: the text output, the column-80
+// rule with auto wrap and column mode, the character sets, double-width rows,
+// the control characters, and the block entry point against one character at
+// a time.
+#include <gtest/gtest.h>
+
+#include "terminal_session.h"
+#include "test_bytes.h"
+
+namespace {
+
+TEST(TerminalText, PrintableCharactersGoThroughTheTextOutput) {
+  TerminalSession t;
+  t.Feed("abc");
+  EXPECT_EQ(t.Text(1, 1, 4), "abc ");
+  EXPECT_EQ(t.Cell(2, 1), (ScreenCell{'b', 7}));
+  EXPECT_EQ(t.Col(), 4);
+  EXPECT_EQ(t.Line(), 1);
+  EXPECT_EQ(t.Text(25, 1, 6), " Port ");  // the status line is left alone
+}
+
+struct WrapCase {
+  const char* what;
+  std::string setup;
+  std::string text;
+  std::vector<std::pair<int, std::string>> rows;  // row, its columns 76-80 then 1-4
+  int col, row;
+};
+
+TEST(TerminalText, ColumnEighty) {
+  const std::string wrap = Esc("[?3h") + Esc("[?7h");  // column mode clears and homes
+  const WrapCase cases[] = {
+      {"by default column 80 is overwritten", Esc("[1;78H"), "abcd", {{1, "  abd    "}, {2, "         "}}, 80, 1},
+      {"auto wrap alone: the same", Esc("[?7h") + Esc("[1;78H"), "abcd", {{1, "  abd    "}, {2, "         "}}, 80, 1},
+      {"column mode alone: the same", Esc("[?3h") + Esc("[1;78H"), "abcd", {{1, "  abd    "}, {2, "         "}}, 80, 1},
+      {"both: the next row", wrap + Esc("[1;79H"), "abc", {{1, "   ab    "}, {2, "     c   "}}, 2, 2},
+      {"both: a line of 160", wrap, std::string(80, 'x') + std::string(80, 'y'),
+       {{1, "xxxxxxxxx"}, {2, "yyyyyyyyy"}, {3, "         "}}, 80, 2},
+      {"both, at the bottom margin: the region scrolls", wrap + Esc("[24;79H"), "abc",
+       {{23, "   ab    "}, {24, "     c   "}}, 2, 24},
+      {"both, below the region on the last row: the line is kept", wrap + Esc("[1;20r") + Esc("[24;79H"), "abc",
+       {{23, "   ab    "}, {24, "     c   "}}, 2, 24},
+      {"ESC [ A cancels the wrap", wrap + Esc("[2;79H"), "ab" + Esc("[A") + "c",
+       {{1, "    c    "}, {2, "   ab    "}}, 80, 1},
+      {"ESC [ H cancels the wrap", wrap + Esc("[2;79H"), "ab" + Esc("[2;80H") + "c",
+       {{2, "   ac    "}, {3, "         "}}, 80, 2},
+  };
+  for (const WrapCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TerminalSession t;
+    t.Feed(c.setup);
+    t.Feed(c.text);
+    for (const auto& [row, text] : c.rows) EXPECT_EQ(t.Text(row, 76, 80) + t.Text(row, 1, 4), text) << row;
+    EXPECT_EQ(t.Col(), c.col);
+    EXPECT_EQ(t.Line(), c.row);
+  }
+}
+
+TEST(TerminalText, WrapAtTheBottomMarginScrollsOnlyTheRegion) {
+  TerminalSession t;
+  t.Feed(Esc("[?7h") + Esc("[?3h"));  // column mode clears the rows
+  t.Put(1, 4, "above");
+  t.Put(1, 5, "first");
+  t.Put(1, 21, "below", 0x1E);
+  t.Feed(Esc("[5;20r") + Esc("[20;80H") + "ab");
+  EXPECT_EQ(t.Text(4, 1, 5), "above");
+  EXPECT_EQ(t.Text(5, 1, 5), "     ");  // "first" went off the top of the region
+  EXPECT_EQ(t.Cell(80, 19).ch, 'a');
+  EXPECT_EQ(t.Cell(1, 20), (ScreenCell{'b', 7}));
+  EXPECT_EQ(t.Cell(2, 20), (ScreenCell{' ', 7}));
+  EXPECT_EQ(t.Cell(1, 21), (ScreenCell{'b', 0x1E}));  // 'below' unmoved
+}
+
+TEST(TerminalText, ColumnEightyTakesTheTerminalColoursEvenAfterReentry) {
+  TerminalSession t;
+  t.Feed(Esc("[1;34;42m"));
+  ShowCommandPage(t.session);
+  ShowTerminalPage(t.session);  // the text output is light grey on black again
+  EnterTerminal(t.session);
+  t.Feed(Esc("[3;79H") + "ab");
+  EXPECT_EQ(t.Cell(79, 3), (ScreenCell{'a', 7}));
+  EXPECT_EQ(t.Cell(80, 3), (ScreenCell{'b', 0x29}));  // green background, light blue
+  EXPECT_EQ(t.Col(), 80);
+}
+
+TEST(TerminalText, CharacterSets) {
+  struct {
+    const char* what;
+    std::string bytes;
+    std::vector<std::uint8_t> shown;
+  } cases[] = {
+      {"US set in use at first (G1)", "#lqk", {'#', 'l', 'q', 'k'}},
+      {"SI: G0, the UK set", "\x0f#$", {0x9C, '$'}},
+      {"ESC ( 0 and SI: special graphics", Esc("(0") + "\x0flqk", {0xDA, 0xC4, 0xBF}},
+      {"ESC ( A and SI: the pound sign", Esc("(0") + Esc("(A") + "\x0f#", {0x9C}},
+      {"SO: back to G1", "\x0f\x0e#", {'#'}},
+      {"ESC ) 0 and SO: G1 special graphics", Esc(")0") + "\x0f\x0eqx", {0xC4, 0xB3}},
+      {"ESC ( B: US in G0", Esc("(B") + "\x0f#", {'#'}},
+      {"designators 1, 2 and others: unchanged", Esc("(1") + "\x0f#q" + Esc("(2") + "#q" + Esc("(Z") + "#q",
+       {'#', 'q', '#', 'q', '#', 'q'}},
+      {"special graphics: only a-z change", Esc("(0") + "\x0f" + "A_`{~#", {'A', '_', '`', '{', '~', '#'}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TerminalSession t;
+    t.Feed(c.bytes);
+    for (std::size_t i = 0; i < c.shown.size(); ++i)
+      EXPECT_EQ(t.Cell(static_cast<int>(i) + 1, 1).ch, c.shown[i]) << i;
+  }
+}
+
+TEST(TerminalText, SpecialGraphicsTable) {
+  TerminalSession t;
+  t.Feed(Esc("(0") + "\x0f" + "abcdefghijklmnopqrstuvwxyz");
+  const std::uint8_t expected[26] = {0xDB, '?',  '?',  '?',  '?',  '?',  '?',  '?',  '?',
+                                     0xD9, 0xBF, 0xDA, 0xC0, 0xC5, 0xC4, 0xC4, 0xC4, 0xC4,
+                                     '_',  0xC3, 0xB4, 0xC1, 0xC2, 0xB3, 0xF3, 0xF2};
+  for (int i = 0; i < 26; ++i) EXPECT_EQ(t.Cell(i + 1, 1).ch, expected[i]) << static_cast<char>('a' + i);
+}
+
+TEST(TerminalText, ADesignatorThatTimesOutChangesNothing) {
+  TerminalSession t;
+  t.Feed(Esc("("));
+  EXPECT_EQ(t.state().G0Set, 'A');
+  t.Feed(Esc(")"));
+  EXPECT_EQ(t.state().G1Set, 'B');
+}
+
+TEST(TerminalText, DoubleWidthRows) {
+  TerminalSession t;
+  t.Put(1, 3, "AB", 0x1E);
+  t.Put(40, 3, "Z");
+  t.Put(41, 3, "lost");
+  t.Feed(Esc("[3;1H") + Esc("#6"));
+  EXPECT_EQ(t.Text(3, 1, 4), "A B ");
+  EXPECT_EQ(t.Cell(79, 3).ch, 'Z');
+  EXPECT_EQ(t.Cell(80, 3).ch, ' ');
+  EXPECT_EQ(t.Cell(2, 3).attr, 0x1E);  // attributes stay where they were
+  EXPECT_EQ(t.Cell(3, 3).attr, 7);
+  EXPECT_EQ(t.Text(3).find("lost"), std::string::npos);  // the right half is gone
+  t.Feed(Esc("[3;5H") + "cd");
+  EXPECT_EQ(t.Text(3, 1, 9), "A B c d  ");
+  EXPECT_EQ(t.Col(), 9);
+  t.Feed(Esc("#6"));  // already double: nothing
+  EXPECT_EQ(t.Text(3, 1, 9), "A B c d  ");
+  t.Feed(Esc("#5"));
+  EXPECT_EQ(t.Text(3, 1, 5), "ABcd ");
+  EXPECT_EQ(t.Cell(40, 3).ch, 'Z');
+  EXPECT_EQ(t.Text(3, 41, 80), std::string(40, ' '));
+  t.Feed(Esc("[3;1H") + "xy");
+  EXPECT_EQ(t.Text(3, 1, 4), "xycd");
+}
+
+TEST(TerminalText, DoubleWidthVariantsAndOtherRows) {
+  for (char k : {'3', '4', '6'}) {
+    TerminalSession t;
+    t.Put(1, 7, "AB");
+    t.Feed(Esc("[7;1H") + Esc("#") + std::string(1, k));
+    EXPECT_EQ(t.Text(7, 1, 3), "A B") << k;
+    EXPECT_TRUE(t.state().DoubleWidth[6]);
+    EXPECT_FALSE(t.state().DoubleWidth[5]);
+  }
+  TerminalSession t;
+  t.Put(1, 7, "AB");
+  t.Feed(Esc("[7;1H") + Esc("#5") + Esc("#1") + Esc("#"));  // single already; unknown; time-out
+  EXPECT_EQ(t.Text(7, 1, 3), "AB ");
+}
+
+TEST(TerminalText, ScreenAlignmentFillsWithE) {
+  TerminalSession t;
+  t.Feed(Esc("[1;31;44m") + Esc("[3;10r") + Esc("[5;5H") + Esc("#8"));
+  for (int r : {1, 12, 24})
+    for (int c : {1, 40, 80}) EXPECT_EQ(t.Cell(c, r), (ScreenCell{'E', 7}));
+  EXPECT_EQ(t.Text(25, 1, 6), " Port ");
+  EXPECT_EQ(t.Col(), 1);
+  EXPECT_EQ(t.Line(), 1);
+}
+
+TEST(TerminalText, ControlCharacters) {
+  TerminalSession t;
+  t.Feed("a\x02\x03\x05\x06\x10\x11\x12\x13\x16\x17\x18\x19\x1a\x7f" "b");
+  EXPECT_EQ(t.Text(1, 1, 3), "ab ");  // ignored, DEL too
+  t.Feed("\a\a");
+  EXPECT_EQ(t.fake.console.bells, 2);
+  t.Feed("\x1c\x1d\x1e\x1f" "c");  // no graphics hook: ignored
+  EXPECT_EQ(t.Text(1, 1, 3), "abc");
+}
+
+TEST(TerminalText, LineFeedAtTheBottomMarginScrollsTheRegion) {
+  TerminalSession t;
+  t.Put(1, 4, "four");
+  t.Put(1, 5, "five");
+  t.Put(1, 6, "six", 0x1E);
+  t.Put(1, 21, "21");
+  t.Feed(Esc("[5;20r") + Esc("[20;3H") + "\n");
+  EXPECT_EQ(t.Text(4, 1, 4), "four");
+  EXPECT_EQ(t.Cell(1, 5), (ScreenCell{'s', 0x1E}));
+  EXPECT_EQ(t.Cell(1, 20), (ScreenCell{' ', 7}));
+  EXPECT_EQ(t.Text(21, 1, 2), "21");
+  EXPECT_EQ(t.Col(), 3);
+  t.Feed(Esc("[5;3H") + Esc("M"));  // ESC M at the top margin scrolls down
+  EXPECT_EQ(t.Text(6, 1, 3), "six");
+  EXPECT_EQ(t.Text(5, 1, 3), "   ");
+  EXPECT_EQ(t.Text(4, 1, 4), "four");
+  t.Feed(Esc("[20;7H") + Esc("E"));  // ESC E: CR, then the same as LF
+  EXPECT_EQ(t.Text(5, 1, 3), "six");
+  EXPECT_EQ(t.Col(), 1);
+  EXPECT_EQ(t.Line(), 20);
+}
+
+// A stream that touches most of the interpreter: text, wraps, sequences,
+// character sets, double width, scrolling.
+std::string MixedStream() {
+  std::string s = Esc("[?7h") + Esc("[?3h");
+  for (int i = 0; i < 30; ++i) {
+    s += LetterRun(static_cast<std::size_t>(37 + i * 7 % 90));
+    s += (i % 3 == 0) ? "\r\n" : "\n";
+    if (i % 5 == 0) s += Esc("[") + std::to_string(i % 24 + 1) + ";" + std::to_string(i * 13 % 85) + "H";
+    if (i % 7 == 0) s += Esc("(0") + "\x0flqkx\x0e" + Esc("[1;3") + std::to_string(i % 8) + "m";
+    if (i % 11 == 0) s += Esc("#6") + "wide" + Esc("[2K") + Esc("[3;20r");
+    if (i % 4 == 0) s += "\t#\b\b" + Esc("M") + Esc("[2L") + Esc("D") + Esc("[P");
+    // BS and '?' in the parameters, bit 7 set, more than 20 characters.
+    if (i % 6 == 0) s += Esc("[1\b3;?4H") + Esc("[1;\xb3" "2H") + Esc("[?1;1;1;1;1;1;1;1;1;1;1;1;3") + "1m";
+    if (i == 8) s += Esc("[5i");  // the printer copy from here on
+    if (i == 20) s += Esc("[4i");
+  }
+  return s + Esc("[r") + "end";
+}
+
+struct Snapshot {
+  CellArray cells;
+  int col, row;
+  bool pending;
+  std::string printed;
+  friend bool operator==(const Snapshot&, const Snapshot&) = default;
+};
+
+Snapshot Take(const TerminalSession& t) {
+  return {t.session.screen.cells, t.Col(), t.Line(), t.session.terminal.PendingWrap, t.Printed()};
+}
+
+TEST(TerminalText, ABlockGivesWhatOneCharacterAtATimeGives) {
+  const std::string stream = MixedStream();
+  TerminalSession one;
+  one.FeedEach(stream);
+  const Snapshot expected = Take(one);
+  {
+    TerminalSession t;
+    t.Feed(stream);
+    EXPECT_TRUE(Take(t) == expected);
+  }
+  // Split anywhere, also inside sequences: what a sequence lacks of the
+  // first block it reads from the line.
+  EXPECT_GT(expected.printed.size(), 100u);
+  for (std::size_t cut = 0; cut < stream.size(); cut += 7) {
+    TerminalSession t;
+    t.OnLine(stream.substr(cut));
+    t.Feed(stream.substr(0, cut));
+    std::string rest;
+    std::uint8_t ch = 0;
+    while (t.session.platform.ring.Take(ch)) rest += static_cast<char>(ch);
+    t.Feed(rest);
+    EXPECT_TRUE(Take(t) == expected) << "cut at " << cut;
+    EXPECT_EQ(t.Now(), 0);  // nothing waited
+  }
+}
+
+TEST(TerminalText, BlocksWriteTheTranscriptTooAndBitSevenIsCleared) {
+  TerminalSession t;
+  const std::size_t before = t.Output().size();
+  t.Feed("hello\xE1\r\n");
+  EXPECT_EQ(t.Text(1, 1, 6), "helloa");
+  EXPECT_NE(t.Output().find("helloa", before), std::string::npos);
+}
+
+}  // namespace
