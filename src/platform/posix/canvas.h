@@ -6,6 +6,7 @@
 
 class PosixCanvas : public GraphicsCanvas {
  public:
+  int DetectAdapter() override { return kVgaAdapter; }
   bool Open() override { return false; }
   void Close() override {}
   void Line(int, int, int, int) override {}
