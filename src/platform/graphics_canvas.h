@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -43,4 +44,8 @@ class GraphicsCanvas {
 
   // The program is about to wait: show the picture as it is now.
   virtual void Show() = 0;
+
+  // What went wrong keeping a picture since the last call (a file that
+  // could not be written), empty when nothing did.
+  virtual std::string TakeNotice() { return {}; }
 };

@@ -257,4 +257,6 @@ void TekGraphics(TerminalContext& t) {
     }
   }
   ClearWindow(s.screen);
+  std::string notice = canvas.TakeNotice();
+  if (!notice.empty()) WriteLine(s.screen, notice);
 }

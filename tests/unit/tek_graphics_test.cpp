@@ -47,6 +47,10 @@ TEST(TekGraphics, StartUpNamesTheVgaCanvasAndItsScales) {
   EXPECT_EQ(t.g().PictureBuffer.size(), static_cast<std::size_t>(640 * 480));
   EXPECT_NE(t.Output().find("          *      Graphics  - Tek4010  / VGA          * "), std::string::npos);
   EXPECT_EQ(t.Output().find("is missing"), std::string::npos);
+  FakeSession f;
+  StartUp(f.session);
+  f.RunLine("STATUS");
+  EXPECT_EQ(f.Row(2).substr(0, 47), "             VT100    - Tek4010  / VGA         ");
 }
 
 TEST(TekGraphics, OtherAdaptersNameThemselvesAndNoneLeavesTheNameEmpty) {

@@ -66,7 +66,7 @@ inline std::string SinePlot() {
     p += i == 0 ? MoveTo(x, y) : Address(x, y);
   }
   p += Label(left, 770, "y = sin(x), 0 <= x <= 4 pi");
-  p += Label(right - 40, bottom + 40, "x");
+  p += Label(right + 12, bottom + 8, "x");
   p += Label(left + 10, top + 30, "y");
   p += std::string(1, kEsc) + "x";
   return p;
