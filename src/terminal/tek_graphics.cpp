@@ -10,10 +10,11 @@
 #include "machine/serial_port.h"
 #include "machine/wait.h"
 #include "platform/stroke_font.h"
+#include "terminal/tek_decoder.h"
 
 namespace {
 
-constexpr std::uint8_t kBel = 7, kFf = 12, kCr = 13, kSub = 26, kEsc = 27, kGs = 29, kUs = 31;
+constexpr std::uint8_t kBel = 7, kFf = 12, kCr = 13, kSub = 26;
 
 // Scan codes that move the cross-hair, and End, which reports without a key.
 constexpr std::uint8_t kScanUp = 72, kScanDown = 80, kScanLeft = 75, kScanRight = 77, kScanEnd = 79;
@@ -101,70 +102,6 @@ void GraphicInput(TerminalContext& t) {
   }
 }
 
-void DrawText(Session& s, TekEntryState& e) {
-  if (!e.Text.empty())
-    CanvasOf(s).Text(Trunc(e.LastX * s.graphics.ScaleX), Trunc(e.LastY * s.graphics.ScaleY), e.Text);
-  e.Text.clear();
-  e.PenDown = false;
-}
-
-Step AlphaStep(TerminalContext& t, TekEntryState& e) {
-  std::uint8_t c = t.current;
-  if (c == kUs) return Step::Next;
-  bool ends = c == kEsc || c == kGs || c == kFf || c == kSub || c == kBel;
-  if (!ends && e.Text.size() < kTekTextCapacity) {
-    e.Text += static_cast<char>(c);
-    return Step::Next;
-  }
-  DrawText(t.s, e);
-  if (c == kGs) e.Mode = TekMode::Graph;
-  if (c == kEsc) e.Mode = TekMode::Escape;
-  if (c == kBel) return BellAndHold(t.s);
-  return Step::Next;  // FF, SUB and a character that found the text full are dropped
-}
-
-// A low X completes an address: a dark move after GS, else a vector from the last point.
-void CompleteAddress(Session& s, TekEntryState& e) {
-  int x = e.HiX * 32 + e.LoX;
-  int y = 779 - (e.HiY * 32 + e.LoY);
-  const GraphicsState& g = s.graphics;
-  if (e.PenDown)
-    CanvasOf(s).Line(Nearest(e.LastX * g.ScaleX), Nearest(e.LastY * g.ScaleY), Nearest(x * g.ScaleX),
-                     Nearest(y * g.ScaleY));
-  else
-    e.PenDown = true;
-  e.LastX = x;
-  e.LastY = y;
-}
-
-Step GraphStep(TerminalContext& t, TekEntryState& e) {
-  std::uint8_t c = t.current;
-  switch (c) {
-    case kGs: e.PenDown = false; return Step::Next;
-    case kUs: e.Mode = TekMode::Alpha; return Step::Next;
-    case kEsc: e.Mode = TekMode::Escape; return Step::Next;
-    case kBel: return BellAndHold(t.s);
-    default: break;
-  }
-  int bits = c & 0x1F;
-  switch (c & 0x60) {
-    case 0x20:
-      (e.LoYSeen ? e.HiX : e.HiY) = bits;
-      break;
-    case 0x60:
-      e.LoY = bits;
-      e.LoYSeen = true;
-      break;
-    case 0x40:
-      e.LoX = bits;
-      e.LoYSeen = false;
-      CompleteAddress(t.s, e);
-      break;
-    default: break;  // other control characters
-  }
-  return Step::Next;
-}
-
 // The character after ESC: the picture is kept, and graphics mode ends.
 Step EscapeStep(TerminalContext& t) {
   Session& s = t.s;
@@ -186,12 +123,16 @@ Step EscapeStep(TerminalContext& t) {
   return Step::Ended;
 }
 
-Step OneStep(TerminalContext& t, TekEntryState& e) {
-  switch (e.Mode) {
-    case TekMode::Alpha: return AlphaStep(t, e);
-    case TekMode::Graph: return GraphStep(t, e);
-    case TekMode::Escape: return EscapeStep(t);
-  }
+// Carries out what one character asks for on the canvas, scaled to pixels.
+Step Carry(TerminalContext& t, const TekEvent& ev) {
+  const GraphicsState& g = t.s.graphics;
+  GraphicsCanvas& canvas = CanvasOf(t.s);
+  if (ev.HasText) canvas.Text(Trunc(ev.TextX * g.ScaleX), Trunc(ev.TextY * g.ScaleY), ev.Text);
+  if (ev.HasVector)
+    canvas.Line(Nearest(ev.FromX * g.ScaleX), Nearest(ev.FromY * g.ScaleY), Nearest(ev.ToX * g.ScaleX),
+                Nearest(ev.ToY * g.ScaleY));
+  if (ev.Bell) return BellAndHold(t.s);
+  if (ev.Escape) return EscapeStep(t);
   return Step::Next;
 }
 
@@ -246,10 +187,9 @@ void TekGraphics(TerminalContext& t) {
   } else {
     canvas.Restore(s.graphics.PictureBuffer);
   }
-  TekEntryState e;
-  e.Mode = t.current == kUs ? TekMode::Alpha : TekMode::Graph;
+  TekEntryState e = StartTekEntry(t.current);
   for (;;) {
-    if (OneStep(t, e) == Step::Ended) break;
+    if (Carry(t, TekDecode(e, t.current)) == Step::Ended) break;
     if (t.rest.empty()) canvas.Show();  // the next character may take a while
     if (!ReadLineChar(t)) {
       canvas.Close();  // a time-out: the picture is not kept

@@ -3,11 +3,8 @@
 // that holds the picture, an erase and graphic input, and drawn on the
 // graphics canvas until the picture ends. The canvas found at start-up and
 // what is kept between visits live in Session::graphics (GraphicsState);
-// the state of one visit is the record below.
+// reading the stream is tek_decoder's, drawing it this module's.
 #pragma once
-
-#include <cstdint>
-#include <string>
 
 #include "terminal/sequence_reader.h"
 
@@ -27,20 +24,6 @@ void TekGraphics(TerminalContext& t);
 // every pixel of both arms gets its colour XOR 15, so drawing it twice
 // puts the picture back exactly.
 void DrawCrosshair(Session& s, int x, int y);
-
-enum class TekMode { Alpha, Graph, Escape };
-
-inline constexpr std::size_t kTekTextCapacity = 255;
-
-// One visit to graphics mode.
-struct TekEntryState {
-  TekMode Mode = TekMode::Graph;
-  int HiY = 0, LoY = 0, HiX = 0, LoX = 0;  // the address bytes, 5 bits each
-  bool LoYSeen = false;  // a low Y came: the next high byte is the high X
-  int LastX = 0, LastY = 0;  // grid steps, Y counting down from the top
-  bool PenDown = false;      // the next complete address draws a vector
-  std::string Text;          // collected in alpha mode, at most kTekTextCapacity
-};
 
 // Rounding to pixels: nearest with halves away from zero, and dropping the fraction.
 int Nearest(double v);

@@ -11,6 +11,7 @@
 #include "machine/screen.h"
 #include "platform/png_file.h"
 #include "tek_plots.h"
+#include "terminal/tek_decoder.h"
 #include "terminal/tek_graphics.h"
 #include "terminal_session.h"
 
@@ -257,6 +258,45 @@ TEST(TekGraphics, ACanvasThatCannotOpenStillTakesTheGraphicsBytes) {
   t.Feed(kGs + "\x20\x60\x20\x40\x30\x60\x30\x40" + kEsc + "xAB");
   EXPECT_EQ(Lit(t.Pixels()), 0);
   EXPECT_EQ(t.Text(1, 1, 2), "AB");  // text mode again after the escape sequence
+}
+
+// What the decoder asks for, one line an event, in grid steps.
+std::vector<std::string> Decoded(const std::string& bytes) {
+  TekEntryState e = StartTekEntry(static_cast<std::uint8_t>(bytes[0]));
+  std::vector<std::string> out;
+  for (std::size_t i = 1; i < bytes.size(); ++i) {
+    TekEvent ev = TekDecode(e, static_cast<std::uint8_t>(bytes[i]));
+    if (ev.HasText) out.push_back("text " + std::to_string(ev.TextX) + " " + std::to_string(ev.TextY) + " " + ev.Text);
+    if (ev.HasVector)
+      out.push_back("vector " + std::to_string(ev.FromX) + " " + std::to_string(ev.FromY) + " " +
+                    std::to_string(ev.ToX) + " " + std::to_string(ev.ToY));
+    if (ev.Bell) out.push_back("bell");
+    if (ev.Escape) out.push_back("escape " + std::to_string(bytes[i]));
+  }
+  return out;
+}
+
+TEST(TekDecoder, EventsOnTheGridWithYCountingDown) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::vector<std::string> events;
+  };
+  const Case cases[] = {
+      {"the two-address example", kGs + "\x20\x60\x20\x40\x38\x6B\x3F\x5F", {"vector 0 779 1023 0"}},
+      {"a text at the last point, then a vector from there after GS and two addresses",
+       kGs + "\x21\x60\x22\x40" + kUs + "ok" + kGs + "\x5f\x40",
+       {"text 64 747 ok", "vector 95 747 64 747"}},
+      {"BEL in alpha mode draws the text first", kUs + "x\x07", {"text 0 0 x", "bell"}},
+      {"BEL in graph mode", kGs + "\x07", {"bell"}},
+      {"the character after ESC", kGs + kEsc + "\x0c", {"escape 12"}},
+      {"a text ended by ESC, then the character after it", kUs + "ab" + kEsc + "x", {"text 0 0 ab", "escape 120"}},
+      {"US in alpha mode does nothing", kUs + kUs + "a" + kUs + kGs, {"text 0 0 a"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(Decoded(c.bytes), c.events);
+  }
 }
 
 TEST(DrawCrosshair, XorsBothArmsClippedAtTheEdgesAndTwiceRestores) {
