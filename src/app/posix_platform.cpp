@@ -52,12 +52,15 @@ PosixPlatform::PosixPlatform(std::array<std::string, 2> port_specs,
       printer_(EnvOr("ZVKERMIT_PRINTER", "KERMIT.PRN")),
       files_(DrivesFromEnvironment(), StartDirectory()),
       serial_(ring_),
+      canvas_(console_, curses_ != nullptr, CanvasDisplayNamed(EnvOr("ZVKERMIT_GRAPHICS", "")),
+              EnvOr("ZVKERMIT_TEKDIR", "")),
       platform_{console_, clock_,  speaker_, printer_, files_, programs_, serial_, ring_,
                 canvas_,  std::move(port_specs), std::move(arguments), DataFolder(ZVK_DATA_DIR)} {
   if (curses_) {
     WakeOnInput(*curses_);
     CursesConsole* c = curses_.get();
     clock_.AddWakeSource({nullptr, nullptr, nullptr, [c] { return c->DrawHeldFrame(); }});
+    clock_.AddWakeSource({nullptr, nullptr, nullptr, [this] { return canvas_.DrawHeldFrame(); }});
   } else {
     WakeOnInput(*plain_);
   }

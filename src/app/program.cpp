@@ -14,6 +14,7 @@
 #include "machine/serial_port.h"
 #include "settings/set_command.h"
 #include "settings/status_help.h"
+#include "terminal/tek_graphics.h"
 
 namespace {
 
@@ -89,6 +90,9 @@ void StartUp(Session& s) {
   SerialInit(s);
   ScreenInit(s);
   SetProtocolDefaults(s);
+  RegisterGraphics(s);
+  GraphicsInit(s);
+  InstallTekGraphics(s);
   WriteBanner(s);
   s.CommandLine.Clear();
   for (const std::string& arg : s.platform.arguments) {

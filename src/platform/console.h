@@ -55,4 +55,9 @@ class Console {
   virtual void HandOver() {}
   virtual void AwaitReturn() {}
   virtual void TakeBack() {}
+
+  // While the graphics canvas covers the host terminal the cells are kept
+  // but not drawn; uncovered, every cell is drawn again.
+  virtual void CoverWithGraphics() {}
+  virtual void UncoverGraphics() {}
 };

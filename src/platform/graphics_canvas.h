@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -11,6 +12,9 @@ inline constexpr int kCanvasWidth = 640;
 inline constexpr int kCanvasHeight = 480;
 // Lines and text are drawn in this colour on a canvas that opens black.
 inline constexpr std::uint8_t kCanvasDrawColor = 15;
+// The adapter code the canvas stands for: a VGA in its 640 x 480 mode 2.
+inline constexpr int kVgaAdapter = 9;
+inline constexpr int kVgaHighMode = 2;
 
 // A whole-canvas image: one colour a pixel, row after row.
 using CanvasPicture = std::vector<std::uint8_t>;
@@ -18,6 +22,9 @@ using CanvasPicture = std::vector<std::uint8_t>;
 class GraphicsCanvas {
  public:
   virtual ~GraphicsCanvas() = default;
+
+  // The adapter found: kVgaAdapter, or 0 when this canvas stands for none.
+  virtual int DetectAdapter() = 0;
 
   // Shows a blank canvas instead of the text screen; false when no canvas
   // can be shown here, and then every other operation does nothing.
@@ -37,4 +44,8 @@ class GraphicsCanvas {
 
   // The program is about to wait: show the picture as it is now.
   virtual void Show() = 0;
+
+  // What went wrong keeping a picture since the last call (a file that
+  // could not be written), empty when nothing did.
+  virtual std::string TakeNotice() { return {}; }
 };

@@ -17,6 +17,7 @@
 #include "receive_input.h"
 #include "sending_peer.h"
 #include "terminal_input.h"
+#include "tek_plots.h"
 #include "test_bytes.h"
 
 namespace {
@@ -191,6 +192,19 @@ void TerminalSeeds() {
 
 }  // namespace
 
+// Host streams of plots, texts, the bell and graphic input, with keys after 0xFF.
+void TekSeeds() {
+  using namespace tek_plots;
+  const std::string esc(1, kEsc), keys = "\xff";
+  Seed("tek", "small_plot", SmallPlot());
+  Seed("tek", "sine_plot", SinePlot());
+  Seed("tek", "text_terminators", Label(64, 32, "HI\r\n") + "\x07" + keys + "k");
+  Seed("tek", "gin", MoveTo(10, 10) + esc + "\x1a" + keys + "\xcd\xcd\xc8\xd0\xcb" "A");
+  Seed("tek", "gin_end", std::string(1, kGs) + esc + "\x1a" + keys + "\xcf");
+  Seed("tek", "erase_then_draw", MoveTo(0, 0) + Address(1023, 779) + esc + "\x0c" + MoveTo(5, 5) + Address(6, 6));
+  Seed("tek", "bell_in_graph", MoveTo(100, 100) + Address(200, 200) + "\x07" + keys + "x");
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: zvk_fuzz_seeds FOLDER\n");
@@ -202,5 +216,6 @@ int main(int argc, char** argv) {
   SetSeeds();
   FileNameSeeds();
   TerminalSeeds();
+  TekSeeds();
   return 0;
 }

@@ -38,7 +38,6 @@ TEST(CommandLoop, BannerHasSevenLinesOf55Characters) {
   std::vector<std::string> lines = AfterPortLine(t.Output());
   ASSERT_GE(lines.size(), 7u);
   for (int i = 0; i < 7; ++i) {
-    if (i == 5) continue;  // the graphics line is shorter while no adapter is named
     EXPECT_EQ(lines[i].size(), 55u) << i;
     EXPECT_EQ(lines[i][10], '*') << i;
     EXPECT_EQ(lines[i][53], '*') << i;
@@ -47,6 +46,15 @@ TEST(CommandLoop, BannerHasSevenLinesOf55Characters) {
   EXPECT_EQ(lines[6], lines[0]);
   EXPECT_EQ(lines[1].substr(31), "  -  KERMIT / VT100   * ");
   EXPECT_EQ(lines[3].substr(0, 25), "          *      Version ");
+  EXPECT_EQ(lines[5], "          *      Graphics  - Tek4010  / VGA          * ");
+}
+
+TEST(CommandLoop, TheGraphicsLineIsShorterWithoutAnAdapter) {
+  FakeSession t;
+  t.fake.canvas.adapter = 0;
+  t.Run();
+  std::vector<std::string> lines = AfterPortLine(t.Output());
+  ASSERT_GE(lines.size(), 7u);
   EXPECT_EQ(lines[5], "          *      Graphics   * ");
 }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/stroke_font.h"
+
 std::optional<std::string> FakeConsole::ReadLine() {
   if (lines.empty()) return std::nullopt;
   std::string line = std::move(lines.front());
@@ -45,6 +47,7 @@ void FakeCanvas::Text(int x, int y, std::string_view text) {
   if (!is_open) return;
   operations.push_back("text " + std::to_string(x) + " " + std::to_string(y) + " " +
                        std::string(text));
+  DrawStrokeText(pixels, x, y, text, kCanvasDrawColor);
 }
 
 void FakeCanvas::PutPixel(int x, int y, std::uint8_t color) {

@@ -57,11 +57,12 @@ class FakeConsole : public Console {
   FakeClock& clock_;
 };
 
-// A canvas in memory: the pixels as drawn, and every operation but the pixel
-// reads as a line of text ("line 0 0 9 9", "text 8 16 HELLO", "put 3 4 15").
-// Texts are recorded, not drawn: the stroked font belongs to a real canvas.
+// A canvas in memory: the pixels as drawn (texts in the stroked font), and
+// every operation but the pixel reads as a line of text ("line 0 0 9 9",
+// "text 8 16 HELLO", "put 3 4 15").
 class FakeCanvas : public GraphicsCanvas {
  public:
+  int DetectAdapter() override { return adapter; }
   bool Open() override;
   void Close() override;
   void Line(int x1, int y1, int x2, int y2) override;
@@ -73,6 +74,7 @@ class FakeCanvas : public GraphicsCanvas {
   void Show() override;
 
   bool can_open = true;  // false: a host that shows no graphics
+  int adapter = kVgaAdapter;
   bool is_open = false;
   CanvasPixels pixels;
   std::vector<std::string> operations;

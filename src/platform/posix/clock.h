@@ -23,7 +23,7 @@ class PosixClock : public Clock {
   };
   explicit PosixClock(bool may_set_clock) : may_set_clock_(may_set_clock) {}
 
-  static constexpr std::size_t kMaxWakeSources = 4;
+  static constexpr std::size_t kMaxWakeSources = 6;
   // At start-up; beyond kMaxWakeSources a source is ignored.
   void AddWakeSource(WakeSource w) {
     if (count_ < sources_.size()) sources_[count_++] = std::move(w);

@@ -287,10 +287,11 @@ void CursesConsole::Present(const CellArray& cells, int cursor_col, int cursor_r
   cells_ = cells;
   cursor_col_ = cursor_col;
   cursor_row_ = cursor_row;
-  if (throttle_.Offer(NowMs())) Draw();
+  if (throttle_.Offer(NowMs()) && !covered_) Draw();
 }
 
 int CursesConsole::DrawHeldFrame() {
+  if (covered_) return -1;  // the frame waits for the canvas to close
   int due = throttle_.DueInMs(NowMs());
   if (due != 0) return due;
   Draw();
@@ -318,6 +319,17 @@ void CursesConsole::AwaitReturn() {
   while (::poll(&p, 1, kSequenceRestMs) > 0 && (p.revents & POLLIN) &&
          ::read(STDIN_FILENO, &byte, 1) > 0) {
   }
+}
+
+void CursesConsole::CoverWithGraphics() {
+  refresh();  // what curses still holds goes out before the picture
+  covered_ = true;
+}
+
+void CursesConsole::UncoverGraphics() {
+  covered_ = false;
+  clearok(curscr, TRUE);
+  Resized();
 }
 
 void CursesConsole::TakeBack() {

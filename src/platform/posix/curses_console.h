@@ -38,6 +38,8 @@ class CursesConsole : public Console {
   void HandOver() override;
   void AwaitReturn() override;
   void TakeBack() override;
+  void CoverWithGraphics() override;
+  void UncoverGraphics() override;
 
   // For the idle wait: the fd to watch (-1 once the terminal is gone),
   // whether keys are already waiting, and the held frame's turn: drawn when
@@ -63,6 +65,7 @@ class CursesConsole : public Console {
   CellArray shown_{};  // what curses has
   bool shown_valid_ = false;
   bool fits_ = true;  // the host terminal is at least 80 x 25
+  bool covered_ = false;  // the graphics canvas is shown instead of the cells
   int cursor_col_ = 1, cursor_row_ = 1;
   FrameThrottle throttle_;
   int color_kinds_ = 0;  // colours per plane in use: 16, 8, or 0 (none)
