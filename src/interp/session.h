@@ -14,6 +14,13 @@
 #include "platform/platform.h"
 #include "settings/settings.h"
 
+// A name given to a piece of command text by DEFINE: 1 to 10 capitals, and
+// the text, letter case as typed, never empty and never starting with a space.
+struct DefinedWord {
+  BasicText<10> Name;
+  Text Value;
+};
+
 struct Session {
   explicit Session(Platform& p) : platform(p) { screen.console = &p.console; }
   Session(const Session&) = delete;
@@ -29,6 +36,10 @@ struct Session {
   ScreenPages pages;
   PacketWorkspace packet;  // the packet layer's state, one transfer at a time
   TextFileWriter LogFile;  // open while Settings.Logging is set
+  TextFileReader TakeFile;  // the command file, open while TakeActive is set
+  bool TakeActive = false;
+  std::vector<DefinedWord> DefinedWords;  // in the order their names were first defined
+  bool DefinesChanged = false;  // a DEFINE ran since KERMIT.DEF was read
   bool InputEnded = false;  // the keyboard will give no more lines
   std::vector<Text> LineHistory;  // lines typed at prompts, oldest first; never hidden ones
   std::optional<Key> KeptKey;  // a key seen by a wait that left it for the next read
