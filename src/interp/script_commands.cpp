@@ -6,36 +6,16 @@
 #include "machine/serial_port.h"
 #include "machine/wait.h"
 
-namespace {
-
-int DigitValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
-}  // namespace
-
 std::uint16_t ScriptNumber(std::string_view word) {
-  bool negative = false;
-  if (!word.empty() && (word[0] == '-' || word[0] == '+')) {
-    negative = word[0] == '-';
-    word.remove_prefix(1);
-  }
-  unsigned base = 10;
-  if (!word.empty() && word[0] == '$') {
-    base = 16;
-    word.remove_prefix(1);
-  }
-  if (word.empty()) return 0;
+  const NumberWord parts = SplitNumberWord(word);
+  if (parts.digits.empty()) return 0;
   std::uint32_t n = 0;
-  for (char c : word) {
+  for (char c : parts.digits) {
     const int d = DigitValue(c);
-    if (d < 0 || static_cast<unsigned>(d) >= base) return 0;
-    n = (n * base + static_cast<unsigned>(d)) & 0xFFFF;
+    if (d < 0 || static_cast<unsigned>(d) >= parts.base) return 0;
+    n = (n * parts.base + static_cast<unsigned>(d)) & 0xFFFF;
   }
-  if (negative) n = (0x10000 - n) & 0xFFFF;
+  if (parts.negative) n = (0x10000 - n) & 0xFFFF;
   return static_cast<std::uint16_t>(n);
 }
 
