@@ -5,6 +5,12 @@
 
 #include "base/text_utils.h"
 
+namespace {
+
+constexpr int kSaveFailureShownMs = 3000;
+
+}  // namespace
+
 void DefineCommand(Session& s, Text& line) {
   if (line.empty()) {
     if (s.DefinedWords.empty())
@@ -81,6 +87,12 @@ void SaveDefinedWords(Session& s) {
     if (w.Value.back() == '\r') contents += '\r';
     contents += '\n';
   }
-  if (const int r = s.platform.files.ReplaceFile(kDefinedWordsFile, contents); r != kResultOk)
-    WriteLn(s, " Unable to write KERMIT.DEF - result " + std::to_string(r) + ", the file stays as it was ");
+  const int r = s.platform.files.ReplaceFile(kDefinedWordsFile, contents);
+  if (r == kResultOk) return;
+  WriteLn(s, " Unable to write KERMIT.DEF - result " + std::to_string(r) + ", the file stays as it was ");
+  // The goodbye clears a full screen at once: long enough to be read first.
+  if (!s.platform.console.LineMode()) {
+    PresentScreen(s.screen);
+    s.platform.clock.Delay(kSaveFailureShownMs);
+  }
 }

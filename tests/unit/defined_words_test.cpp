@@ -268,6 +268,19 @@ TEST(KermitDef, AFailedSaveKeepsTheOldFileSaysSoInOneLineAndTheRunEnds) {
   }
 }
 
+TEST(KermitDef, OnAFullScreenTheFailureStaysLongEnoughToBeRead) {
+  for (bool line_mode : {true, false}) {
+    WordsSession t;
+    t.fake.console.line_mode = line_mode;
+    t.dir.MakeDir("KERMIT.DEF");
+    t.Command("DEFINE B ECHO b");
+    const std::int64_t start = t.fake.clock.NowMs();
+    SaveDefinedWords(t.session);
+    EXPECT_EQ(t.fake.clock.NowMs() - start, line_mode ? 0 : 3000) << line_mode;
+    EXPECT_NE(t.Output().find(" Unable to write KERMIT.DEF"), std::string::npos);
+  }
+}
+
 TEST(KermitDef, AReadOnlyFolderKeepsTheOldFile) {
   if (::geteuid() == 0) GTEST_SKIP() << "root writes into any folder";
   WordsSession t;
