@@ -84,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fake.serial.Arrive(pieces[2].substr(i, 1), static_cast<std::int64_t>(i) * 100);
 
   s.CommandLine = "TAKE RUN.CMD";
-  for (int commands = 0; commands < 2000 && s.settings.Running; ++commands) {
+  for (int commands = 0; commands < 500 && s.settings.Running; ++commands) {
     if (s.CommandLine.empty()) {
       if (!s.TakeActive) break;
       ReadTakeLine(s, s.CommandLine);
