@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -281,16 +282,41 @@ TEST(KermitDef, OnAFullScreenTheFailureStaysLongEnoughToBeRead) {
   }
 }
 
+// A folder nothing can be created in for as long as it lives: without write
+// permission, or for root, who writes anywhere, immutable.
+class ReadOnlyFolder {
+ public:
+  explicit ReadOnlyFolder(const std::string& path) : path_(path), root_(::geteuid() == 0) {
+    made_ = root_ ? std::system(("chattr +i '" + path_ + "' 2>/dev/null").c_str()) == 0
+                  : ::chmod(path_.c_str(), 0555) == 0;
+  }
+  ~ReadOnlyFolder() {
+    if (!made_) return;
+    if (root_)
+      std::system(("chattr -i '" + path_ + "'").c_str());
+    else
+      ::chmod(path_.c_str(), 0755);
+  }
+  bool made() const { return made_; }
+
+ private:
+  std::string path_;
+  bool root_, made_ = false;
+};
+
 TEST(KermitDef, AReadOnlyFolderKeepsTheOldFile) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes into any folder";
   WordsSession t;
   t.dir.Write("KERMIT.DEF", "A ECHO a\n");
   t.Command("DEFINE B ECHO b");
-  ::chmod(t.dir.path().c_str(), 0555);
-  ShutDown(t.session);
-  ::chmod(t.dir.path().c_str(), 0755);
-  EXPECT_NE(t.Output().find(" Unable to write KERMIT.DEF - result 5, the file stays as it was \n"), std::string::npos);
+  {
+    ReadOnlyFolder locked(t.dir.path());
+    if (!locked.made()) GTEST_SKIP() << "the folder cannot be made read-only here";
+    ShutDown(t.session);
+  }
+  EXPECT_NE(t.Output().find(" Unable to write KERMIT.DEF - result 5, the file stays as it was \n"), std::string::npos)
+      << t.Output();
   EXPECT_EQ(t.dir.Read("KERMIT.DEF"), "A ECHO a\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(t.dir.path()), {}), 1) << "nothing left beside it";
 }
 
 }  // namespace
