@@ -3,6 +3,9 @@
 #include <array>
 #include <string>
 
+#include "interp/defined_words.h"
+#include "interp/script_commands.h"
+#include "interp/take_and_log.h"
 #include "kermit/receive_files.h"
 #include "kermit/send_files.h"
 #include "kermit/send_init.h"
@@ -51,9 +54,9 @@ constexpr std::array<Command, 25> kCommands = {{
     {"TYPE", Arg::NextWord, Leaves::Rest, TypeCommand},
     {"RUN", Arg::Line, Leaves::Nothing, RunCommand},
     {"REMOTE", Arg::Line, Leaves::Rest, nullptr},
-    {"LOG", Arg::NextWord, Leaves::Rest, nullptr},
-    {"TAKE", Arg::NextWord, Leaves::Rest, nullptr},
-    {"DEFINE", Arg::Line, Leaves::Nothing, nullptr},
+    {"LOG", Arg::NextWord, Leaves::Rest, LogCommand},
+    {"TAKE", Arg::NextWord, Leaves::Rest, TakeCommand},
+    {"DEFINE", Arg::Line, Leaves::Nothing, DefineCommand},
     {"HELP", Arg::Nothing, Leaves::Rest, HelpHandler},
     {"MKDIR", Arg::NextWord, Leaves::Rest, MakeDirCommand},
     {"RMDIR", Arg::NextWord, Leaves::Rest, RemoveDirCommand},
@@ -68,11 +71,11 @@ static_assert(RowsMatchSlots(kCommands, kCommandTable));
 
 constexpr std::array<Command, 6> kScriptCommands = {{
     {"", Arg::Nothing, Leaves::Rest, nullptr},
-    {"INPUT", Arg::Line, Leaves::Nothing, nullptr},
-    {"OUTPUT", Arg::Line, Leaves::Nothing, nullptr},
-    {"PAUSE", Arg::Line, Leaves::Rest, nullptr},
-    {"ECHO", Arg::Line, Leaves::Nothing, nullptr},
-    {"CLEAR", Arg::Nothing, Leaves::Rest, nullptr},
+    {"INPUT", Arg::Line, Leaves::Nothing, InputCommand},
+    {"OUTPUT", Arg::Line, Leaves::Nothing, OutputCommand},
+    {"PAUSE", Arg::Line, Leaves::Rest, PauseCommand},
+    {"ECHO", Arg::Line, Leaves::Nothing, EchoCommand},
+    {"CLEAR", Arg::Nothing, Leaves::Rest, ClearCommand},
 }};
 static_assert(RowsMatchSlots(kScriptCommands, kScriptTable));
 
@@ -87,12 +90,15 @@ void StartUp(Session& s) {
   s.serial.Connected = false;
   s.packet.AwaitXon = 0;
   s.packet.StartSeen = 0;
+  s.TakeActive = false;
   SerialInit(s);
   ScreenInit(s);
   SetProtocolDefaults(s);
   RegisterGraphics(s);
   GraphicsInit(s);
   InstallTekGraphics(s);
+  s.DefinedWords.clear();
+  LoadDefinedWords(s);
   WriteBanner(s);
   s.CommandLine.Clear();
   for (const std::string& arg : s.platform.arguments) {

@@ -42,3 +42,24 @@ std::string_view WithoutDrive(std::string_view path) {
   if (colon != std::string_view::npos && colon > 0) path.remove_prefix(colon + 1);
   return path;
 }
+
+NumberWord SplitNumberWord(std::string_view word) {
+  NumberWord n;
+  if (!word.empty() && (word[0] == '-' || word[0] == '+')) {
+    n.negative = word[0] == '-';
+    word.remove_prefix(1);
+  }
+  if (!word.empty() && word[0] == '$') {
+    n.base = 16;
+    word.remove_prefix(1);
+  }
+  n.digits = word;
+  return n;
+}
+
+int DigitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}

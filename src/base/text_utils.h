@@ -17,5 +17,15 @@ Text UpperCase(std::string_view text);
 std::string_view WithoutDrive(std::string_view path);
 // The drive and directory prefix of a path: up to its last ':', '\' or '/'.
 Text DirectoryPart(std::string_view path);
+// A number word taken apart: an optional sign, then "$" before hexadecimal
+// digits or else decimal ones. The digits are not checked.
+struct NumberWord {
+  bool negative = false;
+  unsigned base = 10;
+  std::string_view digits;
+};
+NumberWord SplitNumberWord(std::string_view word);
+// The value of 0-9, A-F or a-f; -1 for anything else.
+int DigitValue(char c);
 // text cut or blank-filled to exactly width characters, for fixed-width fields.
 std::string PadRight(std::string_view text, std::size_t width);

@@ -5,6 +5,8 @@
 #include "base/keywords.h"
 #include "base/text_utils.h"
 #include "base/version.h"
+#include "interp/defined_words.h"
+#include "interp/take_and_log.h"
 #include "machine/keyboard_line.h"
 #include "machine/serial_port.h"
 
@@ -40,6 +42,10 @@ void Dispatch(Session& s, const Command& c) {
 }
 
 void ReadCommand(Session& s) {
+  if (s.TakeActive) {  // no prompt, and the line is not shown
+    ReadTakeLine(s, s.CommandLine);
+    return;
+  }
   Write(s, "ZV-Kermit>");
   std::optional<Text> line = ReadKeyboardLine(s);
   if (line) {
@@ -110,6 +116,7 @@ void RunCommandLoop(Session& s, const CommandTables& tables) {
       if (!s.settings.Running) return;
     }
     s.CommandWord = UpperCase(FirstWord(s.CommandLine));
+    SubstituteDefinedWord(s, s.CommandWord, s.CommandLine);
     Text key(" ");
     key += s.CommandWord.view();
     s.packet.AwaitXon = 0;  // the first packet of a command never waits for an XON
@@ -132,6 +139,8 @@ void WriteBanner(Session& s) {
 void ShutDown(Session& s) {
   Speaker& speaker = s.platform.speaker;
   Clock& clock = s.platform.clock;
+  CloseLogFile(s);
+  if (s.DefinesChanged) SaveDefinedWords(s);
   if (s.settings.Audio) {
     speaker.Sound(1500);
     clock.Delay(200);

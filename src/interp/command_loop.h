@@ -58,7 +58,8 @@ void RunCommandLoop(Session& s, const CommandTables& tables);
 // Recognises the command word (with its leading space) and carries it out.
 void ExecuteCommand(Session& s, const CommandTables& tables, const Text& key);
 void WriteBanner(Session& s);
-// The shutdown sequence: the port restored and closed, the goodbye.
+// The shutdown sequence: the log closed, KERMIT.DEF rewritten when a DEFINE
+// ran, the port restored and closed, the goodbye.
 void ShutDown(Session& s);
 
 // The commands of the loop itself.

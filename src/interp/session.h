@@ -16,6 +16,13 @@
 #include "terminal/graphics_state.h"
 #include "terminal/terminal_state.h"
 
+// A name given to a piece of command text by DEFINE: 1 to 10 capitals, and
+// the text, letter case as typed, never empty and never starting with a space.
+struct DefinedWord {
+  BasicText<10> Name;
+  Text Value;
+};
+
 struct Session {
   explicit Session(Platform& p) : platform(p) { screen.console = &p.console; }
   Session(const Session&) = delete;
@@ -33,6 +40,10 @@ struct Session {
   TerminalState terminal;  // the VT100 terminal's, for the whole run
   GraphicsState graphics;  // the Tektronix terminal's canvas, for the whole run
   TextFileWriter LogFile;  // open while Settings.Logging is set
+  TextFileReader TakeFile;  // the command file, open while TakeActive is set
+  bool TakeActive = false;
+  std::vector<DefinedWord> DefinedWords;  // in the order their names were first defined
+  bool DefinesChanged = false;  // a DEFINE ran since KERMIT.DEF was read
   bool InputEnded = false;  // the keyboard will give no more lines
   std::vector<Text> LineHistory;  // lines typed at prompts, oldest first; never hidden ones
   std::optional<Key> KeptKey;  // a key seen by a wait that left it for the next read

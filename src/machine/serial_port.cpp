@@ -94,7 +94,11 @@ bool GetChar8(Session& s, std::uint8_t& ch) {
   if (!s.platform.ring.Take(raw)) return false;
   ch = raw;
   if (s.settings.Logging) {
-    if (s.LogFile.WriteChar(static_cast<char>(raw & 0x7F)) != kResultOk) {
+    // Written out whenever the ring runs dry, so a full disk shows while the
+    // line is still talking rather than at the close.
+    int r = s.LogFile.WriteChar(static_cast<char>(raw & 0x7F));
+    if (r == kResultOk && s.platform.ring.Count() == 0) r = s.LogFile.Flush();
+    if (r != kResultOk) {
       WriteLn(s, " Disk is Full - logging teminated");
       s.settings.Logging = 0;
       s.LogFile.Close();

@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 inline constexpr int kResultOk = 0;
@@ -75,6 +76,10 @@ class FileSystem {
   int RemoveDirectory(std::string_view path);
   // A path that begins with a drive letter also selects that drive.
   int ChangeDirectory(std::string_view path);
+  // The file at path gets exactly contents, or stays as it was: they are
+  // written to a new file beside it, made durable and renamed into place. A
+  // symbolic link keeps pointing where it did; the file keeps its mode.
+  int ReplaceFile(std::string_view path, std::string_view contents);
   // drive_number 1 = A:, 0 = the current drive; -1 when it does not exist.
   std::int64_t FreeBytes(int drive_number) const;
 
@@ -95,6 +100,17 @@ class TextFileReader {
   TextFileReader() = default;
   TextFileReader(const TextFileReader&) = delete;
   TextFileReader& operator=(const TextFileReader&) = delete;
+  // The open file goes along; the one moved from is closed.
+  TextFileReader(TextFileReader&& other) noexcept
+      : file_(std::exchange(other.file_, nullptr)), ended_(std::exchange(other.ended_, false)) {}
+  TextFileReader& operator=(TextFileReader&& other) noexcept {
+    if (this != &other) {
+      Close();
+      file_ = std::exchange(other.file_, nullptr);
+      ended_ = std::exchange(other.ended_, false);
+    }
+    return *this;
+  }
   ~TextFileReader();
   int Open(const FileSystem& fs, std::string_view path);
   bool IsOpen() const { return file_ != nullptr; }
@@ -117,9 +133,12 @@ class TextFileWriter {
   TextFileWriter(const TextFileWriter&) = delete;
   TextFileWriter& operator=(const TextFileWriter&) = delete;
   ~TextFileWriter();
-  int Create(const FileSystem& fs, std::string_view path);  // empties an existing file
+  // Empties an existing file; a FIFO without a reader fails rather than hangs.
+  int Create(const FileSystem& fs, std::string_view path);
   bool IsOpen() const { return file_ != nullptr; }
   int WriteChar(char c);
+  // Hands what is buffered to the file, so a failed write shows now.
+  int Flush();
   int WriteLine(std::string_view line);
   int Close();
 

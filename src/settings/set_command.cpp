@@ -124,13 +124,6 @@ void ApplyPacketWord(Session& s, int index, Text& args) {
   }
 }
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
 void Complain(Session& s, std::string_view message) {
   WriteLn(s, message);
   PresentScreen(s.screen);
@@ -140,25 +133,17 @@ void Complain(Session& s, std::string_view message) {
 }  // namespace
 
 bool ConvertNumber(std::string_view word, std::int16_t& value) {
-  bool negative = false;
-  if (!word.empty() && (word[0] == '-' || word[0] == '+')) {
-    negative = word[0] == '-';
-    word.remove_prefix(1);
-  }
-  int base = 10;
-  if (!word.empty() && word[0] == '$') {
-    base = 16;
-    word.remove_prefix(1);
-  }
-  if (word.empty()) return false;
+  const NumberWord parts = SplitNumberWord(word);
+  const long base = parts.base;
+  if (parts.digits.empty()) return false;
   long n = 0;
-  for (char c : word) {
-    int d = HexDigit(c);
+  for (char c : parts.digits) {
+    const int d = DigitValue(c);
     if (d < 0 || d >= base) return false;
     n = n * base + d;
     if (n > 65535) return false;
   }
-  if (negative) n = -n;
+  if (parts.negative) n = -n;
   // A hexadecimal word may give the whole 16-bit pattern, as $FFFF for -1.
   if (base == 16 && n > 32767) n -= 65536;
   if (n < -32768 || n > 32767) return false;

@@ -190,6 +190,23 @@ void TerminalSeeds() {
   for (const auto& c : cases) Seed("terminal", "stream-" + std::to_string(++n), std::string(1, static_cast<char>(c.options)) + c.bytes);
 }
 
+void CommandFileSeeds() {
+  // KERMIT.DEF, then the command file, then what arrives on the line.
+  const std::string cases[][3] = {
+      {"", "ECHO hello\nQUIT", ""},
+      {"LOGIN OUTPUT user~\nPW OUTPUT secret~\n", "LOG SESSION.LOG\nINPUT 5 login:\nLOGIN\nINPUT 5 Password:\nPW\nLOG OFF\n",
+       "Welcome\r\nlogin: \r\nPassword: "},
+      {"A B\nB STATUS\n\n  lower   ECHO x\r\nGONE x\nGONE\n", "A\nDEFINE\nlower y\nDEFINE C\nDEFINE", ""},
+      {"ABCDEFGHIJKL ECHO cut\r\r\n", "abcdefghij\nTAKE OTHER.CMD\nECHO never\n", ""},
+      {"", "DEFINE T TAKE RUN.CMD\nINPUT -1 x\nPAUSE 70000 OUTPUT x~\nT\n", "xxxxxxxx"},
+      {"S ECHO not sending\n\x1a after the end", "S\nSE\nLOG off\nLOG AB\nINPUT 2 aab\nQUIT\nECHO never",
+       "aabxab"},
+  };
+  int n = 0;
+  for (const auto& c : cases)
+    Seed("command_file", "case-" + std::to_string(++n), c[0] + std::string(1, '\0') + c[1] + std::string(1, '\0') + c[2]);
+}
+
 }  // namespace
 
 // Host streams of plots, texts, the bell and graphic input, with keys after 0xFF.
@@ -217,5 +234,6 @@ int main(int argc, char** argv) {
   FileNameSeeds();
   TerminalSeeds();
   TekSeeds();
+  CommandFileSeeds();
   return 0;
 }

@@ -17,15 +17,17 @@ std::vector<std::string> Lines(const std::string& text) {
   return out;
 }
 
-// The transcript after the port-open line, which stands above the banner.
+// The transcript after the port-open line and the note that no KERMIT.DEF
+// was found, which stand above the banner.
 std::vector<std::string> AfterPortLine(const std::string& text) {
   std::vector<std::string> lines = Lines(text);
-  if (lines.empty()) {
+  if (lines.size() < 2) {
     ADD_FAILURE() << "no output";
     return lines;
   }
-  EXPECT_EQ(lines.front(), "Port One: fake:one at 9600 baud, open");
-  lines.erase(lines.begin());
+  EXPECT_EQ(lines[0], "Port One: fake:one at 9600 baud, open");
+  EXPECT_EQ(lines[1], " No file KERMIT.DEF ");
+  lines.erase(lines.begin(), lines.begin() + 2);
   return lines;
 }
 
@@ -174,9 +176,7 @@ TEST(CommandLoop, ScriptWordsReachScriptTableOnly) {
 // A command not built yet takes its whole line: nothing it leaves runs here.
 TEST(CommandLoop, UnbuiltCommandsLeaveNothingToRun) {
   const char* const lines[] = {
-      "REMOTE ERASE KEEP.TXT",  "REMOTE DIR",          "LOG ERASE KEEP.TXT",  "TAKE ERASE KEEP.TXT",
-      "DEFINE X ERASE KEEP.TXT", "INPUT ERASE KEEP.TXT", "OUTPUT DIR",          "PAUSE 1 ERASE KEEP.TXT",
-      "ECHO ERASE KEEP.TXT",    "CLEAR ERASE KEEP.TXT", "QUIT REMOTE ERASE KEEP.TXT", "QUIT DISCON DIR",
+      "REMOTE ERASE KEEP.TXT", "REMOTE DIR", "QUIT REMOTE ERASE KEEP.TXT", "QUIT DISCON DIR",
   };
   for (const char* line : lines) {
     FakeSession t;

@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstdlib>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -189,6 +191,78 @@ int FileSystem::ChangeDirectory(std::string_view path) {
   return kResultOk;
 }
 
+namespace {
+
+// All of data to fd, or false with errno set.
+bool WriteAll(int fd, std::string_view data) {
+  while (!data.empty()) {
+    const ssize_t n = ::write(fd, data.data(), data.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+// Makes a rename in dir durable; a folder that cannot be opened is left be.
+void SyncDirectory(const std::string& dir) {
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+}  // namespace
+
+int FileSystem::ReplaceFile(std::string_view path, std::string_view contents) {
+  const auto host = HostPath(path);
+  if (!host) return kResultInvalidDrive;
+  std::string target = *host;
+  struct stat st{};
+  if (::lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    char resolved[PATH_MAX];
+    if (::realpath(target.c_str(), resolved) == nullptr) return ResultFromErrno(errno, target);
+    target = resolved;
+  }
+  mode_t mode = 0666;
+  bool keep_mode = false;
+  if (::stat(target.c_str(), &st) == 0) {
+    if (!S_ISREG(st.st_mode)) return kResultAccessDenied;
+    mode = st.st_mode & 07777;
+    keep_mode = true;
+  }
+  const std::string dir = ParentOf(target);
+  const std::string name = target.substr(target.find_last_of('/') + 1);
+  std::string temp;
+  int fd = -1;
+  for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+    temp = Join(dir, "." + name + "." + std::to_string(::getpid()) + "-" + std::to_string(attempt) + ".new");
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0 && errno != EEXIST) return ResultFromErrno(errno, temp);
+  }
+  if (fd < 0) return kResultAccessDenied;
+  bool ok = WriteAll(fd, contents);
+  int err = ok ? 0 : errno;
+  if (ok && !keep_mode) {
+    // The mode a new file gets from the umask.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode &= ~mask;
+  }
+  if (ok && ::fchmod(fd, mode) != 0) ok = false, err = errno;
+  if (ok && ::fsync(fd) != 0) ok = false, err = errno;
+  if (::close(fd) != 0 && ok) ok = false, err = errno;
+  if (ok && ::rename(temp.c_str(), target.c_str()) != 0) ok = false, err = errno;
+  if (!ok) {
+    ::unlink(temp.c_str());
+    return ResultFromErrno(err, target);
+  }
+  SyncDirectory(dir);
+  return kResultOk;
+}
+
 std::int64_t FileSystem::FreeBytes(int drive_number) const {
   const int drive = drive_number == 0 ? current_drive_ : drive_number - 1;
   if (!DriveExists(drive)) return -1;
@@ -271,9 +345,27 @@ int TextFileWriter::Create(const FileSystem& fs, std::string_view path) {
   Close();
   const auto host = fs.HostPath(path);
   if (!host) return kResultInvalidDrive;
-  file_ = std::fopen(host->c_str(), "wbe");
-  if (file_ == nullptr) return ResultFromErrno(errno, *host);
+  // O_NONBLOCK only for the open, so a FIFO without a reader cannot hang it.
+  const int fd = ::open(host->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (fd < 0) return ResultFromErrno(errno, *host);
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  struct stat st{};
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return kResultAccessDenied;
+  }
+  file_ = ::fdopen(fd, "wb");
+  if (file_ == nullptr) {
+    const int err = errno;
+    ::close(fd);
+    return ResultFromErrno(err, *host);
+  }
   return kResultOk;
+}
+
+int TextFileWriter::Flush() {
+  if (file_ == nullptr) return kResultFileNotOpen;
+  return std::fflush(file_) != 0 ? kResultWriteError : kResultOk;
 }
 
 int TextFileWriter::WriteChar(char c) {
