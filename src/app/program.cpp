@@ -4,6 +4,7 @@
 #include <string>
 
 #include "kermit/receive_files.h"
+#include "kermit/remote_commands.h"
 #include "kermit/send_files.h"
 #include "kermit/send_init.h"
 #include "localcmd/directory_change_commands.h"
@@ -31,6 +32,8 @@ void ConnectCommand(Session& s, Text& line) {
   ConnectMode(s);
 }
 
+void QuitHandler(Session& s, Text& option) { QuitCommand(s, option, ServerQuitRequest); }
+
 void WaitCommand(Session& s, Text&) {
   if (WaitForCaller(s)) ConnectMode(s);
 }
@@ -49,7 +52,7 @@ constexpr std::array<Command, 25> kCommands = {{
     {"RENAME", Arg::Line, Leaves::Rest, RenameCommand},
     {"TYPE", Arg::NextWord, Leaves::Rest, TypeCommand},
     {"RUN", Arg::Line, Leaves::Nothing, RunCommand},
-    {"REMOTE", Arg::Line, Leaves::Rest, nullptr},
+    {"REMOTE", Arg::Line, Leaves::Rest, RemoteCommand},
     {"LOG", Arg::NextWord, Leaves::Rest, nullptr},
     {"TAKE", Arg::NextWord, Leaves::Rest, nullptr},
     {"DEFINE", Arg::Line, Leaves::Nothing, nullptr},
@@ -60,7 +63,7 @@ constexpr std::array<Command, 25> kCommands = {{
     {"AUDIO", Arg::Nothing, Leaves::Rest, AudioCommand},
     {"PARMS", Arg::Nothing, Leaves::Rest, ParmsCommand},
     {"LINE25", Arg::Nothing, Leaves::Rest, Line25Command},
-    {"QUIT", Arg::NextWordUpper, Leaves::Rest, QuitCommand},
+    {"QUIT", Arg::NextWordUpper, Leaves::Rest, QuitHandler},
     {"DO", Arg::Nothing, Leaves::Rest, NoiseCommand},
 }};
 static_assert(RowsMatchSlots(kCommands, kCommandTable));

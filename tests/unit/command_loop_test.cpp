@@ -127,23 +127,30 @@ TEST(CommandLoop, QuitOptions) {
   struct Case {
     const char* line;
     bool ends;
+    const char* request;  // the generic request letter sent to the server, or none
   };
   const Case cases[] = {
-      {"QUIT", true},        {"QUIT XYZ", true},   {"QUIT DISCONNECT", true}, {"EXIT L", true},
-      {"QUIT local", true},  {"EXI", true},        {"Q A", true},             {"QUIT R", false},
-      {"QUIT D", false},
+      {"QUIT", true, ""},      {"QUIT XYZ", true, ""}, {"QUIT DISCONNECT", true, ""}, {"EXIT L", true, ""},
+      {"QUIT local", true, ""}, {"EXI", true, ""},      {"Q A", true, "L"},            {"QUIT R", false, "F"},
+      {"QUIT D", false, "L"},
   };
   for (const auto& c : cases) {
     FakeSession t;
-    t.Type({c.line});
-    ExecuteCommand(t.session, Text(" "));  // nothing: start-up leaves Running set
+    StartUp(t.session);  // the line open, and Running set
+    t.fake.serial.sent.clear();
     t.session.CommandLine = c.line;
     Text word = FirstWord(t.session.CommandLine);
     Text key(" ");
     key += UpperCase(word).view();
     ExecuteCommand(t.session, key);
     EXPECT_EQ(t.session.settings.Running == 0, c.ends) << c.line;
-    EXPECT_TRUE(t.fake.serial.sent.empty()) << c.line;
+    const std::string& sent = t.fake.serial.sent;
+    if (*c.request) {
+      // Mark, LEN, SEQ 0, G and the letter.
+      EXPECT_EQ(sent.substr(0, 5), std::string("\x01$ G") + c.request) << c.line;
+    } else {
+      EXPECT_TRUE(sent.empty()) << c.line;
+    }
   }
 }
 
@@ -166,9 +173,8 @@ TEST(CommandLoop, ScriptWordsReachScriptTableOnly) {
 // A command not built yet takes its whole line: nothing it leaves runs here.
 TEST(CommandLoop, UnbuiltCommandsLeaveNothingToRun) {
   const char* const lines[] = {
-      "REMOTE ERASE KEEP.TXT",  "REMOTE DIR",          "LOG ERASE KEEP.TXT",  "TAKE ERASE KEEP.TXT",
-      "DEFINE X ERASE KEEP.TXT", "INPUT ERASE KEEP.TXT", "OUTPUT DIR",          "PAUSE 1 ERASE KEEP.TXT",
-      "ECHO ERASE KEEP.TXT",    "CLEAR ERASE KEEP.TXT", "QUIT REMOTE ERASE KEEP.TXT", "QUIT DISCON DIR",
+      "LOG ERASE KEEP.TXT",   "TAKE ERASE KEEP.TXT",    "DEFINE X ERASE KEEP.TXT", "INPUT ERASE KEEP.TXT",
+      "OUTPUT DIR",           "PAUSE 1 ERASE KEEP.TXT", "ECHO ERASE KEEP.TXT",     "CLEAR ERASE KEEP.TXT",
   };
   for (const char* line : lines) {
     FakeSession t;
