@@ -117,8 +117,20 @@ void EndOpenLine(Session& s) {
   if (s.screen.col > s.screen.left) WriteLn(s);
 }
 
-void ShowShortText(Session& s) {
-  Write(s, DataText(s.packet.InPacket));
+// The data of a Y or of a text's header, decoded as the server encoded it
+// (a reply of "1~#0402" is 1000402); an E is shown as it came, as everywhere.
+std::string ReplyText(Session& s) {
+  if (s.packet.InPacket.Type == 'E') return DataText(s.packet.InPacket);
+  std::string text;
+  DecodeDataField(s, [&text](std::uint8_t byte, int count) {
+    text.append(static_cast<std::size_t>(std::max(count, 0)), static_cast<char>(byte));
+    return true;
+  });
+  return text;
+}
+
+void ShowShortText(Session& s, std::string_view text) {
+  Write(s, text);
   WriteLn(s, " ");
 }
 
@@ -239,11 +251,13 @@ void OnReply(Session& s, Dialogue& d) {
   if (!ReceiveAnswer(s)) return;
   switch (ws.InPacket.Type) {
     case 'Y':
-    case 'E':
-      ShowShortText(s);
-      SetClockFromReply(s, DataText(ws.InPacket));
+    case 'E': {
+      const std::string text = ReplyText(s);
+      ShowShortText(s, text);
+      SetClockFromReply(s, text);
       d.running = false;
       return;
+    }
     case 'S':
       ReadPeerParameters(s);
       BuildSendInit(s);
@@ -252,7 +266,7 @@ void OnReply(Session& s, Dialogue& d) {
       return;
     case 'X':
     case 'F':
-      ShowShortText(s);
+      ShowShortText(s, ReplyText(s));
       ws.TransferState = TransferState::ReceiveText;
       SendReply(s, 'Y');
       return;
