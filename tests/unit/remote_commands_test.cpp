@@ -37,8 +37,8 @@ struct Remote : PacketSession {
   std::size_t before = 0;  // the transcript up to the command
 
   // A server that answers the I, and the request with these data with answer.
-  SendingPeer& Server(const std::string& request, std::vector<Step> answer, char type = 'G') {
-    server = std::make_unique<SendingPeer>(fake, std::move(answer));
+  SendingPeer& Server(const std::string& request, std::vector<Step> answer, char type = 'G', char chkt = '1') {
+    server = std::make_unique<SendingPeer>(fake, std::move(answer), chkt);
     server->await_request = request;
     server->await_type = type;
     server->init_reply = ServerInit();
@@ -345,6 +345,25 @@ TEST(RemoteCommand, ATextReplyIsShownWholeAndAcknowledgedByNumber) {
   EXPECT_EQ(acks[0].data, PacketSession::DataOf(t.session.packet.OutPacket));
   for (std::size_t i = 1; i < acks.size(); ++i) EXPECT_EQ(acks[i].seq, static_cast<int>(i)) << i;
   EXPECT_EQ(t.st().RepChar, '~');
+}
+
+// With a 16-bit check agreed, the request still goes with the 1-character
+// check a server reads in its command wait; the text then uses the CRC.
+TEST(RemoteCommand, TheRequestGoesWithTheShortCheck) {
+  Remote t;
+  t.st().CheckType = '3';
+  Params crc;
+  crc.chkt = '3';
+  std::vector<Step> answer = {{'S', peer::SendInitData(crc)}, {'X', ""}, {'D', "all#M#J"}, {'Z', ""}, {'B', ""}};
+  SendingPeer& server = t.Server("D", answer, 'G', '3');
+  server.init_reply = peer::SendInitData(crc);
+  t.Run("DIR");
+  EXPECT_TRUE(server.finished) << testing::PrintToString(server.trace);
+  EXPECT_EQ(t.Shown(), " \nall\n");
+  for (const auto& r : server.replies) EXPECT_TRUE(r.check_ok) << r.type << r.seq;
+  const std::string& sent = t.fake.serial.sent;
+  const std::size_t g = sent.find("\x01$ GD");  // LEN 4: SEQ, TYPE, D and one check character
+  EXPECT_NE(g, std::string::npos);
 }
 
 TEST(RemoteCommand, RepeatPrefixWithAControlPrefixedCharacter) {
