@@ -519,4 +519,18 @@ TEST(ServerQuitRequest, OneReplyDecidesTheMessage) {
   }
 }
 
+// Through the command loop: what REMOTE leaves runs next, as a local command.
+TEST(RemoteCommand, WhatIsLeftRunsAsTheNextCommand) {
+  PacketSession t;
+  const std::size_t before = t.Output().size();
+  t.RunLine("REMOTE FOO BAR");
+  EXPECT_EQ(t.Output().substr(before),
+            InvalidList(" FOO") + "Invalid Command >>>>>  BAR <<<<<\n--- Type HELP to see valid Commands.--- \n");
+  PacketSession h;
+  h.dir.Write("HERE.TXT", "x");
+  h.RunLine("REMOTE HOST DIR");
+  EXPECT_NE(h.Output().find("HERE.TXT"), std::string::npos) << h.Output();
+  EXPECT_TRUE(h.fake.serial.sent.empty());
+}
+
 }  // namespace
