@@ -7,6 +7,7 @@
 #include "interp/script_commands.h"
 #include "interp/take_and_log.h"
 #include "kermit/receive_files.h"
+#include "kermit/remote_commands.h"
 #include "kermit/send_files.h"
 #include "kermit/send_init.h"
 #include "localcmd/directory_change_commands.h"
@@ -35,6 +36,8 @@ void ConnectCommand(Session& s, Text& line) {
   ConnectMode(s);
 }
 
+void QuitHandler(Session& s, Text& option) { QuitCommand(s, option, ServerQuitRequest); }
+
 void WaitCommand(Session& s, Text&) {
   if (WaitForCaller(s)) ConnectMode(s);
 }
@@ -53,7 +56,7 @@ constexpr std::array<Command, 25> kCommands = {{
     {"RENAME", Arg::Line, Leaves::Rest, RenameCommand},
     {"TYPE", Arg::NextWord, Leaves::Rest, TypeCommand},
     {"RUN", Arg::Line, Leaves::Nothing, RunCommand},
-    {"REMOTE", Arg::Line, Leaves::Rest, nullptr},
+    {"REMOTE", Arg::Line, Leaves::Rest, RemoteCommand},
     {"LOG", Arg::NextWord, Leaves::Rest, LogCommand},
     {"TAKE", Arg::NextWord, Leaves::Rest, TakeCommand},
     {"DEFINE", Arg::Line, Leaves::Nothing, DefineCommand},
@@ -64,7 +67,7 @@ constexpr std::array<Command, 25> kCommands = {{
     {"AUDIO", Arg::Nothing, Leaves::Rest, AudioCommand},
     {"PARMS", Arg::Nothing, Leaves::Rest, ParmsCommand},
     {"LINE25", Arg::Nothing, Leaves::Rest, Line25Command},
-    {"QUIT", Arg::NextWordUpper, Leaves::Rest, QuitCommand},
+    {"QUIT", Arg::NextWordUpper, Leaves::Rest, QuitHandler},
     {"DO", Arg::Nothing, Leaves::Rest, NoiseCommand},
 }};
 static_assert(RowsMatchSlots(kCommands, kCommandTable));

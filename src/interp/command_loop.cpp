@@ -72,17 +72,18 @@ void ParmsCommand(Session& s, Text&) { Toggle(s.settings.Parms); }
 void Line25Command(Session& s, Text&) { Toggle(s.settings.Line25); }
 void NoiseCommand(Session&, Text&) {}
 
-void QuitCommand(Session& s, Text& option) {
+void QuitCommand(Session& s, Text& option, ServerRequest server_request) {
   Text key(" ");
   key += option.view();
   switch (KeywordIndex(kQuitWords, 7, key.view())) {
     case 2:  // REMOTE: FINISH to the server, and stay
+      server_request(s, 'F');
+      return;
     case 3:  // DISCON: LOGOUT to the server, and stay
-      WriteLn(s, "--- Server requests are not part of this build yet ---");
-      s.CommandLine.Clear();  // what follows was meant for the server, not for us
+      server_request(s, 'L');
       return;
     case 4:  // ALL: LOGOUT, then end whatever its outcome
-      WriteLn(s, "--- Server requests are not part of this build yet ---");
+      server_request(s, 'L');
       s.settings.Running = 0;
       return;
     default:

@@ -67,4 +67,7 @@ void AudioCommand(Session& s, Text&);
 void ParmsCommand(Session& s, Text&);
 void Line25Command(Session& s, Text&);
 void NoiseCommand(Session& s, Text&);
-void QuitCommand(Session& s, Text& option);
+// The request that the options REMOTE, DISCON and ALL send to the server:
+// 'F' (finish) or 'L' (logout). The kermit layer above gives it.
+using ServerRequest = void (*)(Session&, char letter);
+void QuitCommand(Session& s, Text& option, ServerRequest server_request);

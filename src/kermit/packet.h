@@ -35,6 +35,11 @@ enum class TransferState : std::uint8_t {
   ReceiveInit = 7,
   ReceiveFileHeader = 8,
   ReceiveData = 9,
+  // The dialogue of a REMOTE command.
+  AwaitInitAck = 10,
+  AwaitReply = 11,
+  ReceiveText = 12,
+  Complete = 13,
 };
 
 enum InterruptKey : std::uint8_t {

@@ -14,8 +14,10 @@ bool AcknowledgesOut(const PacketWorkspace& ws) {
   return ws.InPacket.Type == 'Y' && ws.InPacket.Seq == ws.OutPacket.Seq;
 }
 
-void SendWithRetries(Session& s, std::int16_t budget) {
+void SendWithRetries(Session& s, std::int16_t budget, const RetryRule& rule) {
   PacketWorkspace& ws = s.packet;
+  bool (*const answers)(const PacketWorkspace&) = rule.answers ? rule.answers : AcknowledgesOut;
+  void (*const show_retry)(Session&) = rule.show_retry ? rule.show_retry : ShowRetry;
   for (;; --budget) {
     // Ctrl-C and Ctrl-E give up at once; the caller acts on the key.
     if (ws.KeyInterrupt == InterruptQuit || ws.KeyInterrupt == InterruptError) {
@@ -23,7 +25,7 @@ void SendWithRetries(Session& s, std::int16_t budget) {
       return;
     }
     ++ws.RetryCount;
-    ShowRetry(s);
+    show_retry(s);
     if (budget <= 0) {
       ShowRetriesExhausted(s);
       ws.TransferState = TransferState::TransferAbort;
@@ -32,9 +34,9 @@ void SendWithRetries(Session& s, std::int16_t budget) {
     SendPacket(s);
     bool answered = ReceiveReply(s);
     // A Y of another number: the right one may stand behind it.
-    if (answered && ws.InPacket.Type == 'Y' && !AcknowledgesOut(ws)) answered = ReceiveReply(s);
+    if (answered && ws.InPacket.Type == 'Y' && !AcknowledgesOut(ws) && !answers(ws)) answered = ReceiveReply(s);
     if (!answered) continue;
-    if (AcknowledgesOut(ws)) return;
+    if (answers(ws)) return;
     if (ws.InPacket.Type == 'E') {
       ShowErrorPacket(s);
       ws.TransferState = TransferState::TransferAbort;

@@ -5,11 +5,20 @@
 
 #include "interp/session.h"
 
-// Resends OutPacket until the Y of its own number or an E arrives or the
-// budget is spent; the last two end in TransferAbort. A Y of another number
-// is read past once (it may be a late duplicate) and otherwise means resend.
-// A Ctrl-C or Ctrl-E in KeyInterrupt ends it at once, also in TransferAbort.
-void SendWithRetries(Session& s, std::int16_t budget);
+// What ends a resending, and how each attempt is shown.
+struct RetryRule {
+  // InPacket is the awaited answer; null: the Y of OutPacket's number.
+  bool (*answers)(const PacketWorkspace&) = nullptr;
+  // Shows RetryCount; null: on the send screen.
+  void (*show_retry)(Session&) = nullptr;
+};
+
+// Resends OutPacket until the answer the rule awaits (by default the Y of
+// its own number) or an E arrives or the budget is spent; the last two end
+// in TransferAbort. A Y of another number is read past once (it may be a
+// late duplicate) and otherwise means resend. A Ctrl-C or Ctrl-E in
+// KeyInterrupt ends it at once, also in TransferAbort.
+void SendWithRetries(Session& s, std::int16_t budget, const RetryRule& rule = {});
 // Reads the peer's reply to OutPacket. A damaged reply leaves no type behind:
 // its type letter could otherwise pick the check length of the resend.
 bool ReceiveReply(Session& s);

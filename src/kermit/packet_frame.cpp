@@ -12,7 +12,8 @@ std::string DataText(const Packet& p) {
 
 int CheckLength(const PacketWorkspace& ws, const Settings& st) {
   char out = ws.OutPacket.Type, in = ws.InPacket.Type;
-  if (out == 'S' || out == 'I' || in == 'S' || in == 'I' || in == 'R') return 1;
+  // A server's request (G, K) and its answer start an exchange, as a Send-Init does.
+  if (out == 'S' || out == 'I' || out == 'G' || out == 'K' || in == 'S' || in == 'I' || in == 'R') return 1;
   if (st.CheckType == '2') return 2;
   if (st.CheckType == '3') return 3;
   return 1;

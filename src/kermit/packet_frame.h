@@ -10,13 +10,14 @@
 #include "kermit/packet.h"
 #include "settings/settings.h"
 
-// The check length of the packet being sent or received: 1 around a
-// Send-Init (OutPacket S or I, InPacket S, I or R), else from CheckType.
 // Sequence numbers count modulo 64: step is 1 for the next, -1 for the one before.
 void StepSequence(Packet& p, int step = 1);
 // The data field as it travelled.
 std::string DataText(const Packet& p);
 
+// The check length of the packet being sent or received: 1 around a
+// Send-Init and a server request (OutPacket S, I, G or K, InPacket S, I or
+// R), else from CheckType.
 int CheckLength(const PacketWorkspace& ws, const Settings& st);
 
 // The characters of a packet from LEN through the block check, as the line

@@ -2,66 +2,16 @@
 // must end with the file byte for byte or with a failure message, never with
 // a damaged file reported as sent or received.
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <ostream>
 #include <string>
-#include <thread>
 
 #include "run_binary.h"
+#include "simulated_line.h"
 #include "temp_dir.h"
 #include "test_bytes.h"
 
-extern char** environ;
-
 namespace {
-
-struct Line {
-  pid_t pid = -1;
-  std::string a_path;
-  std::string log;
-  long flipped = 0, dropped = 0;
-
-  Line(const TempDir& dir, const std::string& noise_seed, const std::string& exec_b) {
-    log = dir / "sim.log";
-    std::string paths = dir / "paths";
-    std::vector<std::string> args = {ZVK_LINE_SIMULATOR, "--flip", "0.0001", "--drop", "0.00003",
-                                     "--seed", noise_seed, "--paths", paths, "--exec-b", exec_b};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&fa);
-    for (int i = 0; i < 500 && !std::filesystem::exists(paths); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    std::ifstream in(paths);
-    std::getline(in, a_path);
-  }
-  void Finish() {
-    kill(pid, SIGTERM);  // the peer may still wait for a packet that never comes
-    waitpid(pid, nullptr, 0);
-    std::ifstream in(log);
-    for (std::string l; std::getline(in, l);) {
-      long passed = 0, f = 0, d = 0;
-      if (std::sscanf(l.c_str(), "%*s passed %ld flipped %ld dropped %ld", &passed, &f, &d) == 3) {
-        flipped += f;
-        dropped += d;
-      }
-    }
-  }
-};
 
 struct NoiseCase {
   const char* seed;
@@ -80,7 +30,7 @@ TEST_P(NoisyLine, EndsWithTheRightFileOrSaysItFailed) {
   (c.send ? here : there).Write("noise.bin", data);
   const std::string peer = "/usr/bin/env -C " + there.path() + " /usr/bin/gkermit -q -i -P -b 2 " +
                            (c.send ? "-r" : "-s noise.bin");
-  Line line(here, c.seed, peer);
+  SimulatedLine line(here, {"--flip", "0.0001", "--drop", "0.00003", "--seed", c.seed}, peer);
   ASSERT_FALSE(line.a_path.empty());
   RunResult r = RunBinary({"--port1", line.a_path}, c.send ? "SEND NOISE.BIN\nQUIT\n" : "RECEIVE\nQUIT\n", {},
                           here.path(), 240000);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -128,6 +129,9 @@ class SendingPeer {
   // reply at all, whatever it says.
   bool ignores_replies = false;
   std::string await_request;  // the peer sends its S only after an R with this name
+  char await_type = 'R';      // or after a packet of this type with that data (a server's G or K)
+  // Set: an I before the request is answered with a Y of these parameters, as a server does.
+  std::optional<std::string> init_reply;
 
   std::vector<Reply> replies;
   std::vector<std::string> trace;  // "S0", "Y0", ...: both directions in order
@@ -203,7 +207,12 @@ class SendingPeer {
     trace.push_back(std::string(1, r.type) + std::to_string(r.seq) + (r.data.empty() || cur_ == 0 ? "" : ":" + r.data));
     if (finished) return;
     if (!await_request.empty() && !request_seen_) {
-      if (r.type == 'R' && r.data == await_request) {
+      if (r.type == 'I' && init_reply) {
+        trace.push_back("Y" + std::to_string(r.seq));
+        fake_.serial.Arrive(wire::Packet(r.seq, 'Y', *init_reply), fake_.clock.NowMs() + 5);
+        return;
+      }
+      if (r.type == await_type && r.data == await_request) {
         request_seen_ = true;
         SendCurrent();
       }

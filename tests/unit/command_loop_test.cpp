@@ -137,23 +137,30 @@ TEST(CommandLoop, QuitOptions) {
   struct Case {
     const char* line;
     bool ends;
+    const char* request;  // the generic request letter sent to the server, or none
   };
   const Case cases[] = {
-      {"QUIT", true},        {"QUIT XYZ", true},   {"QUIT DISCONNECT", true}, {"EXIT L", true},
-      {"QUIT local", true},  {"EXI", true},        {"Q A", true},             {"QUIT R", false},
-      {"QUIT D", false},
+      {"QUIT", true, ""},      {"QUIT XYZ", true, ""}, {"QUIT DISCONNECT", true, ""}, {"EXIT L", true, ""},
+      {"QUIT local", true, ""}, {"EXI", true, ""},      {"Q A", true, "L"},            {"QUIT R", false, "F"},
+      {"QUIT D", false, "L"},
   };
   for (const auto& c : cases) {
     FakeSession t;
-    t.Type({c.line});
-    ExecuteCommand(t.session, Text(" "));  // nothing: start-up leaves Running set
+    StartUp(t.session);  // the line open, and Running set
+    t.fake.serial.sent.clear();
     t.session.CommandLine = c.line;
     Text word = FirstWord(t.session.CommandLine);
     Text key(" ");
     key += UpperCase(word).view();
     ExecuteCommand(t.session, key);
     EXPECT_EQ(t.session.settings.Running == 0, c.ends) << c.line;
-    EXPECT_TRUE(t.fake.serial.sent.empty()) << c.line;
+    const std::string& sent = t.fake.serial.sent;
+    if (*c.request) {
+      // Mark, LEN, SEQ 0, G and the letter.
+      EXPECT_EQ(sent.substr(0, 5), std::string("\x01$ G") + c.request) << c.line;
+    } else {
+      EXPECT_TRUE(sent.empty()) << c.line;
+    }
   }
 }
 
@@ -171,28 +178,6 @@ TEST(CommandLoop, ScriptWordsReachScriptTableOnly) {
   EXPECT_NE(t.Output().find("Invalid Command >>>>>  BAD <<<<<"), std::string::npos);
   EXPECT_NE(t.Output().find("Invalid Command >>>>>  BAD2 <<<<<"), std::string::npos);
   EXPECT_EQ(t.Output().find(" EC <<<<<"), std::string::npos);
-}
-
-// A command not built yet takes its whole line: nothing it leaves runs here.
-TEST(CommandLoop, UnbuiltCommandsLeaveNothingToRun) {
-  const char* const lines[] = {
-      "REMOTE ERASE KEEP.TXT", "REMOTE DIR", "QUIT REMOTE ERASE KEEP.TXT", "QUIT DISCON DIR",
-  };
-  for (const char* line : lines) {
-    FakeSession t;
-    t.dir.Write("KEEP.TXT", "kept");
-    t.Type({line, "BAD"});
-    t.Run();
-    const std::string out = t.Output();
-    EXPECT_NE(out.find("not part of this build yet ---"), std::string::npos) << line;
-    EXPECT_EQ(t.dir.Read("KEEP.TXT"), "kept") << line;
-    EXPECT_EQ(out.find("KEEP"), out.rfind("KEEP")) << line << ": the name is shown only as typed\n" << out;
-    // The next thing after the notice is the next prompt.
-    const std::size_t notice = out.find("build yet ---");
-    const std::size_t prompt = out.find("ZV-Kermit>", notice);
-    ASSERT_NE(prompt, std::string::npos) << line;
-    EXPECT_EQ(out.substr(notice, prompt - notice), "build yet ---\n") << line;
-  }
 }
 
 }  // namespace

@@ -442,9 +442,18 @@ int main(int argc, char** argv) {
   Linger(b, now + kLingerLimit);
 
   if (child > 0) {
+    // A program that ignores SIGTERM (a Kermit server does) gets two seconds, then SIGKILL.
     kill(child, SIGTERM);
     int status = 0;
-    waitpid(child, &status, 0);
+    bool ended = false;
+    for (int i = 0; i < 100 && !ended; ++i) {
+      ended = waitpid(child, &status, WNOHANG) == child;
+      if (!ended) usleep(20000);
+    }
+    if (!ended) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+    }
   } else if (child_status >= 0) {
     std::fprintf(stderr, "B program exited with status %d\n", child_status);
   }

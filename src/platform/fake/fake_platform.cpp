@@ -85,6 +85,7 @@ TimeOfDay FakeClock::Now() {
 }
 
 bool FakeClock::SetTime(const TimeOfDay& t) {
+  if (!may_set) return false;
   std::int64_t want = ((t.hour * 60LL + t.minute) * 60 + t.second) * 1000 + t.hundredths * 10;
   wall_offset_ms = want - now_ms;
   return true;

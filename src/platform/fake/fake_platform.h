@@ -87,7 +87,11 @@ class FakeClock : public Clock {
   CalendarDate Today() override { return today; }
   void Delay(int ms) override { Advance(ms); }
   void Idle(int max_ms) override;
-  bool SetDate(const CalendarDate& d) override { today = d; return true; }
+  bool SetDate(const CalendarDate& d) override {
+    if (!may_set) return false;
+    today = d;
+    return true;
+  }
   bool SetTime(const TimeOfDay& t) override;
 
   void Advance(std::int64_t ms);
@@ -99,6 +103,7 @@ class FakeClock : public Clock {
   std::int64_t now_ms = 0;
   std::int64_t wall_offset_ms = 12 * 3600 * 1000;  // the wall clock starts at noon
   CalendarDate today{2026, 1, 1};
+  bool may_set = true;  // false: setting the clock is not allowed, as on a POSIX run without permission
   int idles = 0;
 };
 
