@@ -14,6 +14,7 @@
 #include "machine/serial_port.h"
 #include "settings/set_command.h"
 #include "settings/status_help.h"
+#include "terminal/key_table.h"
 
 namespace {
 
@@ -89,6 +90,8 @@ void StartUp(Session& s) {
   SerialInit(s);
   ScreenInit(s);
   SetProtocolDefaults(s);
+  LoadKeyTable(s);
+  s.terminal.AplMode = false;
   WriteBanner(s);
   s.CommandLine.Clear();
   for (const std::string& arg : s.platform.arguments) {

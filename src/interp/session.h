@@ -13,6 +13,7 @@
 #include "machine/screen.h"
 #include "platform/platform.h"
 #include "settings/settings.h"
+#include "terminal/connect_state.h"
 #include "terminal/terminal_state.h"
 
 struct Session {
@@ -30,6 +31,7 @@ struct Session {
   ScreenPages pages;
   PacketWorkspace packet;  // the packet layer's state, one transfer at a time
   TerminalState terminal;  // the VT100 terminal's, for the whole run
+  ConnectState connect;    // the key table and the keys typed in CONNECT mode
   TextFileWriter LogFile;  // open while Settings.Logging is set
   bool InputEnded = false;  // the keyboard will give no more lines
   std::vector<Text> LineHistory;  // lines typed at prompts, oldest first; never hidden ones
