@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "terminal/apl_display.h"
+
 struct Session;
 struct TerminalContext;
 
@@ -78,6 +80,7 @@ struct TerminalState {
   std::array<char, kTerminalColumns> TabStops = InitialTabStops();  // by column - 1: 'T' or '0'
   bool AplMode = false;
   std::uint8_t LastAplChar = ' ';  // a space at the start of every visit
+  AplOverstrikeTable AplOverstrikes{};  // filled at every entry to CONNECT mode
   PrintBufferState PrintBuffer;
   // Set by the first initialisation: the next entry to graphics starts blank.
   bool GraphicsBlank = true;

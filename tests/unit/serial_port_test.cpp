@@ -171,6 +171,7 @@ TEST(LineGone, ConnectStartsAnEndedLineAgainAndLeavesAnOpenOneAlone) {
   FakeSession t;
   StartUp(t.session);
   int opens = t.fake.serial.opens;
+  for (int i = 0; i < 3; ++i) t.fake.console.PushKey({28, 43});  // Ctrl-\ leaves each CONNECT
   t.RunLine("CONNECT");
   t.fake.serial.state = LineState::Waiting;  // a lost device comes back by itself
   t.RunLine("CONNECT");
