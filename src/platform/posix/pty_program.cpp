@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -76,36 +77,34 @@ std::string StartOnPty(const std::string& spec, PtyProgram* started) {
     close(master);
     return head + ErrorText(err);
   }
-  // Raw before the program starts, so not even its first bytes are cooked or echoed.
+  // A terminal as a host's login line is: cooked, echoing, CR to LF on
+  // input and LF to CR LF on output, with the size of the terminal page.
+  // Kermit programs make it raw themselves; shells and editors expect this.
   termios t{};
   if (tcgetattr(slave, &t) == 0) {
-    cfmakeraw(&t);
+    t.c_iflag |= ICRNL | IXON;
+    t.c_iflag &= static_cast<tcflag_t>(~(INLCR | IGNCR));
+    t.c_oflag |= OPOST | ONLCR;
+    t.c_lflag |= ICANON | ECHO | ECHOE | ECHOK | ISIG | IEXTEN;
     tcsetattr(slave, TCSANOW, &t);
   }
-  int error_pipe[2];
-  if (pipe2(error_pipe, O_CLOEXEC) != 0) {
-    int err = errno;
-    close(slave);
-    close(master);
-    return head + ErrorText(err);
-  }
+  winsize size{};
+  size.ws_row = 24;
+  size.ws_col = 80;
+  ioctl(slave, TIOCSWINSZ, &size);
   posix::SpawnOptions options;
   options.name = words[0];
-  options.terminal = slave_name;
-  options.stderr_fd = error_pipe[1];
+  options.terminal = slave_name;  // its standard error too, as on any terminal
+  options.environment = {"TERM=vt100", "LINES=24", "COLUMNS=80"};
   int err = 0;
   pid_t pid = posix::Spawn(program, std::vector<std::string>(words.begin() + 1, words.end()), options, &err);
   close(slave);
-  close(error_pipe[1]);
   if (pid < 0) {
-    close(error_pipe[0]);
     close(master);
     return head + words[0] + ": " + ErrorText(err);
   }
   fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
-  fcntl(error_pipe[0], F_SETFL, fcntl(error_pipe[0], F_GETFL) | O_NONBLOCK);
   started->master = master;
-  started->error_fd = error_pipe[0];
   started->pid = pid;
   return "";
 }
