@@ -7,6 +7,7 @@
 #include "kermit/packet_io.h"
 #include "kermit/receive_files.h"
 #include "kermit/send_files.h"
+#include "kermit/send_init.h"
 #include "machine/screen_pages.h"
 #include "terminal/attributes.h"
 
@@ -42,6 +43,16 @@ void ServeReceiveRequest(Session& s) {
   SendCommand(s, line);
 }
 
+// An I packet (a Kermit about to ask for files first settles the
+// parameters) is answered as a Send-Init is, and the R follows.
+void ServeInitialize(Session& s) {
+  ReadPeerParameters(s);
+  BuildSendInit(s);
+  s.packet.OutPacket.Type = 'Y';
+  s.packet.OutPacket.Seq = s.packet.InPacket.Seq;
+  SendPacket(s);
+}
+
 void ServeGeneralRequest(Session& s) {
   WriteLn(s, "Got a General request ");
   Packet& out = s.packet.OutPacket;
@@ -69,6 +80,7 @@ void IncomingPacket(Session& s) {
       case 'S': ServeSendRequest(s); break;
       case 'R': ServeReceiveRequest(s); break;
       case 'G': ServeGeneralRequest(s); break;
+      case 'I': ServeInitialize(s); break;
       default: {
         const std::string message = std::string("Request type ") + s.packet.InPacket.Type + " not served";
         AnswerWith(s, 'E', message);

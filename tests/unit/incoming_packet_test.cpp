@@ -126,10 +126,23 @@ TEST(IncomingPacket, AnyOtherTypeGetsAShortError) {
   IncomingSession t;
   peer::ReceivingPeer host(t);
   Watching(host);
-  t.fake.serial.Arrive(wire::Packet(0, 'I', "~* @-#Y1"), 100);
+  t.fake.serial.Arrive(wire::Packet(0, 'C', "ls"), 100);
   t.Connect();
   ASSERT_EQ(host.Types(), "E");
-  EXPECT_EQ(host.packets[0].data, "Request type I not served");
+  EXPECT_EQ(host.packets[0].data, "Request type C not served");
+}
+
+TEST(IncomingPacket, AnInitializePacketIsAnsweredWithOurParametersBeforeTheRequest) {
+  IncomingSession t;
+  t.dir.Write("notes.txt", "local text\n");
+  peer::ReceivingPeer host(t);
+  t.fake.serial.Arrive(wire::Packet(0, 'I', "~* @-#Y1~"), 100);
+  t.fake.serial.Arrive(wire::Packet(0, 'R', "notes.txt"), 2000);
+  t.Connect();
+  ASSERT_EQ(host.Types(), "YSFDZB");
+  EXPECT_EQ(host.packets[0].seq, 0);
+  EXPECT_GE(host.packets[0].data.size(), 9u);  // the Send-Init parameters
+  EXPECT_EQ(host.files[0], "local text\n");
 }
 
 TEST(IncomingPacket, ADamagedPacketCostsOnlyThePageSwitches) {
