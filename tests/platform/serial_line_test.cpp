@@ -206,6 +206,8 @@ TEST_F(SerialLineTest, ProgramEndGivesItsStatusAndTheLastLinesOfItsErrors) {
       {"for i in 1 2 3 4 5 6 7; do echo \"line $i\" >&2; done; printf 'last\\r' >&2; exit 1",
        {"has ended with exit status 1", "  line 4", "  line 5", "  line 6", "  line 7", "  last"}, ""},
       {"kill -9 $$", {"has ended, killed by signal 9"}, ""},
+      {"printf '\\001# S~* @-#Y1\\r\\n'; echo 'real words' >&2; exit 2", {"has ended with exit status 2", "  real words"},
+       ""},
   };
   int n = 0;
   for (const Case& c : cases) {

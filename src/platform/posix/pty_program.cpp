@@ -149,6 +149,7 @@ void ProgramErrorTail::Add(const std::uint8_t* bytes, std::size_t n) {
       continue;
     }
     if (c == '\t') c = ' ';
+    if (c == 1) packet_ = true;  // a Kermit packet is no words for the user
     if (c < 32 || c == 127) continue;  // CR and other controls show nothing
     if (c > 127) c = '?';              // not text the screen's code page would show right
     if (partial_.size() < kErrorLineWidth) partial_ += static_cast<char>(c);
@@ -157,7 +158,8 @@ void ProgramErrorTail::Add(const std::uint8_t* bytes, std::size_t n) {
 
 void ProgramErrorTail::EndLine() {
   while (!partial_.empty() && partial_.back() == ' ') partial_.pop_back();
-  if (!partial_.empty()) lines_.push_back(std::move(partial_));
+  if (!partial_.empty() && !packet_) lines_.push_back(std::move(partial_));
+  packet_ = false;
   if (lines_.size() > kErrorLines) lines_.pop_front();
   partial_.clear();
 }
@@ -171,4 +173,5 @@ std::vector<std::string> ProgramErrorTail::Lines() const {
 void ProgramErrorTail::Clear() {
   lines_.clear();
   partial_.clear();
+  packet_ = false;
 }

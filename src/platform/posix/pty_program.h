@@ -28,7 +28,8 @@ void EndProgram(pid_t pid);
 // How a program ended, to follow "has ended".
 std::string ExitText(int status);
 
-// The last lines the program wrote on its terminal.
+// The last lines the program wrote on its terminal; a line that holds a
+// Kermit packet (its SOH) is left out.
 class ProgramErrorTail {
  public:
   void Add(const std::uint8_t* bytes, std::size_t n);
@@ -39,4 +40,5 @@ class ProgramErrorTail {
   void EndLine();
   std::deque<std::string> lines_;
   std::string partial_;
+  bool packet_ = false;  // the partial line holds a packet start
 };
