@@ -79,13 +79,7 @@ bool ConnectPass(Session& s, std::array<std::uint8_t, kBlockSize>& block) {
 }  // namespace
 
 std::size_t TakeReceivedBlock(Session& s, std::uint8_t* buffer, std::size_t size) {
-  std::size_t n = 0;
-  std::uint8_t ch = 0;
-  while (n < size && GetChar(s, ch)) {
-    buffer[n++] = ch;
-    if (ch == kEot || ch == s.settings.StartChar) break;
-  }
-  return n;
+  return GetChars(s, buffer, size, kEot, s.settings.StartChar);
 }
 
 void HandleConnectKey(Session& s, std::uint8_t ch, std::uint8_t scan) {

@@ -21,6 +21,7 @@ namespace {
 
 constexpr std::size_t kErrorLines = 5;
 constexpr std::size_t kErrorLineWidth = 240;
+constexpr std::size_t kTailBytes = kErrorLines * (kErrorLineWidth + 2);
 
 std::string ErrorText(int err) { return std::strerror(err); }
 
@@ -142,6 +143,15 @@ void EndProgram(pid_t pid) {
 }
 
 void ProgramErrorTail::Add(const std::uint8_t* bytes, std::size_t n) {
+  // Only the end of a long stretch can hold the last lines: a flood of
+  // output costs a glance, not a look at every byte.
+  if (n > kTailBytes) {
+    lines_.clear();
+    partial_.clear();
+    packet_ = false;
+    bytes += n - kTailBytes;
+    n = kTailBytes;
+  }
   for (std::size_t i = 0; i < n; ++i) {
     std::uint8_t c = bytes[i];
     if (c == '\n') {

@@ -401,10 +401,9 @@ void PosixSerialLine::ReaderLoop() {
         }
       }
       const std::size_t from = pos;
-      while (pos < len && ring_.Put(buf[pos])) {
-        ++pos;
-        stored = true;
-      }
+      const std::size_t put = ring_.PutMany(buf + pos, len - pos);
+      pos += put;
+      stored = put > 0;
       ended = stored && std::memchr(buf + from, kEndByte, pos - from) != nullptr;
     }
     if (stored) {
