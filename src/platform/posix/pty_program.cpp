@@ -143,45 +143,53 @@ void EndProgram(pid_t pid) {
 }
 
 void ProgramErrorTail::Add(const std::uint8_t* bytes, std::size_t n) {
-  // Only the end of a long stretch can hold the last lines: a flood of
-  // output costs a glance, not a look at every byte.
-  if (n > kTailBytes) {
-    lines_.clear();
-    partial_.clear();
-    packet_ = false;
-    bytes += n - kTailBytes;
-    n = kTailBytes;
+  // Only the end of the output can hold the last lines: a flood costs a
+  // copy of its end, and the lines are made when they are asked for.
+  if (n >= kTailBytes) {
+    raw_.assign(reinterpret_cast<const char*>(bytes + n - kTailBytes), kTailBytes);
+    cut_ = true;
+    return;
   }
-  for (std::size_t i = 0; i < n; ++i) {
-    std::uint8_t c = bytes[i];
-    if (c == '\n') {
-      EndLine();
-      continue;
-    }
-    if (c == '\t') c = ' ';
-    if (c == 1) packet_ = true;  // a Kermit packet is no words for the user
-    if (c < 32 || c == 127) continue;  // CR and other controls show nothing
-    if (c > 127) c = '?';              // not text the screen's code page would show right
-    if (partial_.size() < kErrorLineWidth) partial_ += static_cast<char>(c);
+  raw_.append(reinterpret_cast<const char*>(bytes), n);
+  if (raw_.size() > 2 * kTailBytes) {
+    raw_.erase(0, raw_.size() - kTailBytes);
+    cut_ = true;
   }
-}
-
-void ProgramErrorTail::EndLine() {
-  while (!partial_.empty() && partial_.back() == ' ') partial_.pop_back();
-  if (!partial_.empty() && !packet_) lines_.push_back(std::move(partial_));
-  packet_ = false;
-  if (lines_.size() > kErrorLines) lines_.pop_front();
-  partial_.clear();
 }
 
 std::vector<std::string> ProgramErrorTail::Lines() const {
-  ProgramErrorTail all = *this;
-  all.EndLine();  // a last line without its line end counts too
-  return {all.lines_.begin(), all.lines_.end()};
+  std::deque<std::string> lines;
+  std::string partial;
+  bool packet = false;
+  auto end_line = [&] {
+    while (!partial.empty() && partial.back() == ' ') partial.pop_back();
+    if (!partial.empty() && !packet) lines.push_back(partial);
+    if (lines.size() > kErrorLines) lines.pop_front();
+    partial.clear();
+    packet = false;
+  };
+  std::size_t from = 0;
+  if (cut_) {  // the line the cut fell in is not whole
+    from = raw_.find('\n');
+    from = from == std::string::npos ? raw_.size() : from + 1;
+  }
+  for (std::size_t i = from; i < raw_.size(); ++i) {
+    std::uint8_t c = static_cast<std::uint8_t>(raw_[i]);
+    if (c == '\n') {
+      end_line();
+      continue;
+    }
+    if (c == '\t') c = ' ';
+    if (c == 1) packet = true;  // a Kermit packet is no words for the user
+    if (c < 32 || c == 127) continue;  // CR and other controls show nothing
+    if (c > 127) c = '?';              // not text the screen's code page would show right
+    if (partial.size() < kErrorLineWidth) partial += static_cast<char>(c);
+  }
+  end_line();  // a last line without its line end counts too
+  return {lines.begin(), lines.end()};
 }
 
 void ProgramErrorTail::Clear() {
-  lines_.clear();
-  partial_.clear();
-  packet_ = false;
+  raw_.clear();
+  cut_ = false;
 }

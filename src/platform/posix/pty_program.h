@@ -37,8 +37,6 @@ class ProgramErrorTail {
   void Clear();
 
  private:
-  void EndLine();
-  std::deque<std::string> lines_;
-  std::string partial_;
-  bool packet_ = false;  // the partial line holds a packet start
+  std::string raw_;   // the end of what it wrote
+  bool cut_ = false;  // raw_ begins within a line
 };
