@@ -98,49 +98,34 @@ void BM_FloodDiscarded(benchmark::State& state) {
   }
 }
 
-// Polls a pane until it shows text; the seconds since start, or -1.
-double Until(Tmux& tmux, const std::string& text, std::chrono::steady_clock::time_point start) {
-  std::string pane;
-  if (!PollFor(text, pane, [&] { return tmux.Pane(); }, 300000)) return -1;
-  return Seconds(start);
+// Times a pane from the start its command gives it until it shows done.
+template <typename StartPane>
+void InTmux(benchmark::State& state, StartPane start_pane, const std::string& done) {
+  if (!OnPath("tmux")) {
+    state.SkipWithError("tmux is not installed");
+    return;
+  }
+  for (auto _ : state) {
+    Tmux tmux;
+    const auto start = std::chrono::steady_clock::now();
+    start_pane(tmux);
+    std::string pane;
+    if (!PollFor(done, pane, [&] { return tmux.Pane(); }, 300000)) {
+      state.SkipWithError(("the pane never showed " + done).c_str());
+      return;
+    }
+    Report(state, Seconds(start));
+  }
 }
 
 void BM_FloodInTmux(benchmark::State& state) {
-  if (!OnPath("tmux")) {
-    state.SkipWithError("tmux is not installed");
-    return;
-  }
-  Flood& f = TheFlood();
-  for (auto _ : state) {
-    Tmux tmux;
-    const auto start = std::chrono::steady_clock::now();
-    tmux.Start(80, 25, "--port1 '" + f.host + "' CONNECT");
-    const double secs = Until(tmux, "ZV-Kermit>", start);
-    if (secs < 0) {
-      state.SkipWithError("the prompt never came");
-      return;
-    }
-    Report(state, secs);
-  }
+  InTmux(state, [](Tmux& t) { t.Start(80, 25, "--port1 '" + TheFlood().host + "' CONNECT"); }, "ZV-Kermit>");
 }
 
 void BM_CatInTmux(benchmark::State& state) {
-  if (!OnPath("tmux")) {
-    state.SkipWithError("tmux is not installed");
-    return;
-  }
-  Flood& f = TheFlood();
-  for (auto _ : state) {
-    Tmux tmux;
-    const auto start = std::chrono::steady_clock::now();
-    tmux.Run("new-session -d -x 80 -y 25 \"cat '" + f.text + "'; echo CAT-DONE; sleep 60\"");
-    const double secs = Until(tmux, "CAT-DONE", start);
-    if (secs < 0) {
-      state.SkipWithError("cat never ended");
-      return;
-    }
-    Report(state, secs);
-  }
+  InTmux(state,
+         [](Tmux& t) { t.Run("new-session -d -x 80 -y 25 \"cat '" + TheFlood().text + "'; echo CAT-DONE; sleep 60\""); },
+         "CAT-DONE");
 }
 
 }  // namespace
