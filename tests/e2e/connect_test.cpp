@@ -76,7 +76,8 @@ TEST(TmuxConnect, AShellOnTheLineIsAUsableTerminal) {
   p.Shell("cd host; echo \"$TERM $(stty size)\"");
   ASSERT_TRUE(p.Shows("vt100 24 80")) << p.pane;
   // Colours and a full-screen redraw come through the interpreter.
-  p.Shell("clear; printf \"\\033[31mred\\033[0m \\033[10;20Hat 20,10\\n\"");
+  // Octal escapes keep the echo of the typed line from showing the texts looked for.
+  p.Shell("clear; printf \"\\033[31m\\162ed\\033[0m \\033[10;20Hat\\04020,10\\n\"");
   ASSERT_TRUE(p.Shows("at 20,10")) << p.pane;
   std::string row10 = p.tmux.Run("capture-pane -p -S 9 -E 9");
   EXPECT_EQ(row10.find("at 20,10"), 19u) << row10;
