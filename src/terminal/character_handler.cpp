@@ -148,6 +148,7 @@ void InitTerminal(Session& s) {
   TerminalState fresh;
   fresh.FirstConnect = false;
   fresh.Hooks = std::move(st.Hooks);
+  fresh.AplOverstrikes = st.AplOverstrikes;
   st = std::move(fresh);
   s.pages.TopMargin = 1;
   s.pages.BottomMargin = kTerminalRows;

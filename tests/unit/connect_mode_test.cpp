@@ -7,6 +7,7 @@
 #include "machine/screen_pages.h"
 #include "machine/serial_port.h"
 #include "packet_session.h"
+#include "terminal/apl_display.h"
 #include "terminal/character_handler.h"
 
 namespace {
@@ -143,6 +144,14 @@ TEST(ConnectMode, TheFirstVisitInitialisesTheTerminalAndLaterOnesKeepIt) {
   t.Connect();
   EXPECT_TRUE(t.session.terminal.NumericKeypad);
   EXPECT_FALSE(t.session.terminal.FirstConnect);
+  AplOverstrikeTable built{};
+  BuildAplOverstrikes(built);
+  for (std::size_t i = 0; i < built.size(); ++i) {  // the first initialisation keeps them
+    const AplPair& kept = t.session.terminal.AplOverstrikes[i];
+    EXPECT_EQ(kept.first, built[i].first);
+    EXPECT_EQ(kept.second, built[i].second);
+    EXPECT_EQ(kept.shown, built[i].shown);
+  }
   t.Key({0, 72}, 2000);
   t.Key(kExit, 3000);
   t.Connect();
