@@ -44,8 +44,12 @@ TEST(ConnectRequests, HostKermitsSendAndFetchThroughConnectMode) {
     EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
     EXPECT_NE(r.out.find("has ended with exit status 0\nZV-Kermit>"), std::string::npos) << r.out;  // no packets in the report
     EXPECT_NE(r.out.find(c.transcript_has), std::string::npos) << r.out;
-    if (!c.expect_here.empty()) EXPECT_EQ(here.Read(c.expect_here), data);
-    if (!c.expect_there.empty()) EXPECT_EQ(there.Read(c.expect_there), data);
+    if (!c.expect_here.empty()) {
+      EXPECT_EQ(here.Read(c.expect_here), data);
+    }
+    if (!c.expect_there.empty()) {
+      EXPECT_EQ(there.Read(c.expect_there), data);
+    }
   }
 }
 
