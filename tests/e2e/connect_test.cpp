@@ -105,6 +105,31 @@ TEST(TmuxConnect, AShellOnTheLineIsAUsableTerminal) {
   ASSERT_TRUE(p.tmux.Quit(p.pane)) << p.pane;
 }
 
+// Full-screen programs of the host: the cursor keys go through the key
+// table as a VT100 sends them.
+TEST(TmuxConnect, AnEditorAndTopOnTheHost) {
+  if (!OnPath("tmux") || !OnPath("vi") || !OnPath("top")) GTEST_SKIP() << "tmux, vi or top is not installed";
+  ShellPane p;
+  p.dir.Write("host/v.txt", "line one\nline two\nline three\n");
+  ASSERT_TRUE(p.Start()) << p.pane;
+  p.Shell("cd host; vi v.txt");
+  ASSERT_TRUE(p.Shows("line three")) << p.pane;
+  p.tmux.Run("send-keys Down");
+  p.tmux.Run("send-keys -l x");
+  ASSERT_TRUE(p.Shows("\nine two")) << p.pane;
+  p.tmux.Type(":wq");
+  p.Shell("echo saved-$?");
+  ASSERT_TRUE(p.Shows("saved-0")) << p.pane;
+  EXPECT_EQ(p.dir.Read("host/v.txt"), "line one\nine two\nline three\n");
+  p.Shell("top -d 1");
+  ASSERT_TRUE(p.Shows("load average")) << p.pane;
+  EXPECT_NE(p.pane.find("PID"), std::string::npos) << p.pane;
+  p.tmux.Run("send-keys -l q");
+  p.Shell("echo after-top");
+  ASSERT_TRUE(p.Shows("\nafter-top")) << p.pane;
+  EXPECT_NE(p.tmux.Run("capture-pane -p -S 24 -E 24").find("ExitChar=CTL"), std::string::npos);
+}
+
 TEST(TmuxConnect, TheHostsKermitSendsAndFetchesThroughTheTerminal) {
   if (!OnPath("tmux")) GTEST_SKIP() << "tmux is not installed";
   ShellPane p;
