@@ -120,6 +120,18 @@ TEST(ConnectMode, TheEndOfTheLineEndsIt) {
   EXPECT_EQ(t.TerminalRow(1).substr(0, 10), "last words");
 }
 
+TEST(ConnectMode, AFloodIsHandedOverInBlocksAndShownOncePerBlock) {
+  ConnectSession t;
+  std::string flood;
+  for (int i = 0; i < 2000; ++i) flood += "line " + std::to_string(i) + " of the flood\r\n";
+  t.fake.serial.Arrive(flood + "\x04", 100);  // ~50 KB at once
+  const int presents = t.fake.console.presents;
+  t.Connect();
+  EXPECT_NE(t.TerminalRow(23).find("line 1999 of the flood"), std::string::npos) << t.TerminalRow(23);
+  // 4 KB blocks: a dozen or so frames offered, never one a character or a line.
+  EXPECT_LE(t.fake.console.presents - presents, 20);
+}
+
 TEST(ConnectMode, ASilentLineIsSleptThroughNotPolled) {
   ConnectSession t;
   t.Key(kExit, 60000);
