@@ -1,6 +1,6 @@
 // The program while nothing happens, full screen on a terminal (a tmux pane):
 // at the prompt with no line, at the prompt with a silent line open, and in
-// a RECEIVE from a peer that never sends. An idle program sleeps until
+// a RECEIVE from a peer that never sends, and in CONNECT mode on that line. An idle program sleeps until
 // something can happen; over a 10 s window this counts its wake-ups (context
 // switches of all its threads, voluntary or not) and its CPU time, both in
 // the kernel's clock ticks (utime + stime) and in the scheduler's
@@ -128,10 +128,12 @@ void BM_PromptSilentLine(benchmark::State& s) { Idle(s, kSilentLine, "", "ZV-Ker
 void BM_ReceiveSilentPeer(benchmark::State& s) {
   Idle(s, kSilentLine, "RECEIVE", "Number of Data Packets Received =");
 }
+void BM_ConnectSilentLine(benchmark::State& s) { Idle(s, kSilentLine, "CONNECT", "ExitChar=CTL"); }
 
 }  // namespace
 
 BENCHMARK(BM_PromptNoLine)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_PromptSilentLine)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_ReceiveSilentPeer)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_ConnectSilentLine)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK_MAIN();

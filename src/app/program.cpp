@@ -19,14 +19,15 @@
 #include "settings/set_command.h"
 #include "settings/status_help.h"
 #include "terminal/tek_graphics.h"
+#include "terminal/connect_mode.h"
+#include "terminal/incoming_packet.h"
+#include "terminal/key_table.h"
 
 namespace {
 
 void StatusHandler(Session& s, Text&) { StatusCommand(s); }
 void HelpHandler(Session& s, Text&) { HelpCommand(s); }
 void SetHandler(Session& s, Text& line) { SetCommand(s, line); }
-
-void ConnectMode(Session& s) { WriteLn(s, "--- CONNECT mode is not part of this build yet ---"); }
 
 void ConnectCommand(Session& s, Text& line) {
   if (line.size() > 1)
@@ -90,6 +91,7 @@ void StartUp(Session& s) {
   // The settings' flags; the run-time flags of other subsystems start clear
   // in their own records.
   InitSettingsFlags(s.settings);
+  s.terminal.Hooks.IncomingPacket = IncomingPacket;
   s.serial.Connected = false;
   s.packet.AwaitXon = 0;
   s.packet.StartSeen = 0;
@@ -100,6 +102,8 @@ void StartUp(Session& s) {
   RegisterGraphics(s);
   GraphicsInit(s);
   InstallTekGraphics(s);
+  LoadKeyTable(s);
+  s.terminal.AplMode = false;
   s.DefinedWords.clear();
   LoadDefinedWords(s);
   WriteBanner(s);

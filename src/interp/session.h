@@ -14,6 +14,7 @@
 #include "platform/platform.h"
 #include "settings/settings.h"
 #include "terminal/graphics_state.h"
+#include "terminal/connect_state.h"
 #include "terminal/terminal_state.h"
 
 // A name given to a piece of command text by DEFINE: 1 to 10 capitals, and
@@ -39,6 +40,7 @@ struct Session {
   PacketWorkspace packet;  // the packet layer's state, one transfer at a time
   TerminalState terminal;  // the VT100 terminal's, for the whole run
   GraphicsState graphics;  // the Tektronix terminal's canvas, for the whole run
+  ConnectState connect;    // the key table and the keys typed in CONNECT mode
   TextFileWriter LogFile;  // open while Settings.Logging is set
   TextFileReader TakeFile;  // the command file, open while TakeActive is set
   bool TakeActive = false;

@@ -107,6 +107,21 @@ bool GetChar8(Session& s, std::uint8_t& ch) {
   return true;
 }
 
+std::size_t GetChars(Session& s, std::uint8_t* buffer, std::size_t max, std::uint8_t stop1, std::uint8_t stop2) {
+  if (s.settings.Logging) {  // the log takes them one at a time
+    std::size_t n = 0;
+    while (n < max && GetChar(s, buffer[n])) {
+      if (buffer[n] == stop1 || buffer[n] == stop2) return n + 1;
+      ++n;
+    }
+    return n;
+  }
+  return s.platform.ring.TakeUntil(buffer, max, [&](std::uint8_t& c) {
+    c &= 0x7F;
+    return c == stop1 || c == stop2;
+  });
+}
+
 void SendChar(Session& s, std::uint8_t ch) { s.platform.serial.Send(ch & 0x7F); }
 
 void SendChar8(Session& s, std::uint8_t ch) {

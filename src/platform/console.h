@@ -34,6 +34,9 @@ class Console {
   // cursor position), whole from its ESC, without blocking. Such answers
   // arrive among the typed keys but are never keys: whoever asked takes them here.
   virtual std::optional<std::string> TakeTerminalReply() { return std::nullopt; }
+  // While on, the bytes of piped input are keys that wake the idle wait
+  // (CONNECT mode); otherwise they are the lines of later prompts.
+  virtual void KeysFromPipe(bool) {}
 
   // Screen events, in the order the program causes them.
   virtual void Written(std::uint8_t ch) = 0;  // a character went to the text window

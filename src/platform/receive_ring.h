@@ -7,6 +7,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 class ReceiveRing {
@@ -22,6 +23,38 @@ class ReceiveRing {
     cells_[head] = c;
     head_.store(next, std::memory_order_release);
     return true;
+  }
+
+  // As many of the bytes as there is room for, published at once; how many.
+  std::size_t PutMany(const std::uint8_t* bytes, std::size_t count) {
+    std::uint16_t head = head_.load(std::memory_order_relaxed);
+    const std::uint16_t tail = tail_.load(std::memory_order_acquire);
+    std::size_t n = 0;
+    for (; n < count; ++n) {
+      std::uint16_t next = Advance(head);
+      if (next == tail) break;
+      cells_[head] = bytes[n];
+      head = next;
+    }
+    head_.store(head, std::memory_order_release);
+    return n;
+  }
+
+  // Consumer side: the bytes waiting, up to max, each as stored and then
+  // handed to stop_after (which may change it in place), none after the
+  // first for which it is true; how many.
+  template <typename Stop>
+  std::size_t TakeUntil(std::uint8_t* out, std::size_t max, Stop stop_after) {
+    std::uint16_t tail = tail_.load(std::memory_order_relaxed);
+    const std::uint16_t head = head_.load(std::memory_order_acquire);
+    std::size_t n = 0;
+    while (n < max && tail != head) {
+      out[n] = cells_[tail];
+      tail = Advance(tail);
+      if (stop_after(out[n++])) break;
+    }
+    tail_.store(tail, std::memory_order_release);
+    return n;
   }
 
   // Consumer side: the raw byte as stored (the 7-bit mask is GetChar's).

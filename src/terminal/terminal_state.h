@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 
+
 struct Session;
 struct TerminalContext;
 

@@ -128,16 +128,32 @@ class SerialLineTest : public ::testing::Test {
   PosixSerialLine line{ring};
 };
 
+// A program that makes its terminal raw, as a Kermit program does, gets
+// every byte as sent.
 TEST_F(SerialLineTest, ProgramOnAPtyEchoesEightBitBytes) {
-  ASSERT_EQ(line.Open("cmd:/bin/cat", none_9600), "");
+  TempDir dir;
+  dir.Write("rawcat", "#!/bin/sh\nstty raw -echo\necho ready\nexec cat\n", true);
+  ASSERT_EQ(line.Open("cmd:" + dir.path() + "/rawcat", none_9600), "");
   EXPECT_TRUE(line.IsOpen());
   EXPECT_GT(line.ChildPid(), 0);
+  EXPECT_EQ(Receive(6), "ready\n");
   const std::string sent = std::string("hi\r\n") + '\xC1' + '\0' + '\xFF';
   SendText(sent);
   EXPECT_EQ(Receive(sent.size()), sent);
   ModemStatus status = line.Status();
   EXPECT_TRUE(status.dsr);
   EXPECT_TRUE(status.dcd);
+}
+
+// The program's terminal is a VT100's login line: 80 x 24, TERM=vt100,
+// cooked and echoing, with its standard error on it too.
+TEST_F(SerialLineTest, ProgramGetsTheTerminalOfAVt100) {
+  TempDir dir;
+  dir.Write("host", "#!/bin/sh\necho \"$TERM $(stty size)\"\n[ -t 2 ] && echo err-on-tty >&2\nread x\necho \"got $x\"\n", true);
+  ASSERT_EQ(line.Open("cmd:" + dir.path() + "/host", none_9600), "");
+  EXPECT_EQ(Receive(26), "vt100 24 80\r\nerr-on-tty\r\n");
+  SendText("abc\r");
+  EXPECT_EQ(Receive(14), "abc\r\ngot abc\r\n");  // echoed as typed, CR read as a line end
 }
 
 TEST_F(SerialLineTest, ReopeningTheSameProgramKeepsIt) {
@@ -175,8 +191,8 @@ TEST_F(SerialLineTest, ProgramThatExitsIsReportedOnceAndStartsAgainOnOpen) {
   EXPECT_NE(line.ChildPid(), first);
 }
 
-// The end of a program says how it ended and what it said last on its
-// standard error, which also reached the line as a terminal shows it.
+// The end of a program says how it ended and the last lines it wrote on its
+// terminal (its standard error is on it too, as the line shows).
 TEST_F(SerialLineTest, ProgramEndGivesItsStatusAndTheLastLinesOfItsErrors) {
   TempDir dir;
   struct Case {
@@ -186,10 +202,12 @@ TEST_F(SerialLineTest, ProgramEndGivesItsStatusAndTheLastLinesOfItsErrors) {
   };
   const Case cases[] = {
       {"echo 'no such folder' >&2; exit 3", {"has ended with exit status 3", "  no such folder"},
-       "no such folder\n"},
+       "no such folder\r\n"},
       {"for i in 1 2 3 4 5 6 7; do echo \"line $i\" >&2; done; printf 'last\\r' >&2; exit 1",
        {"has ended with exit status 1", "  line 4", "  line 5", "  line 6", "  line 7", "  last"}, ""},
       {"kill -9 $$", {"has ended, killed by signal 9"}, ""},
+      {"printf '\\001# S~* @-#Y1\\r\\n'; echo 'real words' >&2; exit 2", {"has ended with exit status 2", "  real words"},
+       ""},
   };
   int n = 0;
   for (const Case& c : cases) {

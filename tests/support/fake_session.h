@@ -14,6 +14,9 @@ struct FakeSession {
   FakePlatform fake{dir.path()};
   Session session{fake.platform};
 
+  // The installation's key table, as a binary in its build tree finds it.
+  FakeSession() { fake.platform.data_folder = ZVK_DATA_DIR; }
+
   // Typed lines for the prompt.
   void Type(std::initializer_list<std::string> lines) {
     for (const auto& l : lines) fake.console.lines.push_back(l);

@@ -171,6 +171,7 @@ TEST(LineGone, ConnectStartsAnEndedLineAgainAndLeavesAnOpenOneAlone) {
   FakeSession t;
   StartUp(t.session);
   int opens = t.fake.serial.opens;
+  for (int i = 0; i < 3; ++i) t.fake.console.PushKey({28, 43});  // Ctrl-\ leaves each CONNECT
   t.RunLine("CONNECT");
   t.fake.serial.state = LineState::Waiting;  // a lost device comes back by itself
   t.RunLine("CONNECT");
@@ -244,6 +245,33 @@ TEST(WaitForCaller, EndOfTheKeyboardAbandons) {
   EXPECT_NE(t.Output().find(" Waiting for someone to connect  0\n  Waiting abandoned \n"), std::string::npos)
       << t.Output();
   EXPECT_TRUE(t.fake.serial.rts);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GetChars, TakesWhatWaitsSevenBitsUpToAndWithTheFirstStop) {
+  for (bool logging : {false, true}) {
+    FakeSession t;
+    StartUp(t.session);
+    if (logging) {
+      ASSERT_EQ(t.session.LogFile.Create(t.fake.files, "LOG.TXT"), 0);
+      t.session.settings.Logging = 1;
+    }
+    t.fake.serial.Arrive("ab\xC3" "d\x04" "ef\x01" "gh");
+    std::uint8_t buf[8];
+    ASSERT_EQ(GetChars(t.session, buf, sizeof buf, 4, 1), 5u) << logging;
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), 5), "abCd\x04");
+    ASSERT_EQ(GetChars(t.session, buf, 2, 4, 1), 2u);
+    EXPECT_EQ(GetChars(t.session, buf, sizeof buf, 4, 1), 1u);  // the \x01
+    EXPECT_EQ(GetChars(t.session, buf, sizeof buf, 4, 1), 2u);
+    EXPECT_EQ(GetChars(t.session, buf, sizeof buf, 4, 1), 0u);
+    if (logging) {
+      t.session.LogFile.Close();
+      EXPECT_EQ(t.dir.Read("LOG.TXT"), "abCd\x04" "ef\x01" "gh");
+    }
+  }
 }
 
 }  // namespace

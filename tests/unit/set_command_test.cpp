@@ -156,6 +156,7 @@ TEST(SetCommand, WithoutArgumentsAsksForOneLine) {
 TEST(SetCommand, ConnectAppliesItsOptionsThroughSet) {
   FakeSession t;
   t.Type({"CONNECT 2400 ; FOO", "QUIT"});
+  t.fake.console.PushKey({28, 43});  // Ctrl-\ leaves CONNECT mode
   t.Run();
   EXPECT_EQ(t.session.settings.BaudRate, 2400);
   // CONNECT leaves what SET left: FOO runs next.

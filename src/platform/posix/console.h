@@ -24,6 +24,7 @@ class PosixConsole : public Console {
     return ended_ && pending_.empty() && decoder_.Empty() && keys_.empty();
   }
   std::optional<std::string> TakeTerminalReply() override;
+  void KeysFromPipe(bool on) override { pipe_keys_ = on; }
 
   void Written(std::uint8_t ch) override;
   void WrittenRun(const std::uint8_t* chars, std::size_t count) override;
@@ -39,9 +40,9 @@ class PosixConsole : public Console {
   // whether input is already buffered.
   // Piped lines are no key presses: they must not wake a wait, or a wait
   // during a transfer would spin on the commands still to come.
-  int InputFd() const { return ended_ || !raw_ ? -1 : in_fd_; }
+  int InputFd() const { return ended_ || !(raw_ || pipe_keys_) ? -1 : in_fd_; }
   bool InputPending() const {
-    return raw_ && (!pending_.empty() || !decoder_.Empty() || !keys_.empty());
+    return (raw_ || pipe_keys_) && (!pending_.empty() || !decoder_.Empty() || !keys_.empty());
   }
 
  private:
@@ -51,6 +52,7 @@ class PosixConsole : public Console {
   int in_fd_, out_fd_;
   bool raw_ = false;  // stdin and stdout are a terminal
   bool ended_ = false;
+  bool pipe_keys_ = false;  // piped bytes are keys for now
   std::string pending_;  // bytes read from stdin, not yet taken
   KeyDecoder decoder_;
   std::deque<Key> keys_;  // decoded while a reply was looked for

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -20,6 +21,7 @@ namespace {
 
 constexpr std::size_t kErrorLines = 5;
 constexpr std::size_t kErrorLineWidth = 240;
+constexpr std::size_t kTailBytes = kErrorLines * (kErrorLineWidth + 2);
 
 std::string ErrorText(int err) { return std::strerror(err); }
 
@@ -76,36 +78,34 @@ std::string StartOnPty(const std::string& spec, PtyProgram* started) {
     close(master);
     return head + ErrorText(err);
   }
-  // Raw before the program starts, so not even its first bytes are cooked or echoed.
+  // A terminal as a host's login line is: cooked, echoing, CR to LF on
+  // input and LF to CR LF on output, with the size of the terminal page.
+  // Kermit programs make it raw themselves; shells and editors expect this.
   termios t{};
   if (tcgetattr(slave, &t) == 0) {
-    cfmakeraw(&t);
+    t.c_iflag |= ICRNL | IXON;
+    t.c_iflag &= static_cast<tcflag_t>(~(INLCR | IGNCR));
+    t.c_oflag |= OPOST | ONLCR;
+    t.c_lflag |= ICANON | ECHO | ECHOE | ECHOK | ISIG | IEXTEN;
     tcsetattr(slave, TCSANOW, &t);
   }
-  int error_pipe[2];
-  if (pipe2(error_pipe, O_CLOEXEC) != 0) {
-    int err = errno;
-    close(slave);
-    close(master);
-    return head + ErrorText(err);
-  }
+  winsize size{};
+  size.ws_row = 24;
+  size.ws_col = 80;
+  ioctl(slave, TIOCSWINSZ, &size);
   posix::SpawnOptions options;
   options.name = words[0];
-  options.terminal = slave_name;
-  options.stderr_fd = error_pipe[1];
+  options.terminal = slave_name;  // its standard error too, as on any terminal
+  options.environment = {"TERM=vt100", "LINES=24", "COLUMNS=80"};
   int err = 0;
   pid_t pid = posix::Spawn(program, std::vector<std::string>(words.begin() + 1, words.end()), options, &err);
   close(slave);
-  close(error_pipe[1]);
   if (pid < 0) {
-    close(error_pipe[0]);
     close(master);
     return head + words[0] + ": " + ErrorText(err);
   }
   fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
-  fcntl(error_pipe[0], F_SETFL, fcntl(error_pipe[0], F_GETFL) | O_NONBLOCK);
   started->master = master;
-  started->error_fd = error_pipe[0];
   started->pid = pid;
   return "";
 }
@@ -143,33 +143,53 @@ void EndProgram(pid_t pid) {
 }
 
 void ProgramErrorTail::Add(const std::uint8_t* bytes, std::size_t n) {
-  for (std::size_t i = 0; i < n; ++i) {
-    std::uint8_t c = bytes[i];
-    if (c == '\n') {
-      EndLine();
-      continue;
-    }
-    if (c == '\t') c = ' ';
-    if (c < 32 || c == 127) continue;  // CR and other controls show nothing
-    if (c > 127) c = '?';              // not text the screen's code page would show right
-    if (partial_.size() < kErrorLineWidth) partial_ += static_cast<char>(c);
+  // Only the end of the output can hold the last lines: a flood costs a
+  // copy of its end, and the lines are made when they are asked for.
+  if (n >= kTailBytes) {
+    raw_.assign(reinterpret_cast<const char*>(bytes + n - kTailBytes), kTailBytes);
+    cut_ = true;
+    return;
+  }
+  raw_.append(reinterpret_cast<const char*>(bytes), n);
+  if (raw_.size() > 2 * kTailBytes) {
+    raw_.erase(0, raw_.size() - kTailBytes);
+    cut_ = true;
   }
 }
 
-void ProgramErrorTail::EndLine() {
-  while (!partial_.empty() && partial_.back() == ' ') partial_.pop_back();
-  if (!partial_.empty()) lines_.push_back(std::move(partial_));
-  if (lines_.size() > kErrorLines) lines_.pop_front();
-  partial_.clear();
-}
-
 std::vector<std::string> ProgramErrorTail::Lines() const {
-  ProgramErrorTail all = *this;
-  all.EndLine();  // a last line without its line end counts too
-  return {all.lines_.begin(), all.lines_.end()};
+  std::deque<std::string> lines;
+  std::string partial;
+  bool packet = false;
+  auto end_line = [&] {
+    while (!partial.empty() && partial.back() == ' ') partial.pop_back();
+    if (!partial.empty() && !packet) lines.push_back(partial);
+    if (lines.size() > kErrorLines) lines.pop_front();
+    partial.clear();
+    packet = false;
+  };
+  std::size_t from = 0;
+  if (cut_) {  // the line the cut fell in is not whole
+    from = raw_.find('\n');
+    from = from == std::string::npos ? raw_.size() : from + 1;
+  }
+  for (std::size_t i = from; i < raw_.size(); ++i) {
+    std::uint8_t c = static_cast<std::uint8_t>(raw_[i]);
+    if (c == '\n') {
+      end_line();
+      continue;
+    }
+    if (c == '\t') c = ' ';
+    if (c == 1) packet = true;  // a Kermit packet is no words for the user
+    if (c < 32 || c == 127) continue;  // CR and other controls show nothing
+    if (c > 127) c = '?';              // not text the screen's code page would show right
+    if (partial.size() < kErrorLineWidth) partial += static_cast<char>(c);
+  }
+  end_line();  // a last line without its line end counts too
+  return {lines.begin(), lines.end()};
 }
 
 void ProgramErrorTail::Clear() {
-  lines_.clear();
-  partial_.clear();
+  raw_.clear();
+  cut_ = false;
 }

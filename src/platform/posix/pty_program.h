@@ -1,5 +1,6 @@
 // The program of a cmd: line, started without a shell on a pseudo-terminal
-// in raw mode, its standard error on a pipe of its own.
+// set up as a VT100's login line (cooked, 80 x 24, TERM=vt100), its standard
+// error on it too; the last lines it wrote are kept for the report of its end.
 #pragma once
 
 #include <sys/types.h>
@@ -11,7 +12,6 @@
 
 struct PtyProgram {
   int master = -1;    // the line: non-blocking
-  int error_fd = -1;  // its standard error: non-blocking
   pid_t pid = -1;     // it leads its own session and process group
 };
 
@@ -28,7 +28,8 @@ void EndProgram(pid_t pid);
 // How a program ended, to follow "has ended".
 std::string ExitText(int status);
 
-// The last lines the program wrote on its standard error.
+// The last lines the program wrote on its terminal; a line that holds a
+// Kermit packet (its SOH) is left out.
 class ProgramErrorTail {
  public:
   void Add(const std::uint8_t* bytes, std::size_t n);
@@ -36,7 +37,6 @@ class ProgramErrorTail {
   void Clear();
 
  private:
-  void EndLine();
-  std::deque<std::string> lines_;
-  std::string partial_;
+  std::string raw_;   // the end of what it wrote
+  bool cut_ = false;  // raw_ begins within a line
 };

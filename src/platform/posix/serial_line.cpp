@@ -136,7 +136,7 @@ std::string PosixSerialLine::OpenCmd() {
   if (!error.empty()) return error;
   child_ = program.pid;
   child_reaped_ = false;
-  error_fd_ = program.error_fd;
+  error_fd_ = -1;  // its standard error is on its terminal
   // Without it (an old kernel) the end shows as the pty's hang-up. The system
   // call itself: the C library's header declares it without C linkage.
   pid_fd_ = static_cast<int>(syscall(SYS_pidfd_open, program.pid, 0));
@@ -395,16 +395,15 @@ void PosixSerialLine::ReaderLoop() {
         if (n > 0) {
           pos = 0;
           len = static_cast<std::size_t>(n);
-          if (source == error_fd_) error_tail_.Add(buf, len);
+          if (source == error_fd_ || kind_ == Kind::kCmd) error_tail_.Add(buf, len);
         } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
           failed = true;
         }
       }
       const std::size_t from = pos;
-      while (pos < len && ring_.Put(buf[pos])) {
-        ++pos;
-        stored = true;
-      }
+      const std::size_t put = ring_.PutMany(buf + pos, len - pos);
+      pos += put;
+      stored = put > 0;
       ended = stored && std::memchr(buf + from, kEndByte, pos - from) != nullptr;
     }
     if (stored) {

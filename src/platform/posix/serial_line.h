@@ -14,9 +14,9 @@
 // Open does not flush it.
 //
 // cmd: runs the program without a shell; a name without '/' is looked up in
-// PATH. Its standard error is a pipe the reader drains into
-// the ring as well (the line shows it as a terminal would) while it keeps the
-// last lines, which are reported with the exit status when the program ends.
+// PATH, on a pseudo-terminal that stands for a VT100's login line (its
+// standard error on it too). The reader keeps the last lines the program
+// wrote, which are reported with the exit status when the program ends.
 // Sending waits for room in the kernel buffer, but gives the rest up after 2 s
 // without progress, so a peer that stopped reading cannot freeze the program.
 //

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string_view>
 
 extern char** environ;
 
@@ -43,6 +44,7 @@ pid_t Spawn(const std::string& path, const std::vector<std::string>& args, const
     flags |= POSIX_SPAWN_SETSID;
     posix_spawn_file_actions_addopen(&actions, 0, options.terminal.c_str(), O_RDWR, 0);
     posix_spawn_file_actions_adddup2(&actions, 0, 1);
+    if (options.stderr_fd < 0) posix_spawn_file_actions_adddup2(&actions, 0, 2);
   }
   posix_spawnattr_setflags(&attr, flags);
 
@@ -54,10 +56,24 @@ pid_t Spawn(const std::string& path, const std::vector<std::string>& args, const
   }
   if (!options.cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, options.cwd.c_str());
 
+  // Our environment with the given variables in place of ours of those names.
+  std::vector<std::string> env_text;
+  for (char** e = environ; *e != nullptr; ++e) {
+    std::string_view var = *e;
+    bool replaced = false;
+    for (const std::string& given : options.environment)
+      replaced = replaced || var.substr(0, var.find('=') + 1) == std::string_view(given).substr(0, given.find('=') + 1);
+    if (!replaced) env_text.emplace_back(var);
+  }
+  for (const std::string& given : options.environment) env_text.push_back(given);
+  std::vector<char*> envp;
+  for (std::string& e : env_text) envp.push_back(e.data());
+  envp.push_back(nullptr);
+
   pid_t pid = -1;
   const int rc = options.search_path
-                     ? posix_spawnp(&pid, path.c_str(), &actions, &attr, argv.data(), environ)
-                     : posix_spawn(&pid, path.c_str(), &actions, &attr, argv.data(), environ);
+                     ? posix_spawnp(&pid, path.c_str(), &actions, &attr, argv.data(), envp.data())
+                     : posix_spawn(&pid, path.c_str(), &actions, &attr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
   if (rc != 0) {

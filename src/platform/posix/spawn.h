@@ -16,9 +16,11 @@ struct SpawnOptions {
   bool search_path = false;
   std::string name;        // the child's argv[0]; empty: path
   // Not empty: the child leads a new session with this terminal as its
-  // controlling one, on its 0 and 1.
+  // controlling one,
   std::string terminal;
+  // on its 0, 1 and 2 unless stderr_fd is given.
   int stderr_fd = -1;      // dup'ed onto the child's 2 when >= 0
+  std::vector<std::string> environment;  // "NAME=value" set over ours
 };
 
 // The child's pid, or -1 with *error set to the errno of the failure.

@@ -1,0 +1,137 @@
+#include "terminal/connect_mode.h"
+
+#include <span>
+
+#include "machine/keyboard.h"
+#include "machine/screen.h"
+#include "machine/screen_pages.h"
+#include "machine/serial_port.h"
+#include "terminal/apl_display.h"
+#include "terminal/attributes.h"
+#include "terminal/character_handler.h"
+
+namespace {
+
+constexpr std::uint8_t kEot = 4;
+constexpr std::uint8_t kEsc = 27;
+constexpr std::uint8_t kExitChar = 28;   // Ctrl-backslash
+constexpr std::uint8_t kBreakChar = 29;  // Ctrl-]
+constexpr std::uint8_t kAltF9 = 112, kAltF10 = 113;
+constexpr std::uint8_t kFirstKeypadScan = 71, kLastKeypadScan = 83;
+// Characters waiting above this after a BREAK are what the host sent before
+// it noticed: they are dropped.
+constexpr std::uint16_t kBreakFlushAbove = 100;
+// A block of received characters handed to the terminal at once.
+constexpr std::size_t kBlockSize = 4096;
+// Keys, line characters and the line's notices all wake the idle wait.
+constexpr int kIdleMs = 10000;
+
+void SendKeyTableEntry(Session& s, std::uint8_t scan) {
+  if (scan < 1 || scan > kKeyTableSize) return;
+  const KeyPair& p = s.connect.KeyTable[scan - 1];
+  if (p.k1 != ' ') {
+    SendChar(s, kEsc);
+    SendChar(s, p.k1);
+  }
+  if (p.k2 != ' ') SendChar(s, p.k2);
+}
+
+// While CONNECT mode runs, the bytes of a piped stdin are keys and wake the
+// idle wait; at the prompt again they are lines.
+class PipedKeys {
+ public:
+  explicit PipedKeys(Console& c) : console_(c) { console_.KeysFromPipe(true); }
+  ~PipedKeys() { console_.KeysFromPipe(false); }
+  PipedKeys(const PipedKeys&) = delete;
+  PipedKeys& operator=(const PipedKeys&) = delete;
+
+ private:
+  Console& console_;
+};
+
+void DiscardWaitingKeys(Session& s) {
+  // A piped stdin holds the keys of a script, typed ahead on purpose.
+  if (s.platform.console.LineMode()) {
+    s.KeptKey.reset();
+    return;
+  }
+  std::uint8_t ch = 0, scan = 0;
+  while (GetKey(s, ch, scan)) {
+  }
+}
+
+// One pass: a block of received characters, then one key. False when
+// neither had anything.
+bool ConnectPass(Session& s, std::array<std::uint8_t, kBlockSize>& block) {
+  bool busy = false;
+  if (std::size_t n = TakeReceivedBlock(s, block.data(), block.size())) {
+    HandleReceived(s, std::span<const std::uint8_t>(block.data(), n));
+    busy = true;
+  }
+  std::uint8_t ch = 0, scan = 0;
+  if (GetKey(s, ch, scan)) {
+    HandleConnectKey(s, ch, scan);
+    busy = true;
+  }
+  return busy;
+}
+
+}  // namespace
+
+std::size_t TakeReceivedBlock(Session& s, std::uint8_t* buffer, std::size_t size) {
+  return GetChars(s, buffer, size, kEot, s.settings.StartChar);
+}
+
+void HandleConnectKey(Session& s, std::uint8_t ch, std::uint8_t scan) {
+  if (scan == kAltF9)
+    ch = kExitChar;
+  else if (scan == kAltF10)
+    ch = kBreakChar;
+  else if (scan >= kFirstKeypadScan && scan <= kLastKeypadScan)
+    ch = s.terminal.NumericKeypad ? kKeypadChars[scan - kFirstKeypadScan] : 0;
+  if (ch == 0) {
+    SendKeyTableEntry(s, scan);  // never echoed, never an APL toggle
+    return;
+  }
+  ConnectState& c = s.connect;
+  if (c.LastKeyWasEscape) {
+    if (ch == '{') s.terminal.AplMode = true;
+    if (ch == '}') s.terminal.AplMode = false;
+  }
+  c.LastKeyWasEscape = ch == kEsc;
+  if (ch == kExitChar) {
+    s.serial.Connected = false;
+  } else if (ch == kBreakChar) {
+    SendLineBreak(s);
+    if (RingCount(s) > kBreakFlushAbove) FlushRing(s);
+  } else {
+    SendChar(s, ch);
+  }
+  if (s.settings.HalfDuplex && s.serial.Connected) WriteChar(s.screen, s.terminal.AplMode ? AplShown(ch) : ch);
+}
+
+void ConnectMode(Session& s) {
+  ModemConnect(s);
+  BuildAplOverstrikes(s.terminal.AplOverstrikes);
+  ShowTerminalPage(s);
+  EnterTerminal(s);  // the first visit of the run initialises the terminal state
+  s.screen.attr = CellAttribute(s.terminal);  // the host's colours, not the command page's
+  s.connect.LastKeyWasEscape = false;
+  DiscardWaitingKeys(s);
+  PipedKeys piped(s.platform.console);
+  std::array<std::uint8_t, kBlockSize> block;
+  while (s.serial.Connected) {
+    if (ConnectPass(s, block)) {
+      // Drawn at most at frame rate during a flood: the console holds the rest.
+      PresentScreen(s.screen);
+      continue;
+    }
+    if (!LineCanDeliver(s)) {
+      s.serial.Connected = false;  // the line's far end is gone: nothing more can come
+      break;
+    }
+    PresentScreen(s.screen);
+    s.platform.clock.Idle(kIdleMs);
+  }
+  ShowCommandPage(s);
+}

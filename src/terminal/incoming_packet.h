@@ -1,0 +1,19 @@
+// A Kermit packet the host starts while the terminal runs: a Send-Init
+// starts a receive, a Receive request a send of one plain file of the
+// current folder (after an I packet, answered with this side's parameters,
+// if the host settles them first), a generic command gets an empty
+// acknowledgement, and anything else an error packet, so the host's Kermit stops at once. The
+// transfer runs on the command page; the terminal page comes back as it was.
+#pragma once
+
+#include <string_view>
+
+#include "interp/session.h"
+
+// Called by the character handler for the packet start character, which
+// has been read already.
+void IncomingPacket(Session& s);
+
+// Why a name the host asks for is not served (a drive, a folder part, a
+// wild card, no such plain file), or empty when it is.
+std::string_view RefusedRequestName(const FileSystem& files, std::string_view name);

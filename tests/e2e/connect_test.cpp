@@ -1,0 +1,151 @@
+// CONNECT mode of the real binary: piped (the received text in the
+// transcript, keys from stdin) and full screen in a tmux pane with a shell
+// as the host, as a new user meets it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "run_binary.h"
+#include "temp_dir.h"
+#include "tmux_pane.h"
+
+namespace {
+
+// A host program in the folder: a shell script.
+std::string Host(const TempDir& dir, const std::string& script) {
+  dir.Write("host.sh", "#!/bin/sh\n" + script + "\n", true);
+  return "cmd:" + (dir / "host.sh");
+}
+
+TEST(PipedConnect, KeysFromStdinReachTheHostAndItsEndEndsConnectMode) {
+  TempDir dir;
+  const std::string host = Host(dir, "echo 'login:'; read name; echo \"welcome $name\"");
+  RunResult r = RunBinary({"--port1", host}, "CONNECT\nguest\r", {}, dir.path());
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("login:"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("welcome guest"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("has ended with exit status 0"), std::string::npos) << r.out;
+}
+
+TEST(PipedConnect, TheEndOfStdinAloneDoesNotEndIt) {
+  TempDir dir;
+  const std::string host = Host(dir, "sleep 1; echo 'late news'");
+  RunResult r = RunBinary({"--port1", host}, "CONNECT\n", {}, dir.path());
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("late news"), std::string::npos) << r.out;
+}
+
+TEST(PipedConnect, EotFromTheHostEndsIt) {
+  TempDir dir;
+  RunResult r = RunBinary({"--port1", Host(dir, "printf 'bye\\004'; sleep 100")}, "CONNECT\n", {}, dir.path());
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  const std::size_t bye = r.out.find("bye");
+  ASSERT_NE(bye, std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("ZV-Kermit>", bye), std::string::npos) << r.out;  // back at the prompt, where stdin ends
+}
+
+// The exit key as a byte: the lines after it are commands again.
+TEST(PipedConnect, TheExitKeyEndsItAndTheNextLinesAreCommands) {
+  TempDir dir;
+  RunResult r = RunBinary({"--port1", Host(dir, "echo hi; sleep 100")}, "CONNECT\n\x1c" "STATUS\n", {}, dir.path());
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("Line       = cmd:"), std::string::npos) << r.out;  // STATUS ran at the prompt
+}
+
+struct ShellPane {
+  TempDir dir;
+  Tmux tmux;
+  std::string pane;
+
+  bool Start() {
+    dir.MakeDir("host");
+    tmux.Start(80, 25, "--port1 cmd:/bin/bash", dir.path());
+    if (!tmux.WaitFor("ZV-Kermit>", pane)) return false;
+    tmux.Type("CONNECT");
+    return tmux.WaitFor("ExitChar=CTL \\", pane);
+  }
+  void Shell(const std::string& line) { tmux.Type(line); }
+  bool Shows(const std::string& text, int timeout_ms = 10000) { return tmux.WaitFor(text, pane, timeout_ms); }
+};
+
+TEST(TmuxConnect, AShellOnTheLineIsAUsableTerminal) {
+  if (!OnPath("tmux")) GTEST_SKIP() << "tmux is not installed";
+  ShellPane p;
+  ASSERT_TRUE(p.Start()) << p.pane;
+  p.Shell("cd host; echo \"$TERM $(stty size)\"");
+  ASSERT_TRUE(p.Shows("vt100 24 80")) << p.pane;
+  // Colours and a full-screen redraw come through the interpreter.
+  // Octal escapes keep the echo of the typed line from showing the texts looked for.
+  p.Shell("clear; printf \"\\033[31m\\162ed\\033[0m \\033[10;20Hat\\04020,10\\n\"");
+  ASSERT_TRUE(p.Shows("at 20,10")) << p.pane;
+  std::string row10 = p.tmux.Run("capture-pane -p -S 9 -E 9");
+  EXPECT_EQ(row10.find("at 20,10"), 19u) << row10;
+  std::string colours = p.tmux.Run("capture-pane -p -e -S 0 -E 0");
+  EXPECT_NE(colours.find("red"), std::string::npos) << colours;
+  EXPECT_NE(colours.find("\033[31m"), std::string::npos) << colours;
+  // The status line stays on row 25.
+  std::string row25 = p.tmux.Run("capture-pane -p -S 24 -E 24");
+  EXPECT_EQ(row25.find(" Port One : 9600 baud"), 0u) << row25;
+
+  // Ctrl-\ goes back to the prompt; CONNECT comes back to the same screen.
+  p.tmux.Run("send-keys 'C-\\'");
+  ASSERT_TRUE(p.Shows("ZV-Kermit>")) << p.pane;
+  EXPECT_EQ(p.pane.find("at 20,10"), std::string::npos) << p.pane;
+  p.tmux.Type("CONNECT");
+  ASSERT_TRUE(p.Shows("at 20,10")) << p.pane;
+  EXPECT_EQ(p.tmux.Run("capture-pane -p -S 9 -E 9").find("at 20,10"), 19u);
+
+  // Ctrl-] sends a BREAK and says so on row 24.
+  p.tmux.Run("send-keys 'C-]'");
+  ASSERT_TRUE(p.Shows(" *** BREAK ***")) << p.pane;  // the pane trims the trailing blank
+  EXPECT_NE(p.tmux.Run("capture-pane -p -S 23 -E 23").find(" *** BREAK ***"), std::string::npos);
+  p.tmux.Run("send-keys 'C-\\'");
+  ASSERT_TRUE(p.Shows("ZV-Kermit>")) << p.pane;
+  ASSERT_TRUE(p.tmux.Quit(p.pane)) << p.pane;
+}
+
+// Full-screen programs of the host: the cursor keys go through the key
+// table as a VT100 sends them.
+TEST(TmuxConnect, AnEditorAndTopOnTheHost) {
+  if (!OnPath("tmux") || !OnPath("vi") || !OnPath("top")) GTEST_SKIP() << "tmux, vi or top is not installed";
+  ShellPane p;
+  p.dir.Write("host/v.txt", "line one\nline two\nline three\n");
+  ASSERT_TRUE(p.Start()) << p.pane;
+  p.Shell("cd host; vi v.txt");
+  ASSERT_TRUE(p.Shows("line three")) << p.pane;
+  p.tmux.Run("send-keys Down");
+  p.tmux.Run("send-keys -l x");
+  ASSERT_TRUE(p.Shows("\nine two")) << p.pane;
+  p.tmux.Type(":wq");
+  p.Shell("echo saved-$?");
+  ASSERT_TRUE(p.Shows("saved-0")) << p.pane;
+  EXPECT_EQ(p.dir.Read("host/v.txt"), "line one\nine two\nline three\n");
+  p.Shell("top -d 1");
+  ASSERT_TRUE(p.Shows("load average")) << p.pane;
+  EXPECT_NE(p.pane.find("PID"), std::string::npos) << p.pane;
+  p.tmux.Run("send-keys -l q");
+  p.Shell("echo after-top");
+  ASSERT_TRUE(p.Shows("\nafter-top")) << p.pane;
+  EXPECT_NE(p.tmux.Run("capture-pane -p -S 24 -E 24").find("ExitChar=CTL"), std::string::npos);
+}
+
+TEST(TmuxConnect, TheHostsKermitSendsAndFetchesThroughTheTerminal) {
+  if (!OnPath("tmux")) GTEST_SKIP() << "tmux is not installed";
+  ShellPane p;
+  p.dir.Write("host/FROMHOST.TXT", "made on the host\n");
+  p.dir.Write("local.txt", "made here\n");
+  ASSERT_TRUE(p.Start()) << p.pane;
+  p.Shell("cd host; gkermit -q -s FROMHOST.TXT; gkermit -q -g local.txt; echo done-$?");
+  ASSERT_TRUE(p.Shows("done-0", 30000)) << p.pane;
+  EXPECT_EQ(p.dir.Read("FROMHOST.TXT"), "made on the host\n");
+  EXPECT_EQ(p.dir.Read("host/local.txt"), "made here\n");
+  // The transfers ran on the command page; the terminal page is back.
+  EXPECT_NE(p.pane.find("ExitChar=CTL \\"), std::string::npos) << p.pane;
+  p.tmux.Run("send-keys 'C-\\'");
+  ASSERT_TRUE(p.Shows("ZV-Kermit>")) << p.pane;
+  EXPECT_NE(p.pane.find("completed OK"), std::string::npos) << p.pane;
+  ASSERT_TRUE(p.tmux.Quit(p.pane)) << p.pane;
+}
+
+}  // namespace

@@ -1,0 +1,159 @@
+#include "terminal/incoming_packet.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "machine/screen_pages.h"
+#include "receiving_peer.h"
+#include "sending_peer.h"
+#include "terminal/connect_mode.h"
+
+namespace {
+
+constexpr Key kExit{28, 43};
+
+struct IncomingSession : PacketSession {
+  // CONNECT mode until the exit key, long after any transfer has ended.
+  void Connect() {
+    fake.console.PushKey(kExit, 3600 * 1000);
+    ConnectMode(session);
+  }
+  void PutOnTerminalPage(int col, int row, std::string_view text) {
+    for (char c : text) session.pages.TerminalPage[(row - 1) * kScreenColumns + col++ - 1] = ScreenCell{static_cast<std::uint8_t>(c), 7};
+  }
+  std::string TerminalRow(int row) const {
+    std::string out;
+    for (int c = 1; c <= kScreenColumns; ++c)
+      out += static_cast<char>(session.pages.TerminalPage[(row - 1) * kScreenColumns + c - 1].ch);
+    return out;
+  }
+};
+
+// A receiving peer that only watches: the program's packets are kept and
+// none is answered, so an error packet ends the exchange.
+peer::ReceivingPeer& Watching(peer::ReceivingPeer& p) {
+  p.script = [](peer::ReceivingPeer&, const peer::Seen&) { return std::optional<std::string>(""); };
+  return p;
+}
+
+TEST(IncomingPacket, ASendInitStartsAReceiveAndTheTerminalPageComesBack) {
+  IncomingSession t;
+  t.PutOnTerminalPage(1, 3, "$ gkermit -s");
+  t.session.pages.TerminalCursor = {13, 3};
+  peer::Params params;
+  peer::SendingPeer host(t.fake, peer::Batch({{"hello.txt", "Hello, world\r\n"}}, params));
+  host.Start();
+  t.Connect();
+  EXPECT_TRUE(host.finished);
+  EXPECT_EQ(t.dir.Read("hello.txt"), "Hello, world\r\n");
+  EXPECT_NE(t.Output().find("Got a Send    request \n"), std::string::npos) << t.Output();
+  EXPECT_EQ(t.TerminalRow(3).substr(0, 13), "$ gkermit -s ");
+  EXPECT_EQ(t.session.pages.TerminalCursor.col, 13);
+  EXPECT_EQ(t.session.pages.TerminalCursor.row, 3);
+}
+
+TEST(IncomingPacket, NamesTheHostSendsStayInTheCurrentFolder) {
+  IncomingSession t;
+  peer::SendingPeer host(t.fake, peer::Batch({{"../../evil.txt", "x"}, {"/etc/cron.d/job", "y"}}, peer::Params{}));
+  host.Start();
+  t.Connect();
+  EXPECT_EQ(t.dir.Read("evil.txt"), "x");
+  EXPECT_EQ(t.dir.Read("job"), "y");
+}
+
+TEST(IncomingPacket, AReceiveRequestSendsThatFile) {
+  IncomingSession t;
+  t.dir.Write("notes.txt", "local text\n");
+  peer::ReceivingPeer host(t);
+  t.fake.serial.Arrive(wire::Packet(0, 'R', "notes.txt"), 100);
+  t.Connect();
+  EXPECT_NE(t.Output().find("Got a receive request \n"), std::string::npos) << t.Output();
+  ASSERT_EQ(host.Types(), "SFDZB");
+  EXPECT_EQ(host.names[0], "NOTES.TXT");
+  EXPECT_EQ(host.files[0], "local text\n");
+}
+
+TEST(IncomingPacket, AReceiveRequestForAnythingButAPlainLocalFileGetsAnError) {
+  struct Case {
+    const char* name;
+    const char* why;
+  } cases[] = {
+      {"../x", "Only files of the current folder are sent"},
+      {"/etc/passwd", "Only files of the current folder are sent"},
+      {"C:X", "Only files of the current folder are sent"},
+      {"sub\\x", "Only files of the current folder are sent"},
+      {"a..b", "Only files of the current folder are sent"},
+      {"sub", "Not a plain file"},
+      {"missing.txt", "File not found"},
+      {"*.txt", "Only one plain file name is served"},
+      {"x RAW", "Only one plain file name is served"},
+      {"", "No file name"},
+  };
+  for (const Case& c : cases) {
+    IncomingSession t;
+    t.dir.MakeDir("sub");
+    t.dir.Write("sub/x", "secret");
+    t.dir.Write("x", "x");
+    t.dir.Write("a.txt", "a");
+    peer::ReceivingPeer host(t);
+    Watching(host);
+    t.fake.serial.Arrive(wire::Packet(0, 'R', c.name), 100);
+    t.Connect();
+    ASSERT_EQ(host.Types(), "E") << c.name;
+    EXPECT_EQ(host.packets[0].seq, 0);
+    EXPECT_EQ(host.packets[0].data, std::string(c.why) + ": " + c.name);
+    EXPECT_NE(t.Output().find(std::string(" Request refused - ") + c.why), std::string::npos) << t.Output();
+  }
+}
+
+TEST(IncomingPacket, AGeneralRequestGetsAnEmptyAcknowledgementOfItsNumber) {
+  for (int seq : {0, 5}) {
+    IncomingSession t;
+    peer::ReceivingPeer host(t);
+    Watching(host);
+    t.fake.serial.Arrive(wire::Packet(seq, 'G', "D"), 100);
+    t.Connect();
+    ASSERT_EQ(host.Types(), "Y");
+    EXPECT_EQ(host.packets[0].seq, seq);
+    EXPECT_EQ(host.packets[0].data, "");
+    EXPECT_TRUE(host.packets[0].check_ok);
+    EXPECT_NE(t.Output().find("Got a General request \n"), std::string::npos);
+  }
+}
+
+TEST(IncomingPacket, AnyOtherTypeGetsAShortError) {
+  IncomingSession t;
+  peer::ReceivingPeer host(t);
+  Watching(host);
+  t.fake.serial.Arrive(wire::Packet(0, 'C', "ls"), 100);
+  t.Connect();
+  ASSERT_EQ(host.Types(), "E");
+  EXPECT_EQ(host.packets[0].data, "Request type C not served");
+}
+
+TEST(IncomingPacket, AnInitializePacketIsAnsweredWithOurParametersBeforeTheRequest) {
+  IncomingSession t;
+  t.dir.Write("notes.txt", "local text\n");
+  peer::ReceivingPeer host(t);
+  t.fake.serial.Arrive(wire::Packet(0, 'I', "~* @-#Y1~"), 100);
+  t.fake.serial.Arrive(wire::Packet(0, 'R', "notes.txt"), 2000);
+  t.Connect();
+  ASSERT_EQ(host.Types(), "YSFDZB");
+  EXPECT_EQ(host.packets[0].seq, 0);
+  EXPECT_GE(host.packets[0].data.size(), 9u);  // the Send-Init parameters
+  EXPECT_EQ(host.files[0], "local text\n");
+}
+
+TEST(IncomingPacket, ADamagedPacketCostsOnlyThePageSwitches) {
+  IncomingSession t;
+  std::string bad = wire::Packet(0, 'S', "~* @-#Y1~");
+  bad[bad.size() - 2] ^= 1;
+  t.fake.serial.Arrive("text " + bad + "more", 100);
+  t.Connect();
+  EXPECT_EQ(t.fake.serial.sent, "");
+  // The terminal goes on: the CR that ends the refused packet is its own.
+  EXPECT_EQ(t.TerminalRow(1).substr(0, 5), "more ");
+}
+
+}  // namespace
