@@ -50,7 +50,8 @@ TEST(TekGraphicsE2e, InTmuxThePlotShowsAsBrailleUntilAKeyThatGoesToTheHost) {
   TempDir dir;
   std::string plot = tek_plots::SinePlot();
   plot.replace(plot.size() - 2, 2, "\x07");  // the bell instead of ESC x: held until a key
-  std::string host = Host(dir, "before\r\n" + plot, "k=$(head -c 1); printf 'host got %s\\r\\n' \"$k\"; sleep 60");
+  // The host's line is a login terminal: it takes the one key raw.
+  std::string host = Host(dir, "before\r\n" + plot, "stty raw -echo; k=$(head -c 1); printf 'host got %s\\r\\n' \"$k\"; sleep 60");
   Tmux tmux;
   tmux.Start(100, 32, "--port1 '" + host + "' CONNECT");
   std::string pane, seen;

@@ -4,7 +4,10 @@
 # terminal sends them), checks both, then sends one file with gkermit.
 # Usage: login_host.sh FOLDER FILE
 cd "$1" || exit 2
-# One answer, up to its carriage return, a byte at a time: the line is raw.
+# The line starts as a login terminal (cooked, echoing); this host takes its
+# answers raw and unechoed, as a password prompt does.
+stty raw -echo
+# One answer, up to its carriage return, a byte at a time.
 answer() {
   local c text=""
   while c=$(dd bs=1 count=1 2>/dev/null) && [ -n "$c" ] && [ "$c" != $'\r' ]; do text+=$c; done

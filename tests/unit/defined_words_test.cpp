@@ -183,6 +183,7 @@ TEST(KermitDef, WordsSurviveARestart) {
   TempDir shared;
   {
     FakePlatform fake(shared.path());
+    fake.platform.data_folder = ZVK_DATA_DIR;  // its key table
     Session s(fake.platform);
     fake.console.lines = {"DEFINE GREET ECHO hi there", "DEFINE cr OUTPUT x\r", "DEFINE B STATUS"};
     EXPECT_EQ(RunProgram(s), 0);
@@ -190,6 +191,7 @@ TEST(KermitDef, WordsSurviveARestart) {
   }
   EXPECT_EQ(shared.Read("KERMIT.DEF"), "GREET ECHO hi there\nCR OUTPUT x\r\r\nB STATUS\n");
   FakePlatform fake(shared.path());
+  fake.platform.data_folder = ZVK_DATA_DIR;
   Session s(fake.platform);
   fake.console.lines = {"DEFINE"};
   RunProgram(s);
