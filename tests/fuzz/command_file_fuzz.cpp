@@ -76,6 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   WriteFile(folder + "/RUN.CMD", pieces[1]);
 
   FakePlatform fake{folder};
+  fake.platform.data_folder = ZVK_DATA_DIR;
   Session s{fake.platform};
   StartUp(s);
   CheckWords(s);

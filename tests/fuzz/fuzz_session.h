@@ -54,6 +54,7 @@ struct FuzzSession {
   Session session{fake.platform};
 
   FuzzSession() {
+    fake.platform.data_folder = ZVK_DATA_DIR;  // the key table start-up reads
     StartUp(session);
     fake.serial.sent.clear();
   }
