@@ -274,4 +274,35 @@ TEST(GetChars, TakesWhatWaitsSevenBitsUpToAndWithTheFirstStop) {
   }
 }
 
+// A reader held up by a full ring goes on as soon as a take makes room,
+// whether the foreground takes a block or a character at a time.
+TEST(GetChars, TakingFromAFullRingLetsTheHeldBytesIn) {
+  for (bool by_block : {true, false}) {
+    FakeSession t;
+    StartUp(t.session);
+    ReceiveRing& ring = t.fake.ring;
+    t.fake.serial.Arrive(std::string(ReceiveRing::kCapacity + 10, 'x') + "yz");
+    ASSERT_TRUE(ring.Full());
+    ASSERT_EQ(t.fake.serial.arrivals.size(), 12u);
+    std::uint8_t buf[4];
+    if (by_block) {
+      ASSERT_EQ(GetChars(t.session, buf, sizeof buf, 4, 1), 4u);
+    } else {
+      for (int i = 0; i < 4; ++i) ASSERT_TRUE(GetChar8(t.session, buf[i]));
+    }
+    EXPECT_TRUE(ring.Full()) << by_block;
+    EXPECT_EQ(t.fake.serial.arrivals.size(), 8u) << by_block;
+    EXPECT_EQ(t.fake.serial.room_notices, by_block ? 1 : 4);
+    // A take that leaves the ring one short of full tells the line: eight
+    // with a byte to bring, one after them; the takes below that tell nobody.
+    const int notices = t.fake.serial.room_notices;
+    std::string rest;
+    std::uint8_t c = 0;
+    while (GetChar8(t.session, c)) rest += static_cast<char>(c);
+    EXPECT_EQ(rest.size(), static_cast<std::size_t>(ReceiveRing::kCapacity) + 8) << by_block;
+    EXPECT_EQ(rest.substr(rest.size() - 2), "yz") << by_block;
+    EXPECT_EQ(t.fake.serial.room_notices - notices, 9) << by_block;
+  }
+}
+
 }  // namespace

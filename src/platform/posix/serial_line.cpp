@@ -286,6 +286,8 @@ void PosixSerialLine::EndWait(bool fired) {
 }
 
 void PosixSerialLine::NotifyRoom() {
+  // Pairs with the reader's fence: either it sees the room or this sees it waiting.
+  std::atomic_thread_fence(std::memory_order_seq_cst);
   if (waiting_for_room_.load(std::memory_order_relaxed)) Signal(control_fd_);
 }
 
@@ -429,9 +431,10 @@ void PosixSerialLine::ReaderLoop() {
       fd_ = fd = -1;
       draining = true;
     } else if (pos < len) {
-      waiting_for_room_ = true;
-      WaitControl(kRoomRetryMs);
-      waiting_for_room_ = false;
+      waiting_for_room_.store(true, std::memory_order_relaxed);
+      std::atomic_thread_fence(std::memory_order_seq_cst);
+      if (ring_.Full()) WaitControl(kRoomRetryMs);  // room made since is not waited for
+      waiting_for_room_.store(false, std::memory_order_relaxed);
     } else if (stored && source == fd && !draining && !ended) {
       // Lets the next bytes gather; a stop or pause meanwhile is seen at the top.
       // After the end of a packet the line is most likely quiet: no pause.

@@ -72,8 +72,7 @@ class PosixSerialLine : public SerialLine {
   int WakeFd() const { return wake_fd_; }
   // After the wait, whether WakeFd() ended it (fired) or not.
   void EndWait(bool fired);
-  // The consumer made room in a full ring; optional, the reader retries anyway.
-  void NotifyRoom();
+  void NotifyRoom() override;
 
   // The program started for a cmd: line, or -1.
   pid_t ChildPid() const { return child_; }
