@@ -7,6 +7,9 @@
 // in one batch, and signals WakeFd() only while the foreground waits (between
 // ArmWake and EndWait), once per wait: a busy foreground finds the bytes in
 // the ring, an idle one sleeps until a batch comes, never a wake-up a byte.
+// A line that brings more than a read buffer in 10 ms (a program's flood on
+// its pty, a fast TCP peer) is read without those pauses: the kernel's buffer
+// would fill during one and hold the sender up.
 //
 // When the ring is full the reader keeps the bytes it holds and retries every
 // 5 ms (or at once after NotifyRoom()), so a full ring costs about 200 wake-ups
