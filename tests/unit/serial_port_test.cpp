@@ -39,6 +39,48 @@ TEST(ReceiveRing, FullRingRefusesInsteadOfLosingEverything) {
   EXPECT_FALSE(ring.Take(c));
 }
 
+// Blocks in and out from cells on both sides of the wrap: the bytes come out
+// in order, a stop ends the block with it, and a full ring takes no more.
+TEST(ReceiveRing, BlocksGoAcrossTheWrapInOrder) {
+  for (int start : {1, 100, 32700, 32758, 32759}) {
+    ReceiveRing ring;
+    ring.SetIndicesForTest(static_cast<std::uint16_t>(start), static_cast<std::uint16_t>(start));
+    std::string in(200, '\0');
+    for (std::size_t i = 0; i < in.size(); ++i) in[i] = static_cast<char>('A' + i % 50);
+    in[150] = '\x04';
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(in.data());
+    ASSERT_EQ(ring.PutMany(bytes, 120), 120u) << start;
+    ASSERT_EQ(ring.PutMany(bytes + 120, 80), 80u) << start;
+    EXPECT_EQ(ring.Count(), 200) << start;
+    std::uint8_t out[256];
+    const auto stop = [](std::uint8_t& c) { return c == 4; };
+    std::string got;
+    std::size_t n = ring.TakeUntil(out, 100, stop);
+    ASSERT_EQ(n, 100u) << start;
+    got.append(reinterpret_cast<char*>(out), n);
+    n = ring.TakeUntil(out, sizeof out, stop);
+    ASSERT_EQ(n, 51u) << start;  // up to and with the stop
+    got.append(reinterpret_cast<char*>(out), n);
+    n = ring.TakeUntil(out, sizeof out, stop);
+    ASSERT_EQ(n, 49u) << start;
+    got.append(reinterpret_cast<char*>(out), n);
+    EXPECT_EQ(got, in) << start;
+    EXPECT_EQ(ring.Count(), 0) << start;
+    EXPECT_EQ(ring.Tail(), ring.Head()) << start;
+    EXPECT_EQ(ring.Head(), static_cast<std::uint16_t>((start - 1 + 200) % ReceiveRing::kLastCell + 1)) << start;
+
+    // Filled to the last cell it may hold, then refused until a take makes room.
+    std::string lots(ReceiveRing::kCapacity + 5, 'x');
+    const auto* many = reinterpret_cast<const std::uint8_t*>(lots.data());
+    EXPECT_EQ(ring.PutMany(many, lots.size()), static_cast<std::size_t>(ReceiveRing::kCapacity)) << start;
+    EXPECT_TRUE(ring.Full()) << start;
+    EXPECT_EQ(ring.PutMany(many, 1), 0u) << start;
+    EXPECT_EQ(ring.TakeUntil(out, 3, stop), 3u) << start;
+    EXPECT_EQ(ring.PutMany(many, 5), 3u) << start;
+    EXPECT_TRUE(ring.Full()) << start;
+  }
+}
+
 TEST(GetChar, MasksToSevenBitsAndLeavesCharacterAloneWhenEmpty) {
   FakeSession t;
   StartUp(t.session);
