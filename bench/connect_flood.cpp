@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -55,15 +56,33 @@ double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
-void Report(benchmark::State& state, double secs) {
-  state.SetIterationTime(secs);
-  state.counters["secs"] = secs;
-  state.counters["mb_per_s"] = static_cast<double>(kFloodBytes) / 1048576.0 / secs;
-}
+// The floods of a row: each one's time, and once they are all run, counters
+// for their mean (secs, mb_per_s) and spread (fastest, slowest).
+struct Floods {
+  double total = 0, fastest = 0, slowest = 0;
+  int count = 0;
+
+  void Add(benchmark::State& state, double secs) {
+    state.SetIterationTime(secs);
+    fastest = count == 0 ? secs : std::min(fastest, secs);
+    slowest = std::max(slowest, secs);
+    total += secs;
+    ++count;
+  }
+  void Report(benchmark::State& state) const {
+    if (count == 0) return;
+    const double secs = total / count;
+    state.counters["secs"] = secs;
+    state.counters["mb_per_s"] = static_cast<double>(kFloodBytes) / 1048576.0 / secs;
+    state.counters["fastest"] = fastest;
+    state.counters["slowest"] = slowest;
+  }
+};
 
 // Full screen on a pseudo-terminal of 80 x 25 whose output nobody shows.
 void BM_FloodDiscarded(benchmark::State& state) {
   Flood& f = TheFlood();
+  Floods floods;
   for (auto _ : state) {
     winsize size{25, 80, 0, 0};
     int master = -1;
@@ -94,8 +113,9 @@ void BM_FloodDiscarded(benchmark::State& state) {
       state.SkipWithError("the prompt never came");
       return;
     }
-    Report(state, secs);
+    floods.Add(state, secs);
   }
+  floods.Report(state);
 }
 
 // Times a pane from the start its command gives it until it shows done.
@@ -105,6 +125,7 @@ void InTmux(benchmark::State& state, StartPane start_pane, const std::string& do
     state.SkipWithError("tmux is not installed");
     return;
   }
+  Floods floods;
   for (auto _ : state) {
     Tmux tmux;
     const auto start = std::chrono::steady_clock::now();
@@ -114,8 +135,9 @@ void InTmux(benchmark::State& state, StartPane start_pane, const std::string& do
       state.SkipWithError(("the pane never showed " + done).c_str());
       return;
     }
-    Report(state, Seconds(start));
+    floods.Add(state, Seconds(start));
   }
+  floods.Report(state);
 }
 
 void BM_FloodInTmux(benchmark::State& state) {

@@ -93,6 +93,8 @@ bool GetChar8(Session& s, std::uint8_t& ch) {
   std::uint8_t raw = 0;
   if (!s.platform.ring.Take(raw)) return false;
   ch = raw;
+  // Only the take that leaves a full ring one short can have a reader waiting.
+  if (s.platform.ring.Count() >= ReceiveRing::kCapacity - 1) s.platform.serial.NotifyRoom();
   if (s.settings.Logging) {
     // Written out whenever the ring runs dry, so a full disk shows while the
     // line is still talking rather than at the close.
@@ -116,10 +118,12 @@ std::size_t GetChars(Session& s, std::uint8_t* buffer, std::size_t max, std::uin
     }
     return n;
   }
-  return s.platform.ring.TakeUntil(buffer, max, [&](std::uint8_t& c) {
+  const std::size_t n = s.platform.ring.TakeUntil(buffer, max, [&](std::uint8_t& c) {
     c &= 0x7F;
     return c == stop1 || c == stop2;
   });
+  if (n > 0) s.platform.serial.NotifyRoom();
+  return n;
 }
 
 void SendChar(Session& s, std::uint8_t ch) { s.platform.serial.Send(ch & 0x7F); }

@@ -5,10 +5,12 @@
 // full, so the producer waits instead of making every waiting character vanish.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 class ReceiveRing {
  public:
@@ -27,16 +29,11 @@ class ReceiveRing {
 
   // As many of the bytes as there is room for, published at once; how many.
   std::size_t PutMany(const std::uint8_t* bytes, std::size_t count) {
-    std::uint16_t head = head_.load(std::memory_order_relaxed);
+    const std::uint16_t head = head_.load(std::memory_order_relaxed);
     const std::uint16_t tail = tail_.load(std::memory_order_acquire);
-    std::size_t n = 0;
-    for (; n < count; ++n) {
-      std::uint16_t next = Advance(head);
-      if (next == tail) break;
-      cells_[head] = bytes[n];
-      head = next;
-    }
-    head_.store(head, std::memory_order_release);
+    const std::size_t n = std::min<std::size_t>(count, kCapacity - Between(tail, head));
+    CopyIn(head, bytes, n);
+    head_.store(Forward(head, n), std::memory_order_release);
     return n;
   }
 
@@ -45,15 +42,16 @@ class ReceiveRing {
   // first for which it is true; how many.
   template <typename Stop>
   std::size_t TakeUntil(std::uint8_t* out, std::size_t max, Stop stop_after) {
-    std::uint16_t tail = tail_.load(std::memory_order_relaxed);
+    const std::uint16_t tail = tail_.load(std::memory_order_relaxed);
     const std::uint16_t head = head_.load(std::memory_order_acquire);
+    // Copied in at most two pieces; what lies beyond the stop stays in the ring.
+    const std::size_t waiting = std::min<std::size_t>(max, Between(tail, head));
+    CopyOut(tail, out, waiting);
     std::size_t n = 0;
-    while (n < max && tail != head) {
-      out[n] = cells_[tail];
-      tail = Advance(tail);
+    while (n < waiting) {
       if (stop_after(out[n++])) break;
     }
-    tail_.store(tail, std::memory_order_release);
+    tail_.store(Forward(tail, n), std::memory_order_release);
     return n;
   }
 
@@ -67,9 +65,7 @@ class ReceiveRing {
   }
 
   std::uint16_t Count() const {
-    int head = head_.load(std::memory_order_acquire);
-    int tail = tail_.load(std::memory_order_relaxed);
-    return static_cast<std::uint16_t>(head >= tail ? head - tail : head - tail + kLastCell);
+    return Between(tail_.load(std::memory_order_relaxed), head_.load(std::memory_order_acquire));
   }
   bool Full() const { return Count() == kCapacity; }
 
@@ -92,6 +88,26 @@ class ReceiveRing {
  private:
   static std::uint16_t Advance(std::uint16_t i) {
     return static_cast<std::uint16_t>(i == kLastCell ? 1 : i + 1);
+  }
+  // The cell n cells on from i, n at most kLastCell.
+  static std::uint16_t Forward(std::uint16_t i, std::size_t n) {
+    std::size_t j = i + n;
+    return static_cast<std::uint16_t>(j > kLastCell ? j - kLastCell : j);
+  }
+  // How many cells lie from tail up to head: the characters waiting.
+  static std::uint16_t Between(std::uint16_t tail, std::uint16_t head) {
+    return static_cast<std::uint16_t>(head >= tail ? head - tail : head - tail + kLastCell);
+  }
+  // n bytes into the cells from i on, wrapping after the last cell to the first.
+  void CopyIn(std::uint16_t i, const std::uint8_t* from, std::size_t n) {
+    const std::size_t first = std::min<std::size_t>(n, kLastCell + 1u - i);
+    std::memcpy(&cells_[i], from, first);
+    std::memcpy(&cells_[1], from + first, n - first);
+  }
+  void CopyOut(std::uint16_t i, std::uint8_t* to, std::size_t n) const {
+    const std::size_t first = std::min<std::size_t>(n, kLastCell + 1u - i);
+    std::memcpy(to, &cells_[i], first);
+    std::memcpy(to + first, &cells_[1], n - first);
   }
 
   std::array<std::uint8_t, kLastCell + 1> cells_{};  // index 0 and 32760 unused

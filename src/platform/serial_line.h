@@ -47,6 +47,9 @@ class SerialLine {
   virtual ModemStatus Status() = 0;
   // A one-line notice about the line (vanished, back again, ended and why), or "".
   virtual std::string TakeNotice() = 0;
+  // The consumer took bytes from the ring: a reader held up by a full ring
+  // may go on at once instead of at its next retry.
+  virtual void NotifyRoom() {}
 };
 
 // A device SPEC may end in "@SPEED" to pin the line's real speed: true with

@@ -39,6 +39,48 @@ TEST(ReceiveRing, FullRingRefusesInsteadOfLosingEverything) {
   EXPECT_FALSE(ring.Take(c));
 }
 
+// Blocks in and out from cells on both sides of the wrap: the bytes come out
+// in order, a stop ends the block with it, and a full ring takes no more.
+TEST(ReceiveRing, BlocksGoAcrossTheWrapInOrder) {
+  for (int start : {1, 100, 32700, 32758, 32759}) {
+    ReceiveRing ring;
+    ring.SetIndicesForTest(static_cast<std::uint16_t>(start), static_cast<std::uint16_t>(start));
+    std::string in(200, '\0');
+    for (std::size_t i = 0; i < in.size(); ++i) in[i] = static_cast<char>('A' + i % 50);
+    in[150] = '\x04';
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(in.data());
+    ASSERT_EQ(ring.PutMany(bytes, 120), 120u) << start;
+    ASSERT_EQ(ring.PutMany(bytes + 120, 80), 80u) << start;
+    EXPECT_EQ(ring.Count(), 200) << start;
+    std::uint8_t out[256];
+    const auto stop = [](std::uint8_t& c) { return c == 4; };
+    std::string got;
+    std::size_t n = ring.TakeUntil(out, 100, stop);
+    ASSERT_EQ(n, 100u) << start;
+    got.append(reinterpret_cast<char*>(out), n);
+    n = ring.TakeUntil(out, sizeof out, stop);
+    ASSERT_EQ(n, 51u) << start;  // up to and with the stop
+    got.append(reinterpret_cast<char*>(out), n);
+    n = ring.TakeUntil(out, sizeof out, stop);
+    ASSERT_EQ(n, 49u) << start;
+    got.append(reinterpret_cast<char*>(out), n);
+    EXPECT_EQ(got, in) << start;
+    EXPECT_EQ(ring.Count(), 0) << start;
+    EXPECT_EQ(ring.Tail(), ring.Head()) << start;
+    EXPECT_EQ(ring.Head(), static_cast<std::uint16_t>((start - 1 + 200) % ReceiveRing::kLastCell + 1)) << start;
+
+    // Filled to the last cell it may hold, then refused until a take makes room.
+    std::string lots(ReceiveRing::kCapacity + 5, 'x');
+    const auto* many = reinterpret_cast<const std::uint8_t*>(lots.data());
+    EXPECT_EQ(ring.PutMany(many, lots.size()), static_cast<std::size_t>(ReceiveRing::kCapacity)) << start;
+    EXPECT_TRUE(ring.Full()) << start;
+    EXPECT_EQ(ring.PutMany(many, 1), 0u) << start;
+    EXPECT_EQ(ring.TakeUntil(out, 3, stop), 3u) << start;
+    EXPECT_EQ(ring.PutMany(many, 5), 3u) << start;
+    EXPECT_TRUE(ring.Full()) << start;
+  }
+}
+
 TEST(GetChar, MasksToSevenBitsAndLeavesCharacterAloneWhenEmpty) {
   FakeSession t;
   StartUp(t.session);
@@ -271,6 +313,37 @@ TEST(GetChars, TakesWhatWaitsSevenBitsUpToAndWithTheFirstStop) {
       t.session.LogFile.Close();
       EXPECT_EQ(t.dir.Read("LOG.TXT"), "abCd\x04" "ef\x01" "gh");
     }
+  }
+}
+
+// A reader held up by a full ring goes on as soon as a take makes room,
+// whether the foreground takes a block or a character at a time.
+TEST(GetChars, TakingFromAFullRingLetsTheHeldBytesIn) {
+  for (bool by_block : {true, false}) {
+    FakeSession t;
+    StartUp(t.session);
+    ReceiveRing& ring = t.fake.ring;
+    t.fake.serial.Arrive(std::string(ReceiveRing::kCapacity + 10, 'x') + "yz");
+    ASSERT_TRUE(ring.Full());
+    ASSERT_EQ(t.fake.serial.arrivals.size(), 12u);
+    std::uint8_t buf[4];
+    if (by_block) {
+      ASSERT_EQ(GetChars(t.session, buf, sizeof buf, 4, 1), 4u);
+    } else {
+      for (int i = 0; i < 4; ++i) ASSERT_TRUE(GetChar8(t.session, buf[i]));
+    }
+    EXPECT_TRUE(ring.Full()) << by_block;
+    EXPECT_EQ(t.fake.serial.arrivals.size(), 8u) << by_block;
+    EXPECT_EQ(t.fake.serial.room_notices, by_block ? 1 : 4);
+    // A take that leaves the ring one short of full tells the line: eight
+    // with a byte to bring, one after them; the takes below that tell nobody.
+    const int notices = t.fake.serial.room_notices;
+    std::string rest;
+    std::uint8_t c = 0;
+    while (GetChar8(t.session, c)) rest += static_cast<char>(c);
+    EXPECT_EQ(rest.size(), static_cast<std::size_t>(ReceiveRing::kCapacity) + 8) << by_block;
+    EXPECT_EQ(rest.substr(rest.size() - 2), "yz") << by_block;
+    EXPECT_EQ(t.fake.serial.room_notices - notices, 9) << by_block;
   }
 }
 

@@ -164,6 +164,11 @@ class FakeSerialLine : public SerialLine {
   void SetModemControl(bool dtr_on, bool rts_on) override { dtr = dtr_on; rts = rts_on; }
   ModemStatus Status() override { return modem; }
   std::string TakeNotice() override;
+  // Bytes held back by a full ring move in at once, as the reader does when told.
+  void NotifyRoom() override {
+    ++room_notices;
+    Deliver();
+  }
 
   // Bytes that arrive at at_ms (now, when 0 or past).
   void Arrive(std::string_view bytes, std::int64_t at_ms = 0);
@@ -186,6 +191,7 @@ class FakeSerialLine : public SerialLine {
   bool filling = false, dtr = true, rts = true;
   int opens = 0, breaks = 0;
   int writes = 0;  // calls of Send and SendBlock on the open line
+  int room_notices = 0;
 
  private:
   ReceiveRing& ring_;

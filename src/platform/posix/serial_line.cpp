@@ -31,6 +31,11 @@ constexpr int kGatherMs = 10;
 // that ends with this byte), when the line falls silent, or when the oldest
 // byte it has not been told of is kGatherMs old; never once a batch.
 constexpr std::uint8_t kEndByte = '\r';
+// A line that brings a read buffer's worth within kGatherMs would fill the
+// kernel's buffer during a pause (a pseudo-terminal's holds about 20 KB) and
+// hold its sender up: it is read without pauses while it keeps that pace.
+constexpr std::size_t kReadSize = 4096;
+constexpr std::size_t kFastBytes = kReadSize;
 
 std::int64_t MonotonicMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -286,6 +291,8 @@ void PosixSerialLine::EndWait(bool fired) {
 }
 
 void PosixSerialLine::NotifyRoom() {
+  // Pairs with the reader's fence: either it sees the room or this sees it waiting.
+  std::atomic_thread_fence(std::memory_order_seq_cst);
   if (waiting_for_room_.load(std::memory_order_relaxed)) Signal(control_fd_);
 }
 
@@ -330,7 +337,7 @@ void PosixSerialLine::PostNotice(const std::string& line) {
 }
 
 void PosixSerialLine::ReaderLoop() {
-  std::uint8_t buf[4096];
+  std::uint8_t buf[kReadSize];
   std::size_t pos = 0, len = 0;  // bytes read but not yet in the ring
   int fd = fd_;                  // only this thread changes fd_ while it runs
   bool exited = false;           // the program of a cmd: line has exited
@@ -338,6 +345,9 @@ void PosixSerialLine::ReaderLoop() {
   int gather_ms = kFirstGatherMs;
   std::int64_t gathered_at = 0;  // when the last pause ended
   std::int64_t untold_since = -1;  // when the first byte stored that a waiting foreground was not woken for
+  std::int64_t window_from = -2 * kGatherMs;  // the line's pace: bytes read in windows of kGatherMs
+  std::size_t window_bytes = 0;
+  bool fast = false;  // the last window or this one brought kFastBytes
   while (!stop_.load()) {
     LineState state = state_.load();
     if (state == LineState::Waiting) {
@@ -396,6 +406,16 @@ void PosixSerialLine::ReaderLoop() {
           pos = 0;
           len = static_cast<std::size_t>(n);
           if (source == error_fd_ || kind_ == Kind::kCmd) error_tail_.Add(buf, len);
+          if (source == fd) {
+            const std::int64_t now = MonotonicMs();
+            if (now - window_from >= kGatherMs) {
+              fast = window_bytes >= kFastBytes && now - window_from < 2 * kGatherMs;
+              window_from = now;
+              window_bytes = 0;
+            }
+            window_bytes += len;
+            fast = fast || window_bytes >= kFastBytes;
+          }
         } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
           failed = true;
         }
@@ -429,10 +449,11 @@ void PosixSerialLine::ReaderLoop() {
       fd_ = fd = -1;
       draining = true;
     } else if (pos < len) {
-      waiting_for_room_ = true;
-      WaitControl(kRoomRetryMs);
-      waiting_for_room_ = false;
-    } else if (stored && source == fd && !draining && !ended) {
+      waiting_for_room_.store(true, std::memory_order_relaxed);
+      std::atomic_thread_fence(std::memory_order_seq_cst);
+      if (ring_.Full()) WaitControl(kRoomRetryMs);  // room made since is not waited for
+      waiting_for_room_.store(false, std::memory_order_relaxed);
+    } else if (stored && source == fd && !draining && !ended && !fast) {
       // Lets the next bytes gather; a stop or pause meanwhile is seen at the top.
       // After the end of a packet the line is most likely quiet: no pause.
       WaitControl(gather_ms);

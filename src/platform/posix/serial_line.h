@@ -7,6 +7,9 @@
 // in one batch, and signals WakeFd() only while the foreground waits (between
 // ArmWake and EndWait), once per wait: a busy foreground finds the bytes in
 // the ring, an idle one sleeps until a batch comes, never a wake-up a byte.
+// A line that brings more than a read buffer in 10 ms (a program's flood on
+// its pty, a fast TCP peer) is read without those pauses: the kernel's buffer
+// would fill during one and hold the sender up.
 //
 // When the ring is full the reader keeps the bytes it holds and retries every
 // 5 ms (or at once after NotifyRoom()), so a full ring costs about 200 wake-ups
@@ -72,8 +75,7 @@ class PosixSerialLine : public SerialLine {
   int WakeFd() const { return wake_fd_; }
   // After the wait, whether WakeFd() ended it (fired) or not.
   void EndWait(bool fired);
-  // The consumer made room in a full ring; optional, the reader retries anyway.
-  void NotifyRoom();
+  void NotifyRoom() override;
 
   // The program started for a cmd: line, or -1.
   pid_t ChildPid() const { return child_; }
