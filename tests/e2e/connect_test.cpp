@@ -112,14 +112,14 @@ TEST(TmuxConnect, AnEditorAndTopOnTheHost) {
   ShellPane p;
   p.dir.Write("host/v.txt", "line one\nline two\nline three\n");
   ASSERT_TRUE(p.Start()) << p.pane;
-  p.Shell("cd host; vi v.txt");
+  // The echo is typed with vi, not after it: vi may flush what is typed while it ends.
+  p.Shell("cd host; vi v.txt; echo saved-$?");
   ASSERT_TRUE(p.Shows("line three")) << p.pane;
   p.tmux.Run("send-keys Down");
   p.tmux.Run("send-keys -l x");
   ASSERT_TRUE(p.Shows("\nine two")) << p.pane;
   p.tmux.Type(":wq");
-  p.Shell("echo saved-$?");
-  ASSERT_TRUE(p.Shows("saved-0")) << p.pane;
+  ASSERT_TRUE(p.Shows("\nsaved-0")) << p.pane;
   EXPECT_EQ(p.dir.Read("host/v.txt"), "line one\nine two\nline three\n");
   p.Shell("top -d 1");
   ASSERT_TRUE(p.Shows("load average")) << p.pane;
