@@ -112,9 +112,10 @@ void HandleConnectKey(Session& s, std::uint8_t ch, std::uint8_t scan) {
 
 void ConnectMode(Session& s) {
   ModemConnect(s);
-  BuildAplOverstrikes(s.terminal.AplOverstrikes);
   ShowTerminalPage(s);
-  EnterTerminal(s);  // the first visit of the run initialises the terminal state
+  // The first visit of the run initialises the terminal state; every visit
+  // builds the APL overstrike pairs afresh.
+  EnterTerminal(s);
   s.screen.attr = CellAttribute(s.terminal);  // the host's colours, not the command page's
   s.connect.LastKeyWasEscape = false;
   DiscardWaitingKeys(s);
