@@ -64,6 +64,6 @@ PosixPlatform::PosixPlatform(std::array<std::string, 2> port_specs,
   } else {
     WakeOnInput(*plain_);
   }
-  clock_.AddWakeSource({[this] { return serial_.WakeFd(); }, [this] { return serial_.ArmWake(); },
-                        [this](bool fired) { serial_.EndWait(fired); }, nullptr});
+  clock_.AddWakeSource({[this] { return serial_.IdleFd(); }, [this] { return serial_.IdleReady(); },
+                        [this](bool fired) { serial_.IdleDone(fired); }, [this] { return serial_.IdleDueMs(); }});
 }

@@ -14,10 +14,14 @@ InterruptKey InterruptOf(std::uint8_t key) {
   }
 }
 
-bool Wait(Session& s, std::uint8_t& ch, int limit, bool keyboard, bool eight_bit = false) {
+bool Wait(Session& s, std::uint8_t& ch, int limit, bool keyboard, bool packet, bool eight_bit = false,
+          int certain = 0, int likely = 0) {
   WaitRequest r;
   r.line = true;
   r.eight_bit = eight_bit;
+  r.packet = packet;
+  r.certain = certain;
+  r.likely = likely;
   r.keys = keyboard ? WaitKeys::Typed : WaitKeys::None;
   r.seconds = limit;
   WaitResult got = WaitFor(s, r);
@@ -35,10 +39,10 @@ bool Wait(Session& s, std::uint8_t& ch, int limit, bool keyboard, bool eight_bit
 
 }  // namespace
 
-bool WaitLineChar(Session& s, std::uint8_t& ch) { return Wait(s, ch, s.packet.PeerTimeout, true); }
+bool WaitLineChar(Session& s, std::uint8_t& ch) { return Wait(s, ch, s.packet.PeerTimeout, true, true); }
 
-bool WaitChar(Session& s, std::uint8_t& ch) { return Wait(s, ch, 5, false); }
+bool WaitChar(Session& s, std::uint8_t& ch) { return Wait(s, ch, 5, false, false); }
 
-bool WaitPacketChar(Session& s, std::uint8_t& ch, int limit, bool eight_bit) {
-  return Wait(s, ch, limit, true, eight_bit);
+bool WaitPacketChar(Session& s, std::uint8_t& ch, int limit, bool eight_bit, int certain, int likely) {
+  return Wait(s, ch, limit, true, true, eight_bit, certain, likely);
 }

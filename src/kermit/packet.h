@@ -76,5 +76,8 @@ struct PacketWorkspace {
 
   std::uint8_t AwaitXon = 0;   // the next SendPacket first waits for an XON
   std::uint8_t StartSeen = 0;  // CONNECT mode has read the mark already
+  // Characters after the mark of the last packet received whole: how long
+  // the next one is likely to be, so the line need not be looked at sooner.
+  int LastPacketChars = 0;
 };
 

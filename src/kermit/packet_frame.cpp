@@ -69,8 +69,24 @@ PacketParser::Field PacketParser::AfterLength() {
   return ws_.InPacket.DataLength > 0 ? Field::Data : Field::Check;
 }
 
+int PacketParser::Needed() const {
+  switch (field_) {
+    case Field::Len: return 4;
+    case Field::Seq: return 3;
+    case Field::Type: return 2;
+    case Field::LenX1: return 3 + k_;
+    case Field::LenX2: return 2 + k_;
+    case Field::HeaderCheck: return 1 + k_;
+    case Field::Data: return ws_.InPacket.DataLength - stored_ + k_;
+    case Field::Check: return k_ - checked_;
+    case Field::Done: break;
+  }
+  return 0;
+}
+
 PacketParser::Step PacketParser::Feed(std::uint8_t ch) {
   Packet& p = ws_.InPacket;
+  ++taken_;
   // Only data characters may carry a top bit: anywhere else it is damage.
   if (ch >= 128 && field_ != Field::Data) return Step::Bad;
   switch (field_) {

@@ -38,6 +38,10 @@ class PacketParser {
   enum class Step { More, Complete, Bad };
   PacketParser(PacketWorkspace& ws, const Settings& st) : ws_(ws), st_(st) {}
   Step Feed(std::uint8_t ch);
+  // The characters still to come before the packet is whole, as far as the
+  // header read so far tells (at least one check character), and those taken.
+  int Needed() const;
+  int Taken() const { return taken_; }
 
  private:
   enum class Field { Len, Seq, Type, LenX1, LenX2, HeaderCheck, Data, Check, Done };
@@ -47,7 +51,7 @@ class PacketParser {
   PacketWorkspace& ws_;
   const Settings& st_;
   Field field_ = Field::Len;
-  int len_ = 0, lenx1_ = 0, lenx2_ = 0, k_ = 1, stored_ = 0, checked_ = 0;
+  int len_ = 0, lenx1_ = 0, lenx2_ = 0, k_ = 1, stored_ = 0, checked_ = 0, taken_ = 0;
   bool mismatch_ = false;
   std::uint32_t sum_ = 0;
   std::uint16_t crc_ = 0;

@@ -94,11 +94,14 @@ bool ReceivePacket(Session& s) {
   }
   PacketParser parser(ws, s.settings);
   for (;;) {
-    if (!WaitPacketChar(s, ch, limit, eight_bit)) return false;
+    const int needed = parser.Needed();
+    if (!WaitPacketChar(s, ch, limit, eight_bit, needed, std::max(needed, ws.LastPacketChars - parser.Taken())))
+      return false;
     switch (parser.Feed(ch)) {
       case PacketParser::Step::More: break;
       case PacketParser::Step::Complete:
         if (eight_bit && ws.InPacket.Type != 'D') KeepSevenBits(ws.InPacket);
+        ws.LastPacketChars = parser.Taken();
         return true;
       case PacketParser::Step::Bad: return false;
     }

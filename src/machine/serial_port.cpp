@@ -91,7 +91,10 @@ bool GetChar(Session& s, std::uint8_t& ch) {
 
 bool GetChar8(Session& s, std::uint8_t& ch) {
   std::uint8_t raw = 0;
-  if (!s.platform.ring.Take(raw)) return false;
+  // Where the waiting thread reads the line itself, what has come below the
+  // ring counts as waiting in it.
+  if (!s.platform.ring.Take(raw) && !(s.platform.serial.ReadArrived() > 0 && s.platform.ring.Take(raw)))
+    return false;
   ch = raw;
   // Only the take that leaves a full ring one short can have a reader waiting.
   if (s.platform.ring.Count() >= ReceiveRing::kCapacity - 1) s.platform.serial.NotifyRoom();

@@ -22,6 +22,7 @@ WaitResult WaitFor(Session& s, const WaitRequest& r) {
     result.outcome = WaitOutcome::Ended;  // nothing could end it
     return result;
   }
+  s.platform.serial.ReadInWaits(r.line && r.packet);
   const std::int64_t until = r.ms >= 0 ? clock.NowMs() + r.ms : 0;
   // A limit in seconds ends at the limit-th change of the whole seconds of
   // the monotonic clock after the first look: between limit - 1 and limit
@@ -65,6 +66,7 @@ WaitResult WaitFor(Session& s, const WaitRequest& r) {
       PresentScreen(s.screen);
       presented = true;
     }
+    if (r.line) s.platform.serial.ExpectChars(r.certain, r.likely);
     clock.Idle(idle_ms);
   }
 }

@@ -22,6 +22,11 @@ struct WaitRequest {
   // first poll that finds nothing. Negative: none.
   int seconds = -1;
   int ms = -1;  // a limit in milliseconds instead; negative: none
+  // The packet layer's wait: the waiting thread may read the line itself
+  // (SerialLine::ReadInWaits), and the characters of the packet still to
+  // come for certain and likely (SerialLine::ExpectChars).
+  bool packet = false;
+  int certain = 0, likely = 0;
 };
 
 struct WaitResult {

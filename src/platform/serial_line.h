@@ -50,6 +50,19 @@ class SerialLine {
   // The consumer took bytes from the ring: a reader held up by a full ring
   // may go on at once instead of at its next retry.
   virtual void NotifyRoom() {}
+
+  // The packet layer's waits follow one another: the waiting thread may read
+  // the line itself, which saves handing every answer from one thread to
+  // another. Bytes that come while it does something else wait below the ring
+  // until it looks again. Off for every other wait.
+  virtual void ReadInWaits(bool /*on*/) {}
+  // When the waiting thread reads the line: moves what has come into the ring
+  // now, without waiting; how many bytes came.
+  virtual std::size_t ReadArrived() { return 0; }
+  // Before the next idle wait of a line wait: the characters of the packet
+  // being read that are still to come for certain, and likely (the length of
+  // the last one). The line need not look again before they can have come.
+  virtual void ExpectChars(int /*certain*/, int /*likely*/) {}
 };
 
 // A device SPEC may end in "@SPEED" to pin the line's real speed: true with

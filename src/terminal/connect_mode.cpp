@@ -132,6 +132,7 @@ void ConnectMode(Session& s) {
       break;
     }
     PresentScreen(s.screen);
+    s.platform.serial.ReadInWaits(false);  // after a transfer the host started
     s.platform.clock.Idle(kIdleMs);
   }
   ShowCommandPage(s);

@@ -1,6 +1,7 @@
 // The POSIX serial line over real pseudo-terminals and a loopback socket.
 // Every wait is bounded by a deadline on real I/O.
 #include "platform/posix/serial_line.h"
+#include "platform/posix/clock.h"
 #include "platform/posix/serial_device.h"
 
 #include <arpa/inet.h>
@@ -556,6 +557,118 @@ TEST_F(SerialLineTest, VanishedDeviceIsReportedOnceAndReopenedWhenItReturns) {
   line.Close();
   unlink(link.c_str());
   rmdir(dir);
+}
+
+
+// The foreground's side of a transfer as the program has it: the clock's idle
+// wait with the line as its wake source, and takes from the ring that look
+// below it first.
+class ForegroundReadingTest : public SerialLineTest {
+ protected:
+  ForegroundReadingTest() {
+    clock.AddWakeSource({[this] { return line.IdleFd(); }, [this] { return line.IdleReady(); },
+                         [this](bool fired) { line.IdleDone(fired); }, [this] { return line.IdleDueMs(); }});
+  }
+
+  // Waits until the reader has parked for the foreground.
+  bool TakeOver(int ms = 3000) {
+    auto deadline = Clock::now() + std::chrono::milliseconds(ms);
+    line.ReadInWaits(true);
+    while (!line.ForegroundReads() && MsLeft(deadline) > 0) clock.Idle(std::min(MsLeft(deadline), 50));
+    return line.ForegroundReads();
+  }
+
+  // Takes n bytes as a packet wait does, telling the line that the rest of a
+  // packet of n is on its way; counts the idle waits it took.
+  std::string TakeInWaits(std::size_t n, int ms = 5000) {
+    auto deadline = Clock::now() + std::chrono::milliseconds(ms);
+    std::string got;
+    while (got.size() < n && MsLeft(deadline) > 0 && line.State() == LineState::Open) {
+      line.ReadInWaits(true);
+      std::uint8_t c;
+      if (ring.Take(c) || (line.ReadArrived() > 0 && ring.Take(c))) {
+        got += static_cast<char>(c);
+        continue;
+      }
+      const int rest = static_cast<int>(n - got.size());
+      line.ExpectChars(got.empty() ? 0 : rest, got.empty() ? 0 : rest);
+      clock.Idle(MsLeft(deadline));
+      ++idles;
+    }
+    return got;
+  }
+
+  PosixClock clock{false};
+  int idles = 0;
+};
+
+TEST_F(ForegroundReadingTest, BytesWaitBelowTheRingForTheForegroundUntilTheReaderTakesOver) {
+  Pty pty;
+  ASSERT_EQ(line.Open(pty.slave, none_9600), "");
+  ASSERT_TRUE(TakeOver());
+  ASSERT_EQ(WriteAll(pty.master, "abc"), 3u);
+  EXPECT_EQ(TakeInWaits(3), "abc");
+  // Nobody reads while the foreground is busy: what comes waits below the
+  // ring, and a look takes it all in order.
+  ASSERT_EQ(WriteAll(pty.master, "xyz"), 3u);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(ring.Count(), 0);
+  EXPECT_EQ(line.ReadArrived(), 3u);
+  EXPECT_EQ(Receive(3), "xyz");
+  // Any other wait gives the line back to the reader, which fills the ring again.
+  line.ReadInWaits(false);
+  ASSERT_EQ(WriteAll(pty.master, "def"), 3u);
+  EXPECT_EQ(Receive(3), "def");
+  EXPECT_FALSE(line.ForegroundReads());
+  ASSERT_EQ(WriteAll(pty.master, "g"), 1u);
+  auto deadline = Clock::now() + std::chrono::seconds(3);
+  while (ring.Count() == 0 && MsLeft(deadline) > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(ring.Count(), 1) << "the reader stores without being asked";
+}
+
+// The rest of a packet is not looked for before it can have come: a line
+// that brings a byte every 2 ms is read in a few gathers, not a wake-up a
+// byte, and the gathers learn its pace.
+TEST_F(ForegroundReadingTest, RestOfAPacketIsGatheredAtThePaceTheLineShows) {
+  Pty pty;
+  ASSERT_EQ(line.Open(pty.slave, none_9600), "");
+  ASSERT_TRUE(TakeOver());
+  std::string packet;
+  for (int i = 0; i < 60; ++i) packet += static_cast<char>('A' + i % 26);
+  std::thread writer([&] {
+    for (char c : packet) {
+      WriteAll(pty.master, std::string(1, c));
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  });
+  EXPECT_EQ(TakeInWaits(packet.size()), packet);
+  writer.join();
+  EXPECT_LT(idles, 20) << "60 bytes, " << idles << " waits";
+  // The next gather of ten characters lasts about ten of the line's 2 ms.
+  line.ExpectChars(10, 10);
+  const int due = line.IdleDueMs();
+  EXPECT_GE(due, 10);
+  EXPECT_FALSE(line.IdleReady());
+  EXPECT_EQ(line.IdleFd(), -1) << "the line is not polled while the rest comes";
+  line.IdleDone(false);
+  // A key would still end the wait: only the line's own poll waits.
+  line.ExpectChars(0, 0);
+  EXPECT_EQ(line.IdleDueMs(), -1);
+}
+
+// A program that ends while the foreground reads its line is reported as
+// always: the line goes back to the reader, which finds out how it ended.
+TEST_F(ForegroundReadingTest, ProgramEndWhileTheForegroundReadsIsReported) {
+  TempDir dir;
+  dir.Write("host", "#!/bin/sh\nprintf 'hello'\nsleep 0.3\nexit 4\n", true);
+  const std::string spec = "cmd:" + dir.path() + "/host";
+  ASSERT_EQ(line.Open(spec, none_9600), "");
+  ASSERT_TRUE(TakeOver());
+  EXPECT_EQ(TakeInWaits(5), "hello");
+  EXPECT_EQ(TakeInWaits(1, 3000), "");
+  EXPECT_FALSE(line.ForegroundReads());
+  EXPECT_EQ(WaitNotice(), "Port " + spec + " has ended with exit status 4");
+  EXPECT_EQ(line.State(), LineState::Ended);
 }
 
 }  // namespace

@@ -62,7 +62,8 @@ void PosixClock::Idle(int max_ms) {
   }
   if (!ready) ::poll(fds.data(), asked, timeout);
   for (std::size_t i = 0; i < asked; ++i)
-    if (sources_[i].done) sources_[i].done((fds[i].revents & POLLIN) != 0);
+    // A hang-up or error counts: the source finds out what it was by reading.
+    if (sources_[i].done) sources_[i].done((fds[i].revents & (POLLIN | POLLHUP | POLLERR)) != 0);
   for (std::size_t i = 0; i < count_; ++i)
     if (sources_[i].turn) sources_[i].turn();
 }

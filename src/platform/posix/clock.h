@@ -15,7 +15,7 @@ class PosixClock : public Clock {
   struct WakeSource {
     std::function<int()> fd;
     std::function<bool()> ready;
-    // After every wait it was asked about; fired: its fd was readable.
+    // After every wait it was asked about; fired: its fd was readable or hung up.
     std::function<void(bool fired)> done;
     // Work with a deadline of its own (a held frame), done before and after
     // the wait; returns the milliseconds until it is due again, -1 for never.

@@ -42,6 +42,20 @@ std::int64_t MonotonicMs() {
              std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
+std::int64_t MonotonicUs() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+// The pace a line is first taken to have when the foreground reads it: a
+// character every 87 us, 115200 bits a second. A slower line shows its own
+// pace at the first gather that ends too early, and a faster one (a program
+// on a pty, a TCP peer) brings whole packets at once.
+constexpr double kFastestCharUs = 1e6 / 11520.0;
+constexpr double kSlowestCharUs = 1e6 / 5.0;  // 50 bits a second
+// A packet of the length of the last one is waited for this long at most
+// before the line is looked at again: a shorter one is late by no more.
+constexpr std::int64_t kLikelyGatherUs = 50000;
 constexpr int kDeviceRetryMs = 1000;
 constexpr int kSendStallMs = 2000;
 constexpr int kConnectTimeoutMs = 10000;
@@ -100,6 +114,7 @@ std::string PosixSerialLine::Open(const std::string& spec, const LineFormat& for
   paused_ = false;
   stop_ = false;
   state_ = LineState::Open;
+  char_us_ = std::min(kFastestCharUs, 1e7 / std::max(RealSpeed(spec_, format_.baud), 1));
   reader_ = std::thread(&PosixSerialLine::ReaderLoop, this);
   return "";
 }
@@ -184,6 +199,12 @@ void PosixSerialLine::Close() {
     stop_ = false;
     WaitControl(0);
   }
+  direct_wanted_ = direct_blocked_ = false;
+  direct_.store(false);
+  parked_.store(false);
+  last_read_us_ = -1;
+  gather_chars_ = 0;
+  gathering_ = false;
   {
     std::lock_guard<std::mutex> lock(mu_);
     if (fd_ >= 0) {
@@ -277,7 +298,97 @@ std::string PosixSerialLine::TakeNotice() {
 
 bool PosixSerialLine::ArmWake() {
   waiting_.store(true);
-  return stored_.load() != seen_;
+  // The reader may have parked since this wait chose to wait for it.
+  return stored_.load() != seen_ || Direct();
+}
+
+bool PosixSerialLine::Direct() const { return direct_wanted_ && parked_.load() && !paused_.load(); }
+
+void PosixSerialLine::ReadInWaits(bool on) {
+  if (on && (direct_blocked_ || state_.load() != LineState::Open)) on = false;
+  if (on == direct_wanted_) return;
+  direct_wanted_ = on;
+  direct_.store(on);
+  Signal(control_fd_);
+}
+
+void PosixSerialLine::HandBack() {
+  direct_blocked_ = true;
+  direct_wanted_ = false;
+  direct_.store(false);
+  Signal(control_fd_);
+}
+
+std::size_t PosixSerialLine::ReadDirect() {
+  const std::size_t room = ReceiveRing::kCapacity - ring_.Count();
+  if (room == 0) return 0;
+  std::uint8_t buf[kReadSize];
+  const ssize_t n = read(fd_, buf, std::min(room, sizeof buf));
+  if (n < 0 && (errno == EAGAIN || errno == EINTR)) return 0;
+  if (n <= 0) {  // the far end or the device is gone
+    HandBack();
+    return 0;
+  }
+  const std::size_t got = static_cast<std::size_t>(n);
+  ring_.PutMany(buf, got);
+  if (kind_ == Kind::kCmd) error_tail_.Add(buf, got);
+  stored_.fetch_add(1);
+  const std::int64_t now = MonotonicUs();
+  if (gather_chars_ > 0 && now >= gather_until_us_) {
+    // A gather that ended before the rest had come shows the line's pace;
+    // one that found it all may have waited too long: the next is shorter.
+    if (static_cast<int>(got) < gather_chars_) {
+      char_us_ = std::clamp(1.02 * static_cast<double>(now - last_read_us_) / static_cast<double>(got),
+                            1.0, kSlowestCharUs);
+    } else {
+      char_us_ = std::max(char_us_ * 0.99, 1.0);
+    }
+  }
+  gather_chars_ = 0;
+  last_read_us_ = now;
+  return got;
+}
+
+std::size_t PosixSerialLine::ReadArrived() { return Direct() ? ReadDirect() : 0; }
+
+void PosixSerialLine::ExpectChars(int certain, int likely) {
+  expect_certain_ = std::max(certain, 0);
+  expect_likely_ = std::max(likely, expect_certain_);
+}
+
+int PosixSerialLine::IdleDueMs() {
+  gathering_ = false;
+  if (!Direct() || expect_certain_ <= 0 || last_read_us_ < 0) return -1;
+  const double certain_us = expect_certain_ * char_us_;
+  const double likely_us = std::min(expect_likely_ * char_us_, static_cast<double>(kLikelyGatherUs));
+  const std::int64_t until = last_read_us_ + static_cast<std::int64_t>(std::max(certain_us, likely_us));
+  const std::int64_t now = MonotonicUs();
+  if (until <= now) return -1;
+  gathering_ = true;
+  gather_chars_ = likely_us > certain_us ? expect_likely_ : expect_certain_;
+  gather_until_us_ = until;
+  return static_cast<int>((until - now + 999) / 1000);
+}
+
+bool PosixSerialLine::IdleReady() {
+  idle_direct_ = Direct();
+  // A packet wait looked below the ring just before (GetChar); a poll that
+  // finds bytes there ends at once anyway.
+  return idle_direct_ ? false : ArmWake();
+}
+
+int PosixSerialLine::IdleFd() {
+  if (!idle_direct_) return wake_fd_;
+  return gathering_ ? -1 : fd_;
+}
+
+void PosixSerialLine::IdleDone(bool fired) {
+  expect_certain_ = expect_likely_ = 0;  // each wait says it again
+  if (!idle_direct_) {
+    EndWait(fired);
+    return;
+  }
+  if (fired && !gathering_) ReadDirect();
 }
 
 void PosixSerialLine::EndWait(bool fired) {
@@ -359,6 +470,19 @@ void PosixSerialLine::ReaderLoop() {
     if (state != LineState::Open) return;
     if (paused_.load()) {
       WaitControl(-1);
+      continue;
+    }
+    if (direct_.load() && pos == len && !draining) {
+      // The foreground reads from now on: it is told so, and a wait it began
+      // meanwhile ends and looks again.
+      untold_since = -1;
+      {
+        std::lock_guard<std::mutex> batch(store_mu_);
+        parked_.store(true);
+      }
+      WakeWaiter();
+      while (direct_.load() && !stop_.load()) WaitControl(-1);
+      parked_.store(false);
       continue;
     }
     if (draining && pos == len && fd < 0 && error_fd_ < 0) {

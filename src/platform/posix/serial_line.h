@@ -23,6 +23,13 @@
 // Sending waits for room in the kernel buffer, but gives the rest up after 2 s
 // without progress, so a peer that stopped reading cannot freeze the program.
 //
+// During a transfer the foreground reads the line itself (ReadInWaits): the
+// reader parks, and each answer costs the one wake-up of the waiting thread
+// instead of the reader's and then the foreground's. While the rest of a
+// packet is known to be on its way, the line is not polled again before it
+// can have come at the pace the line has shown; only the keys are. Any end or
+// failure of the line hands it back to the reader, which reports it.
+//
 // A device that vanishes and a TCP connection that closes are waited for:
 // the reader tries every second to reopen or reconnect with the settings in
 // force, and the line is open again by itself.
@@ -76,6 +83,19 @@ class PosixSerialLine : public SerialLine {
   // After the wait, whether WakeFd() ended it (fired) or not.
   void EndWait(bool fired);
   void NotifyRoom() override;
+  void ReadInWaits(bool on) override;
+  std::size_t ReadArrived() override;
+  void ExpectChars(int certain, int likely) override;
+
+  // The clock's wake source for the line, as PosixClock::WakeSource has it:
+  // the milliseconds until a gather of the rest of a packet ends (-1 none),
+  // whether bytes are there already, the fd to poll, and after the wait.
+  int IdleDueMs();
+  // Whether the foreground reads the line now (the reader parked for it).
+  bool ForegroundReads() const { return Direct(); }
+  bool IdleReady();
+  int IdleFd();
+  void IdleDone(bool fired);
 
   // The program started for a cmd: line, or -1.
   pid_t ChildPid() const { return child_; }
@@ -105,6 +125,11 @@ class PosixSerialLine : public SerialLine {
   void WakeWaiter();  // wakes the foreground if it waits for line data
   bool WaitControl(int timeout_ms);
   void ReapChild();
+  // The foreground reads now: it asked, the reader parked, nothing paused.
+  bool Direct() const;
+  std::size_t ReadDirect();
+  // The line failed under the foreground's read: the reader takes it back.
+  void HandBack();
 
   ReceiveRing& ring_;
   int wake_fd_ = -1;
@@ -139,6 +164,19 @@ class PosixSerialLine : public SerialLine {
   std::atomic<bool> waiting_{false};       // the foreground is armed; cleared by whoever signals
   std::atomic<std::uint32_t> stored_{0};   // batches the reader stored
   std::uint32_t seen_ = 0;                 // the foreground's: stored_ at the end of its last wait
+  std::atomic<bool> direct_{false};        // the foreground asks to read the line itself
+  std::atomic<bool> parked_{false};        // the reader's answer: it reads nothing until direct_ clears
+
+  // The foreground's, for reading the line itself.
+  bool direct_wanted_ = false;
+  bool direct_blocked_ = false;  // handed back after a failure: not again on this line
+  bool idle_direct_ = false;     // the mode of the idle wait in progress
+  double char_us_ = 0;           // the line's pace: microseconds a character, as seen
+  std::int64_t last_read_us_ = -1;  // when a read of its own last brought bytes
+  int expect_certain_ = 0, expect_likely_ = 0;
+  bool gathering_ = false;          // this idle wait lets the rest of a packet come
+  int gather_chars_ = 0;            // what the last gather waited for; 0: none
+  std::int64_t gather_until_us_ = 0;
   std::mutex store_mu_;  // held by the reader while it reads and stores; Pause waits on it
 
   std::mutex notice_mu_;
