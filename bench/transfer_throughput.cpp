@@ -19,7 +19,9 @@
 // (bench/run runs the rows side by side and prints them as a table).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
+#include <termios.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -27,6 +29,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -329,6 +332,125 @@ void Transfer(benchmark::State& state, bool send, bool binary) {
   }
 }
 
+
+// The least CPU a sender can spend that pauses 50 ms before every packet:
+// a loop that does nothing but that pause, one write of a 500-byte packet
+// and the read of a 6-byte answer, from a responder on the far end of the
+// line that answers every line at once. With 2 wake-ups a packet it sleeps
+// through the answer's time on the line and reads it whole; with 3 it wakes
+// for the answer's first byte and sleeps for the rest, as a reader that does
+// not know when the answer comes must. Beside it, in the same run, ours and
+// ckermit sending a text file with packets of that length on the same line.
+constexpr std::size_t kFloorPacket = 507;  // a 500-byte packet framed, as ours sends it
+constexpr char kFloorAnswer[] = "\x01#_Y>\r";
+constexpr int kFloorBaud = 115200;
+
+void SleepSeconds(double seconds) {
+  timespec ts{static_cast<time_t>(seconds), static_cast<long>((seconds - static_cast<double>(static_cast<time_t>(seconds))) * 1e9)};
+  while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+  }
+}
+
+// --respond=N: answers N lines that end in CR on stdin, then exits.
+int Respond(long lines) {
+  char buf[4096];
+  while (lines > 0) {
+    ssize_t n = read(0, buf, sizeof buf);
+    if (n <= 0) return 1;
+    for (ssize_t i = 0; i < n && lines > 0; ++i) {
+      if (buf[i] != '\r') continue;
+      if (write(1, kFloorAnswer, sizeof kFloorAnswer - 1) < 0) return 1;
+      --lines;
+    }
+  }
+  return 0;
+}
+
+// The sender's loop, in a process of its own so that its CPU is its own.
+[[noreturn]] void FloorSender(const std::string& path, long packets, int wakes) {
+  int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  termios t{};
+  if (fd < 0 || tcgetattr(fd, &t) != 0) _exit(2);
+  cfmakeraw(&t);
+  tcsetattr(fd, TCSANOW, &t);
+  char packet[kFloorPacket];
+  std::memset(packet, 'a', sizeof packet);
+  packet[sizeof packet - 1] = '\r';
+  const double char_seconds = 10.0 / kFloorBaud;
+  for (long i = 0; i < packets; ++i) {
+    SleepSeconds(kPauseSeconds);
+    if (write(fd, packet, sizeof packet) != static_cast<ssize_t>(sizeof packet)) _exit(3);
+    if (wakes == 2) SleepSeconds(static_cast<double>(sizeof packet + sizeof kFloorAnswer) * char_seconds + 0.002);
+    for (bool whole = false; !whole;) {
+      char buf[4096];
+      ssize_t n = read(fd, buf, sizeof buf);
+      if (n > 0 && std::memchr(buf, '\r', static_cast<std::size_t>(n))) {
+        whole = true;
+      } else if (n > 0) {
+        SleepSeconds((sizeof kFloorAnswer - 2) * char_seconds);  // the rest of the answer
+      } else {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 10000) <= 0) _exit(4);
+      }
+    }
+  }
+  _exit(0);
+}
+
+struct FloorOutcome {
+  double cpu_seconds = 0;
+  long switches = 0;
+  bool done = false;
+};
+
+FloorOutcome Floor(long packets, int wakes, const std::string& self) {
+  fs::path d = FreshDir("floor" + std::to_string(wakes));
+  SimulatedLine line(d, kFloorBaud, self + " --respond=" + std::to_string(packets));
+  FloorOutcome o;
+  pid_t pid = fork();
+  if (pid == 0) FloorSender(line.a_path, packets, wakes);
+  rusage usage{};
+  int status = 0;
+  while (pid > 0 && wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+  }
+  line.Finish();
+  o.cpu_seconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                  static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  o.switches = usage.ru_nvcsw + usage.ru_nivcsw;
+  o.done = pid > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  std::error_code ec;
+  if (o.done) fs::remove_all(d, ec);
+  return o;
+}
+
+std::string g_self;  // this program, for the responder
+
+void BM_PauseFloor(benchmark::State& state) {
+  // As many packets as the SEND text row sends with 500 bytes.
+  const long packets = static_cast<long>(g_file_bytes / 476);
+  for (auto _ : state) {
+    auto ours_run = std::async(std::launch::async, Ours, true, false, kFloorBaud, 94);
+    auto ck_run = std::async(std::launch::async, CKermit, true, false, kFloorBaud, 500, 1);
+    auto three_run = std::async(std::launch::async, Floor, packets, 3, g_self);
+    auto two_run = std::async(std::launch::async, Floor, packets, 2, g_self);
+    Outcome ours = ours_run.get();
+    Outcome ck = ck_run.get();
+    FloorOutcome three = three_run.get();
+    FloorOutcome two = two_run.get();
+    if (!three.done || !two.done) state.SkipWithError("a floor loop did not finish");
+    else if (!ours.identical || !ck.identical) state.SkipWithError("a transfer did not arrive byte for byte");
+    const double us = 1e6;
+    state.counters["packets"] = static_cast<double>(packets);
+    state.counters["ours_us"] = ours.cpu_seconds * us / DataPackets(ours, true);
+    state.counters["ck_us"] = ck.cpu_seconds * us / DataPackets(ck, true);
+    state.counters["three_us"] = three.cpu_seconds * us / static_cast<double>(packets);
+    state.counters["two_us"] = two.cpu_seconds * us / static_cast<double>(packets);
+    state.counters["three_switches"] = static_cast<double>(three.switches) / static_cast<double>(packets);
+    state.counters["two_switches"] = static_cast<double>(two.switches) / static_cast<double>(packets);
+    state.SetIterationTime(ours.seconds);
+  }
+}
+
 void BM_SendText(benchmark::State& s) { Transfer(s, true, false); }
 void BM_SendBinary(benchmark::State& s) { Transfer(s, true, true); }
 void BM_ReceiveText(benchmark::State& s) { Transfer(s, false, false); }
@@ -346,8 +468,12 @@ BENCHMARK(BM_SendText)->Apply(Configs);
 BENCHMARK(BM_SendBinary)->Apply(Configs);
 BENCHMARK(BM_ReceiveText)->Apply(Configs);
 BENCHMARK(BM_ReceiveBinary)->Apply(Configs);
+BENCHMARK(BM_PauseFloor)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 int main(int argc, char** argv) {
+  long respond = 0;
+  if (argc == 2 && std::sscanf(argv[1], "--respond=%ld", &respond) == 1) return Respond(respond);
+  g_self = fs::canonical("/proc/self/exe").string();
   benchmark::Initialize(&argc, argv);
   int kept = 1;
   for (int i = 1; i < argc; ++i) {

@@ -56,6 +56,10 @@ constexpr double kSlowestCharUs = 1e6 / 5.0;  // 50 bits a second
 // A packet of the length of the last one is waited for this long at most
 // before the line is looked at again: a shorter one is late by no more.
 constexpr std::int64_t kLikelyGatherUs = 50000;
+// A gather longer than this aims short of the end.
+constexpr double kExactGatherUs = 20000;
+// Bytes enough in one gather to measure the pace by.
+constexpr std::size_t kPaceBytes = 16;
 constexpr int kDeviceRetryMs = 1000;
 constexpr int kSendStallMs = 2000;
 constexpr int kConnectTimeoutMs = 10000;
@@ -335,13 +339,18 @@ std::size_t PosixSerialLine::ReadDirect() {
   stored_.fetch_add(1);
   const std::int64_t now = MonotonicUs();
   if (gather_chars_ > 0 && now >= gather_until_us_) {
-    // A gather that ended before the rest had come shows the line's pace;
-    // one that found it all may have waited too long: the next is shorter.
-    if (static_cast<int>(got) < gather_chars_) {
-      char_us_ = std::clamp(1.02 * static_cast<double>(now - last_read_us_) / static_cast<double>(got),
-                            1.0, kSlowestCharUs);
-    } else {
-      char_us_ = std::max(char_us_ * 0.99, 1.0);
+    // A gather that ended before the rest had come shows the line's pace, a
+    // little fast: an early end costs a short gather more, a late one the
+    // time it waited too long. A few bytes, where a late wake-up weighs much,
+    // move it a quarter of the way, and only to slower. One that found it all
+    // may have waited too long: the next is a little shorter.
+    const double seen = static_cast<double>(now - last_read_us_) / static_cast<double>(got);
+    if (static_cast<int>(got) >= gather_chars_) {
+      char_us_ = std::max(char_us_ * 0.998, 1.0);
+    } else if (got >= kPaceBytes) {
+      char_us_ = std::clamp(0.995 * seen, 1.0, kSlowestCharUs);
+    } else if (seen > char_us_) {
+      char_us_ = std::min(char_us_ + (seen - char_us_) / 4, kSlowestCharUs);
     }
   }
   gather_chars_ = 0;
@@ -361,7 +370,11 @@ int PosixSerialLine::IdleDueMs() {
   if (!Direct() || expect_certain_ <= 0 || last_read_us_ < 0) return -1;
   const double certain_us = expect_certain_ * char_us_;
   const double likely_us = std::min(expect_likely_ * char_us_, static_cast<double>(kLikelyGatherUs));
-  const std::int64_t until = last_read_us_ + static_cast<std::int64_t>(std::max(certain_us, likely_us));
+  double wait_us = std::max(certain_us, likely_us);
+  // A long gather ends a little early: what it finds then shows the pace
+  // well, and the rest comes in a short gather more instead of late.
+  if (wait_us > kExactGatherUs) wait_us *= 0.97;
+  const std::int64_t until = last_read_us_ + static_cast<std::int64_t>(wait_us);
   const std::int64_t now = MonotonicUs();
   if (until <= now) return -1;
   gathering_ = true;
