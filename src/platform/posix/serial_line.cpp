@@ -343,10 +343,11 @@ std::size_t PosixSerialLine::ReadDirect() {
     // little fast: an early end costs a short gather more, a late one the
     // time it waited too long. A few bytes, where a late wake-up weighs much,
     // move it a quarter of the way, and only to slower. One that found it all
-    // may have waited too long: the next is a little shorter.
+    // may have waited too long: the line is at least as fast as what came in
+    // that time, and the next is a little shorter.
     const double seen = static_cast<double>(now - last_read_us_) / static_cast<double>(got);
     if (static_cast<int>(got) >= gather_chars_) {
-      char_us_ = std::max(char_us_ * 0.998, 1.0);
+      char_us_ = std::max(std::min(char_us_ * 0.998, seen), 1.0);
     } else if (got >= kPaceBytes) {
       char_us_ = std::clamp(0.995 * seen, 1.0, kSlowestCharUs);
     } else if (seen > char_us_) {
