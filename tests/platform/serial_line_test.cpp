@@ -656,6 +656,27 @@ TEST_F(ForegroundReadingTest, RestOfAPacketIsGatheredAtThePaceTheLineShows) {
   EXPECT_EQ(line.IdleDueMs(), -1);
 }
 
+// A packet shorter than the last one ends its gather before the guessed
+// length: that says nothing of the line's pace, which stays as it was.
+TEST_F(ForegroundReadingTest, ShortPacketAfterALongOneLeavesThePaceAlone) {
+  Pty pty;
+  ASSERT_EQ(line.Open(pty.slave, none_9600), "");
+  ASSERT_TRUE(TakeOver());
+  ASSERT_EQ(WriteAll(pty.master, "M"), 1u);
+  ASSERT_EQ(TakeInWaits(1), "M");
+  ASSERT_EQ(WriteAll(pty.master, "abcd"), 4u);
+  // Four characters for certain, four hundred as the last packet had.
+  line.ExpectChars(4, 400);
+  clock.Idle(1000);
+  std::string got;
+  for (std::uint8_t c; ring.Take(c) || (line.ReadArrived() > 0 && ring.Take(c));) got += static_cast<char>(c);
+  EXPECT_EQ(got, "abcd");
+  line.ExpectChars(10, 10);
+  EXPECT_LE(line.IdleDueMs(), 2) << "ten characters at the pace of 115200 take under a millisecond";
+  EXPECT_FALSE(line.IdleReady());
+  line.IdleDone(false);
+}
+
 // A program that ends while the foreground reads its line is reported as
 // always: the line goes back to the reader, which finds out how it ended.
 TEST_F(ForegroundReadingTest, ProgramEndWhileTheForegroundReadsIsReported) {

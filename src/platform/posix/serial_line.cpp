@@ -203,9 +203,10 @@ void PosixSerialLine::Close() {
     stop_ = false;
     WaitControl(0);
   }
-  direct_wanted_ = direct_blocked_ = false;
-  direct_.store(false);
-  parked_.store(false);
+  direct_wanted_ = 0;
+  direct_blocked_ = false;
+  direct_request_.store(0);
+  parked_for_.store(0);
   last_read_us_ = -1;
   gather_chars_ = 0;
   gathering_ = false;
@@ -306,20 +307,23 @@ bool PosixSerialLine::ArmWake() {
   return stored_.load() != seen_ || Direct();
 }
 
-bool PosixSerialLine::Direct() const { return direct_wanted_ && parked_.load() && !paused_.load(); }
+bool PosixSerialLine::Direct() const {
+  return direct_wanted_ != 0 && parked_for_.load() == direct_wanted_ && !paused_.load();
+}
 
 void PosixSerialLine::ReadInWaits(bool on) {
   if (on && (direct_blocked_ || state_.load() != LineState::Open)) on = false;
-  if (on == direct_wanted_) return;
-  direct_wanted_ = on;
-  direct_.store(on);
+  if (on == (direct_wanted_ != 0)) return;
+  if (on && ++last_request_ == 0) ++last_request_;  // 0 means none
+  direct_wanted_ = on ? last_request_ : 0;
+  direct_request_.store(direct_wanted_);
   Signal(control_fd_);
 }
 
 void PosixSerialLine::HandBack() {
   direct_blocked_ = true;
-  direct_wanted_ = false;
-  direct_.store(false);
+  direct_wanted_ = 0;
+  direct_request_.store(0);
   Signal(control_fd_);
 }
 
@@ -379,7 +383,9 @@ int PosixSerialLine::IdleDueMs() {
   const std::int64_t now = MonotonicUs();
   if (until <= now) return -1;
   gathering_ = true;
-  gather_chars_ = likely_us > certain_us ? expect_likely_ : expect_certain_;
+  // Only what must come measures the pace: a packet shorter than the last
+  // one ends a gather early without the line being slow.
+  gather_chars_ = expect_certain_;
   gather_until_us_ = until;
   return static_cast<int>((until - now + 999) / 1000);
 }
@@ -486,17 +492,17 @@ void PosixSerialLine::ReaderLoop() {
       WaitControl(-1);
       continue;
     }
-    if (direct_.load() && pos == len && !draining) {
+    if (const std::uint32_t request = direct_request_.load(); request != 0 && pos == len && !draining) {
       // The foreground reads from now on: it is told so, and a wait it began
       // meanwhile ends and looks again.
       untold_since = -1;
       {
         std::lock_guard<std::mutex> batch(store_mu_);
-        parked_.store(true);
+        parked_for_.store(request);
       }
       WakeWaiter();
-      while (direct_.load() && !stop_.load()) WaitControl(-1);
-      parked_.store(false);
+      while (direct_request_.load() == request && !stop_.load()) WaitControl(-1);
+      parked_for_.store(0);
       continue;
     }
     if (draining && pos == len && fd < 0 && error_fd_ < 0) {

@@ -164,11 +164,17 @@ class PosixSerialLine : public SerialLine {
   std::atomic<bool> waiting_{false};       // the foreground is armed; cleared by whoever signals
   std::atomic<std::uint32_t> stored_{0};   // batches the reader stored
   std::uint32_t seen_ = 0;                 // the foreground's: stored_ at the end of its last wait
-  std::atomic<bool> direct_{false};        // the foreground asks to read the line itself
-  std::atomic<bool> parked_{false};        // the reader's answer: it reads nothing until direct_ clears
+  // The foreground asks to read the line itself: a number of its own for each
+  // time it asks, 0 when it does not. The reader answers with the number it
+  // parked for and reads nothing until the request changes, so a request
+  // given up and made again is never taken for the old one while the reader
+  // is on its way back to reading.
+  std::atomic<std::uint32_t> direct_request_{0};
+  std::atomic<std::uint32_t> parked_for_{0};
 
   // The foreground's, for reading the line itself.
-  bool direct_wanted_ = false;
+  std::uint32_t direct_wanted_ = 0;  // the foreground's request in force, or 0
+  std::uint32_t last_request_ = 0;
   bool direct_blocked_ = false;  // handed back after a failure: not again on this line
   bool idle_direct_ = false;     // the mode of the idle wait in progress
   double char_us_ = 0;           // the line's pace: microseconds a character, as seen
