@@ -43,10 +43,19 @@ void DirectoryCommand(Session& s, Text& line) {
   ClearWindow(s.screen);
   int row = 2;
   int drive = files.CurrentDrive();  // 0 = A:
+  // The free space is that of the folder listed, unless the line names
+  // another drive than the one that folder lies on.
+  bool listed_on_drive = true;
 
   if (pattern.size() >= 2 && IsDriveSeparator(pattern[1])) {
     pattern[0] = UpperCase(std::string_view(&pattern[0], 1))[0];
-    if (pattern[0] >= 'A' && pattern[0] <= 'Z') drive = pattern[0] - 'A';
+    if (pattern[0] >= 'A' && pattern[0] <= 'Z') {
+      drive = pattern[0] - 'A';
+      // "A\X" is folder A of the current directory, yet the line names drive A.
+      listed_on_drive = pattern[1] == ':' || drive == files.CurrentDrive();
+    } else {
+      listed_on_drive = pattern[1] != ':';  // "1:" is no drive; the line names the current one
+    }
   }
   if (pattern.view().find('.') == std::string_view::npos) pattern += "*.*";
 
@@ -84,6 +93,8 @@ void DirectoryCommand(Session& s, Text& line) {
   WriteLn(s, "  " + RightAligned(count, 4) + " files");
   if (row > kSummaryWait) WaitForKeyLeavingIt(s);
   const char letter = static_cast<char>('A' + drive);
-  WriteLn(s, std::string("Disk Drive ") + letter + ": " + RightAligned(files.FreeBytes(drive + 1), 8) +
+  const std::int64_t free_bytes =
+      listed_on_drive ? files.FreeBytesAt(DirectoryPart(pattern.view()).view()) : files.FreeBytes(drive + 1);
+  WriteLn(s, std::string("Disk Drive ") + letter + ": " + RightAligned(free_bytes, 8) +
                  " Bytes Free ");
 }

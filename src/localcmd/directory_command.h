@@ -1,5 +1,6 @@
 // DIRECTORY: the entries that match a pattern, wide or one line each, with
-// their count and the free space of the drive.
+// their count and the free space of the file system that holds the folder
+// listed.
 #pragma once
 
 #include "interp/session.h"

@@ -80,8 +80,13 @@ class FileSystem {
   // written to a new file beside it, made durable and renamed into place. A
   // symbolic link keeps pointing where it did; the file keeps its mode.
   int ReplaceFile(std::string_view path, std::string_view contents);
+  // Free bytes of the file system that holds the drive's current directory:
   // drive_number 1 = A:, 0 = the current drive; -1 when it does not exist.
   std::int64_t FreeBytes(int drive_number) const;
+  // Free bytes of the file system that holds a folder given as a program
+  // path ("" the current directory; a folder not there yet counts as the
+  // nearest one above it on its drive); -1 when its drive does not exist.
+  std::int64_t FreeBytesAt(std::string_view folder) const;
 
  private:
   struct Parsed;

@@ -1,6 +1,7 @@
 // The local file and program commands through the real binary, over a
 // temporary folder as its current directory.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -86,6 +87,47 @@ TEST(LocalCommands, RunFindsABareNameAlongPathAndItsOutputStaysInOrder) {
                        "ZV-Kermit>RUN sub/greet\nFile sub/greet.EXE not Found\nZV-Kermit>QUIT\n"),
             std::string::npos)
       << r.out;
+}
+
+// A full file system of 1 MB mounted below the current directory, in a
+// mount namespace of the binary's own, so nothing is left behind: DIRECTORY
+// of a folder on it, from it, and of a drive on it reports it full, while the
+// current directory's own file system has room.
+TEST(LocalCommands, DirectoryReportsTheFreeSpaceOfTheFolderListed) {
+  constexpr const char* kUnshare = "/usr/bin/unshare";
+  if (::access(kUnshare, X_OK) != 0) GTEST_SKIP() << "unshare is not installed";
+  TempDir dir;
+  dir.MakeDir("small");
+  // Without the right to a mount namespace (a container) the binary never starts.
+  const std::string kMounted = "small file system mounted";
+  RunningBinary zv(RunningBinary::Command{{kUnshare, "--mount", "--propagation", "private", "/bin/sh", "-c",
+                                           "mount -t tmpfs -o size=1m zvk-small small || exit 1\n"
+                                           "echo '" + kMounted + "' >&2\n"
+                                           "dd if=/dev/zero of=small/fill bs=64k 2>/dev/null\n"
+                                           "exec \"$@\"",
+                                           "sh", ZVK_BINARY}},
+                   {"ZVKERMIT_DRIVE_D=" + (dir / "small")}, dir.path());
+  zv.Type("DIR\nDIR SMALL\\\nDIR D:\nCD SMALL\nDIR\nQUIT\n");
+  RunResult r = zv.Finish();
+  if (r.err.find(kMounted) == std::string::npos) GTEST_SKIP() << "no tmpfs can be mounted here: " << r.err;
+  ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+  // The free-space line of the first run of command from position from on.
+  auto free_line = [&](const std::string& command, std::size_t from = 0) {
+    const std::size_t at = r.out.find("ZV-Kermit>" + command + "\n", from);
+    const std::size_t line = at == std::string::npos ? at : r.out.find("Disk Drive ", at);
+    if (line == std::string::npos) return std::string();
+    return r.out.substr(line, r.out.find('\n', line) - line);
+  };
+  EXPECT_NE(r.out.find(" directory SMALL\\*.*\n.                   ..                  fill \n"), std::string::npos)
+      << r.out;
+  EXPECT_EQ(free_line("DIR SMALL\\"), "Disk Drive C:        0 Bytes Free ");
+  EXPECT_EQ(free_line("DIR D:"), "Disk Drive D:        0 Bytes Free ");
+  const std::size_t after_cd = r.out.find("ZV-Kermit>CD SMALL\n");
+  ASSERT_NE(after_cd, std::string::npos) << r.out;
+  EXPECT_EQ(free_line("DIR", after_cd), "Disk Drive C:        0 Bytes Free ");
+  const std::string roomy = free_line("DIR");  // the first, before CD
+  EXPECT_TRUE(roomy.starts_with("Disk Drive C: ")) << roomy;
+  EXPECT_NE(roomy, "Disk Drive C:        0 Bytes Free ");
 }
 
 }  // namespace

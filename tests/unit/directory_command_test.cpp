@@ -6,6 +6,7 @@
 
 #include "base/text_utils.h"
 #include "fake_session.h"
+#include "free_space.h"
 #include "local_files.h"
 
 namespace {
@@ -277,6 +278,44 @@ TEST(Directory, ThroughTheCommandTableRestRunsNext) {
   EXPECT_NE(t.Output().find("         one.txt  "), std::string::npos) << t.Output();
   EXPECT_NE(t.Output().find("Invalid Command >>>>>  FOO <<<<<"), std::string::npos);
   EXPECT_NE(t.Output().find(" no file -none*.*- found "), std::string::npos);
+}
+
+// The free-space line measures the file system of the folder listed; when
+// the line names a drive the folder does not lie on, that drive's folder.
+TEST(Directory, FreeSpaceIsThatOfTheFolderListed) {
+  FoldersApart apart;
+  if (const std::string why = apart.WhyNot(); !why.empty()) GTEST_SKIP() << why;
+  std::filesystem::create_directories(apart.shm() + "/sub");
+  std::filesystem::create_directories(apart.here() + "/d");
+  struct Case {
+    std::string pattern;
+    const std::string& on;
+    char drive;
+  };
+  const Case cases[] = {
+      {"", apart.here(), 'C'},
+      {apart.shm() + "/", apart.shm(), 'C'},
+      {apart.shm() + "\\SUB\\*.*", apart.shm(), 'C'},
+      {"C:" + apart.shm() + "\\NOT\\THERE\\", apart.shm(), 'C'},
+      {"d:", apart.shm(), 'D'},
+      {"D:\\SUB\\", apart.shm(), 'D'},
+      {"d\\", apart.shm(), 'D'},  // folder d of the current directory, yet drive D's line
+      {"1:", apart.here(), 'C'},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pattern);
+    // C: is the root with its current directory in the temporary directory;
+    // D: is a folder in /dev/shm.
+    FakePlatform fake(apart.here(), DriveMap{{"", "", "", apart.shm()}});
+    Session session{fake.platform};
+    Text line(c.pattern);
+    DirectoryCommand(session, line);
+    const std::string head = std::string("Disk Drive ") + c.drive + ": ";
+    const std::string drive = LineEndingWith(fake.Output(), head);
+    ASSERT_TRUE(drive.ends_with(" Bytes Free ")) << fake.Output();
+    const std::int64_t free = std::stoll(drive.substr(head.size()));
+    EXPECT_TRUE(apart.MeasuredOn(free, c.on)) << drive;
+  }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <numeric>
 #include <vector>
 
+#include "free_space.h"
 #include "temp_dir.h"
 
 namespace {
@@ -329,6 +330,47 @@ TEST(FileSystemDevices, RenameAcrossDevicesGives17) {
   std::filesystem::remove_all(shm, ec);
   if (!apart) GTEST_SKIP() << "the temporary folders share one device";
   EXPECT_EQ(result, kResultNotSameDevice);
+}
+
+// Free space is that of the file system a folder lies on, which need not be
+// the one its drive's root lies on.
+TEST(FileSystemFreeSpace, IsThatOfTheFileSystemHoldingTheFolder) {
+  FoldersApart apart;
+  if (const std::string why = apart.WhyNot(); !why.empty()) GTEST_SKIP() << why;
+  std::filesystem::create_directories(apart.shm() + "/sub");
+  // C: is the root with its current directory in /dev/shm; A: is a folder
+  // of the temporary directory.
+  FileSystem fs(DriveMap{{apart.here(), "", "", ""}}, apart.shm());
+  EXPECT_TRUE(apart.MeasuredOn(fs.FreeBytes(0), apart.shm()));  // the current drive, C:
+  EXPECT_TRUE(apart.MeasuredOn(fs.FreeBytes(3), apart.shm()));
+  EXPECT_TRUE(apart.MeasuredOn(fs.FreeBytes(1), apart.here()));
+
+  struct Case {
+    std::string folder;
+    const std::string& on;
+  };
+  const Case cases[] = {
+      {"", apart.shm()},
+      {"SUB\\", apart.shm()},
+      {"sub/not/there/", apart.shm()},  // where it would be made
+      {"C:" + apart.here() + "/", apart.here()},
+      {"C:\\DEV\\SHM\\", apart.shm()},
+      {"A:", apart.here()},
+      {"a:\\", apart.here()},
+      {"A:\\NOT\\THERE\\", apart.here()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder);
+    EXPECT_TRUE(apart.MeasuredOn(fs.FreeBytesAt(c.folder), c.on)) << fs.FreeBytesAt(c.folder);
+  }
+  EXPECT_EQ(fs.FreeBytesAt("B:"), -1);
+  EXPECT_EQ(fs.FreeBytesAt("B:\\X\\"), -1);
+  EXPECT_EQ(fs.FreeBytesAt("1:"), -1);
+
+  // A drive whose folder is gone is measured nowhere above it.
+  FileSystem gone(DriveMap{{apart.here() + "/gone", "", "", ""}}, "/");
+  EXPECT_EQ(gone.FreeBytes(1), -1);
+  EXPECT_EQ(gone.FreeBytesAt("A:\\X\\"), -1);
 }
 
 // ---- text files ----

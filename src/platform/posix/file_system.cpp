@@ -263,12 +263,35 @@ int FileSystem::ReplaceFile(std::string_view path, std::string_view contents) {
   return kResultOk;
 }
 
+namespace {
+
+// A drive's folders may lie on other file systems than its root (a mount
+// below it), so the folder itself is asked; one that is gone or not made
+// yet is measured at the nearest folder above it, never above the root.
+std::int64_t FreeBytesOfFolder(std::string host, const std::string& root) {
+  struct statvfs vfs{};
+  while (::statvfs(host.c_str(), &vfs) != 0) {
+    if (host.size() <= root.size()) return -1;
+    host = ParentOf(host);
+  }
+  return static_cast<std::int64_t>(vfs.f_bavail) * static_cast<std::int64_t>(vfs.f_frsize);
+}
+
+}  // namespace
+
 std::int64_t FileSystem::FreeBytes(int drive_number) const {
   const int drive = drive_number == 0 ? current_drive_ : drive_number - 1;
   if (!DriveExists(drive)) return -1;
-  struct statvfs vfs{};
-  if (::statvfs(DriveRoot(drive).c_str(), &vfs) != 0) return -1;
-  return static_cast<std::int64_t>(vfs.f_bavail) * static_cast<std::int64_t>(vfs.f_frsize);
+  return FreeBytesOfFolder(current_[drive], DriveRoot(drive));
+}
+
+std::int64_t FileSystem::FreeBytesAt(std::string_view folder) const {
+  const auto parsed = Parse(folder);
+  if (!parsed) return -1;
+  const std::string root = DriveRoot(parsed->drive);
+  std::string host = root;
+  for (const auto& part : parsed->parts) host = Join(host, part);
+  return FreeBytesOfFolder(host, root);
 }
 
 // ---- TextFileReader ----
