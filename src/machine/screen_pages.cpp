@@ -117,6 +117,7 @@ void ScrollRegion(Session& s, bool up, int top, int bottom) {
     for (int r = last; r > first; --r) move_row(r, r - 1);
   }
   blank_row(up ? last : first);
+  if (sc.console) sc.console->Scrolled(up);
 }
 
 void SetCursorShape(Session& s, bool block) {

@@ -46,6 +46,9 @@ class Console {
   }
   virtual void RowChanged() = 0;              // the cursor was placed on another row
   virtual void Cleared() = 0;                 // the window was cleared
+  // A region of rows moved by one: up as a line feed on its bottom row moves
+  // it (the cursor's row is a new one), or down.
+  virtual void Scrolled(bool up) { (void)up; }
   virtual void Bell() = 0;
   virtual void CursorShape(bool block) = 0;
   // The program is about to wait: show the cells as they are now.

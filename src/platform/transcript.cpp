@@ -35,6 +35,13 @@ void Transcript::RowChanged() {
   if (!at_line_start_) EndLine();
 }
 
+void Transcript::Scrolled(bool up) {
+  if (up)
+    EndLine();
+  else
+    RowChanged();
+}
+
 void Transcript::Cleared() {
   RowChanged();
   EndLine();

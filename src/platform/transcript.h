@@ -1,6 +1,7 @@
 // Turns the stream of screen events into a plain transcript: text and line
 // ends as written, a move to another row starts a new line, a clear writes a
-// blank line. Shared by the piped console and the test console.
+// blank line, a scroll up ends a line as a line feed does. Shared by the
+// piped console and the test console.
 #pragma once
 
 #include <cstddef>
@@ -14,6 +15,9 @@ class Transcript {
   void WrittenRun(const std::uint8_t* chars, std::size_t count);
   void RowChanged();
   void Cleared();
+  // A region scrolled: up is the line feed of its bottom row, so the row that
+  // leaves keeps its line, a blank one included; down only leaves the row.
+  void Scrolled(bool up);
   // Ends an unfinished last line, so the transcript is whole lines.
   void Finish();
 

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "fake_session.h"
 #include "machine/screen_pages.h"
 #include "platform/transcript.h"
+#include "terminal_session.h"
 
 namespace {
 
@@ -303,6 +306,87 @@ TEST(ScreenPages, CursorShapeScanLines) {
   EXPECT_EQ(t.session.pages.CursorStartLine, 11);
   EXPECT_EQ(t.session.pages.CursorEndLine, 12);
   EXPECT_FALSE(t.fake.console.block_cursor);
+}
+
+// Screen events spelt as characters: '^' the region scrolled up, 'v' down,
+// '|' the cursor went to another row, '#' a clear; anything else is written.
+std::string TranscriptOf(std::string_view events) {
+  Transcript t;
+  for (char e : events) {
+    switch (e) {
+      case '^': t.Scrolled(true); break;
+      case 'v': t.Scrolled(false); break;
+      case '|': t.RowChanged(); break;
+      case '#': t.Cleared(); break;
+      default: t.Written(static_cast<std::uint8_t>(e));
+    }
+  }
+  return t.text();
+}
+
+// The row a scroll up moves away is a line, as if a line feed had ended it
+// without scrolling; a scroll down only leaves the row.
+TEST(Transcript, AScrollUpEndsALineAsALineFeedDoes) {
+  EXPECT_EQ(TranscriptOf("23\r^24\r^25\r^"), "23\n24\n25\n");
+  EXPECT_EQ(TranscriptOf("one\r^\r^two\r^"), "one\n\ntwo\n");  // a blank line stays
+  EXPECT_EQ(TranscriptOf("top v|next"), "top \nnext");
+  EXPECT_EQ(TranscriptOf("vv"), "");
+  for (std::string_view before : {"", "text", "text\n", "text|", "#", "text\r"}) {
+    for (std::string_view after : {"", "more", "^", "\nmore", "|more"}) {
+      SCOPED_TRACE(std::string(before) + "[scroll]" + std::string(after));
+      EXPECT_EQ(TranscriptOf(std::string(before) + "^" + std::string(after)),
+                TranscriptOf(std::string(before) + "\n" + std::string(after)));
+      EXPECT_EQ(TranscriptOf(std::string(before) + "v" + std::string(after)),
+                TranscriptOf(std::string(before) + "|" + std::string(after)));
+    }
+  }
+}
+
+// Host lines fed to the terminal: once the cursor stands on the bottom margin
+// every line end scrolls the page, and each line still is one of the transcript.
+TEST(Transcript, TerminalLinesStayLinesWhenThePageScrolls) {
+  struct Case {
+    const char* name;
+    std::string setup, host, expected;
+  };
+  std::string numbers, numbered_lines, blank_lines, numbered_blank;
+  for (int i = 1; i <= 60; ++i) {
+    numbers += std::to_string(i) + "\r\n";
+    numbered_lines += std::to_string(i) + "\n";
+    blank_lines += "line " + std::to_string(i) + "\r\n\r\n";
+    numbered_blank += "line " + std::to_string(i) + "\n\n";
+  }
+  const Case cases[] = {
+      {"line ends", "", numbers, numbered_lines},
+      {"blank lines between", "", blank_lines, numbered_blank},
+      {"a line feed alone at the bottom", Esc("[24;1H"), "a\r\nb\nc\r\n", "a\nb\nc\n"},
+      {"next line at the bottom", Esc("[24;1H") + "x", Esc("E") + "y" + Esc("E") + "z", "\ny\nz"},
+      {"reverse index at the top", Esc("[1;1H") + "top", Esc("M") + "new", "\nnew"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TerminalSession t;
+    t.Feed(c.setup);
+    const std::size_t before = t.Output().size();
+    t.Feed(c.host);
+    EXPECT_EQ(t.Output().substr(before), c.expected);
+  }
+}
+
+// A line wider than the page wraps onto the next row: at the bottom that
+// row comes by a scroll, and the transcript reads as it does higher up.
+TEST(Transcript, AWrappedLineReadsTheSameAtTheBottomAsAbove) {
+  std::string at[2];
+  for (int i = 0; i < 2; ++i) {
+    TerminalSession t;
+    t.Feed(Esc("[?3h") + Esc("[?7h") + Esc(i == 0 ? "[5;1H" : "[24;1H") + "x\r\n");
+    const std::size_t before = t.Output().size();
+    t.Feed(std::string(100, 'w') + "\r\n");
+    at[i] = t.Output().substr(before);
+  }
+  EXPECT_EQ(at[1], at[0]);
+  EXPECT_EQ(std::count(at[1].begin(), at[1].end(), '\n'), 2) << at[1];
+  EXPECT_TRUE(at[1].ends_with("\n" + std::string(20, 'w') + "\n")) << at[1];
 }
 
 }  // namespace

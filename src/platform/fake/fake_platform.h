@@ -28,6 +28,7 @@ class FakeConsole : public Console {
   void WrittenRun(const std::uint8_t* chars, std::size_t count) override { transcript.WrittenRun(chars, count); }
   void RowChanged() override { transcript.RowChanged(); }
   void Cleared() override { transcript.Cleared(); }
+  void Scrolled(bool up) override { transcript.Scrolled(up); }
   void Bell() override { ++bells; }
   void CursorShape(bool block) override { block_cursor = block; }
   void Present(const CellArray& cells, int cursor_col, int cursor_row) override;

@@ -30,6 +30,7 @@ class PosixConsole : public Console {
   void WrittenRun(const std::uint8_t* chars, std::size_t count) override;
   void RowChanged() override { transcript_.RowChanged(); }
   void Cleared() override { transcript_.Cleared(); }
+  void Scrolled(bool up) override { transcript_.Scrolled(up); }
   void Bell() override;
   void CursorShape(bool) override {}
   void Present(const CellArray& cells, int cursor_col, int cursor_row) override;
