@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 // The data field of either packet; nothing is ever stored beyond it.
 inline constexpr int kDataFieldSize = 4096;
@@ -79,5 +80,10 @@ struct PacketWorkspace {
   // Characters after the mark of the last packet received whole: how long
   // the next one is likely to be, so the line need not be looked at sooner.
   int LastPacketChars = 0;
+
+  // What the last transfer's screen said at its end, and the local name of
+  // its last file: CONNECT mode tells the user of a transfer the host started.
+  std::string LastOutcome;
+  std::string LastFile;
 };
 

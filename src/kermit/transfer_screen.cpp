@@ -182,6 +182,7 @@ void ShowRetry(Session& s) {
 void ShowRetriesExhausted(Session& s) { WriteLn(s, "retries exhausted "); }
 
 void ShowSendingFile(Session& s, std::string_view local, std::string_view remote) {
+  s.packet.LastFile = local;
   WriteAt(s, 10, 2, " Sending file " + std::string(local) + " as " + std::string(remote) + std::string(35, ' '));
 }
 
@@ -205,12 +206,14 @@ void ShowFileSent(Session& s, std::string_view local, std::string_view remote, b
 }
 
 void ShowSendOutcome(Session& s, bool complete) {
-  WriteLnAt(s, 10, 9, complete ? "Sending FILEs completed OK " : "Sending FILEs terminated due to manual Interruption ");
+  s.packet.LastOutcome = complete ? "Sending FILEs completed OK " : "Sending FILEs terminated due to manual Interruption ";
+  WriteLnAt(s, 10, 9, s.packet.LastOutcome);
 }
 
 void ShowSendAborted(Session& s, int close_result) {
   if (CloseFailed(close_result)) WriteLn(s, " Error closing file - " + std::to_string(close_result));
-  WriteLnAt(s, 10, 9, "SENDing files ABORTED");
+  s.packet.LastOutcome = "SENDing files ABORTED";
+  WriteLnAt(s, 10, 9, s.packet.LastOutcome);
 }
 
 void ShowReceiveRequest(Session& s, std::string_view remote_name) {
@@ -241,6 +244,7 @@ void ShowReceiveCounters(Session& s, std::int32_t data_packets, std::int64_t byt
 }
 
 void ShowReceivingFile(Session& s, std::string_view peer_name, std::string_view local) {
+  s.packet.LastFile = local;
   WriteLnAt(s, 10, 2, "Receiving file " + Shown(peer_name) + " as " + std::string(local) + std::string(26, ' '));
 }
 
@@ -266,13 +270,15 @@ void ShowReceiveFailure(Session& s, std::string_view why) { WriteBelow(s, why); 
 void ShowNaksExhausted(Session& s) { WriteBelow(s, " Last of NAK. No more Retries "); }
 
 void ShowReceiveOutcome(Session& s, bool complete) {
-  WriteBelow(s, complete ? "Receiving files completed OK." : "Receiving Files terminated by manual interruption");
+  s.packet.LastOutcome = complete ? "Receiving files completed OK." : "Receiving Files terminated by manual interruption";
+  WriteBelow(s, s.packet.LastOutcome);
 }
 
 void ShowReceiveAborted(Session& s, std::string_view remote_name) {
   StartBelowWritten(s);
   WriteLn(s, " ");
-  WriteLn(s, "RECEIVEing file(s)  " + std::string(remote_name) + " ABORTED");
+  s.packet.LastOutcome = "RECEIVEing file(s)  " + std::string(remote_name) + " ABORTED";
+  WriteLn(s, s.packet.LastOutcome);
 }
 
 void ShowReceiveCloseFailure(Session& s, int close_result) {

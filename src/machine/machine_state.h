@@ -2,9 +2,11 @@
 // Settings fields the serial port is programmed from.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "machine/scrollback.h"
 #include "platform/screen_cell.h"
 
 struct SerialState {
@@ -27,4 +29,10 @@ struct ScreenPages {
   bool Mono = false;
   int TopMargin = 1, BottomMargin = 24;  // the terminal's scrolling region
   int CursorStartLine = 6, CursorEndLine = 7;
+  bool TerminalShown = false;
+  ScrollBack History;  // the terminal page's rows that scrolled off its top
+  // A note the status line shows instead of the settings until this time
+  // (the platform clock's milliseconds); 0: none.
+  std::string StatusNote;
+  std::int64_t StatusNoteUntilMs = 0;
 };

@@ -2,9 +2,14 @@
 
 #include <algorithm>
 
+void KeepScrolledRow(Screen& s, int row) {
+  if (s.history && row == 1 && s.left == 1 && s.right == kScreenColumns) PushScrolledRow(*s.history, &s.At(1, 1));
+}
+
 namespace {
 
 void ScrollWindowUp(Screen& s) {
+  KeepScrolledRow(s, s.top);
   for (int r = s.top; r < s.bottom; ++r)
     for (int c = s.left; c <= s.right; ++c) s.At(c, r) = s.At(c, r + 1);
   for (int c = s.left; c <= s.right; ++c) s.At(c, s.bottom) = ScreenCell{' ', s.attr};
@@ -128,5 +133,11 @@ void SetTextBackground(Screen& s, int color) {
 }
 
 void PresentScreen(Screen& s) {
-  if (s.console) s.console->Present(s.cells, s.col, s.row);
+  if (!s.console) return;
+  if (s.history && s.history->offset > 0) {
+    ComposeScrollBackView(*s.history, s.cells, s.At(1, kScreenRows).attr);  // in the status line's colours
+    s.console->Present(s.history->view, s.col, s.row);
+    return;
+  }
+  s.console->Present(s.cells, s.col, s.row);
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "machine/scrollback.h"
 #include "platform/console.h"
 #include "platform/screen_cell.h"
 
@@ -17,6 +18,9 @@ struct Screen {
   int col = 1, row = 1;  // cursor, absolute
   std::uint8_t attr = 7;
   Console* console = nullptr;
+  // While the terminal page is shown: where rows scrolling off its top go,
+  // and the view shown instead of the cells while it is paged back.
+  ScrollBack* history = nullptr;
 
   ScreenCell& At(int c, int r) { return cells[(r - 1) * kScreenColumns + (c - 1)]; }
   const ScreenCell& At(int c, int r) const { return cells[(r - 1) * kScreenColumns + (c - 1)]; }
@@ -42,5 +46,7 @@ void InsertLine(Screen& s);
 void DeleteLine(Screen& s);
 void SetTextColor(Screen& s, int color);       // above 15: low four bits and blink
 void SetTextBackground(Screen& s, int color);  // low three bits
+// Row `row` (absolute) is about to scroll off the top of the window.
+void KeepScrolledRow(Screen& s, int row);
 // Shows the screen on the console; called before the program waits.
 void PresentScreen(Screen& s);

@@ -6,10 +6,14 @@ namespace {
 
 constexpr int kAdapterVga = 9;
 
-void ShowCells(Session& s, const CellArray& from, CellArray& save) {
+void ShowCells(Session& s, const CellArray& from, CellArray& save, bool terminal_page) {
   save = s.screen.cells;
   s.screen.cells = from;
   if (s.screen.console) s.screen.console->Cleared();  // a new page: the transcript starts afresh
+  s.pages.TerminalShown = terminal_page;
+  s.pages.History.offset = 0;  // each visit starts on the live page
+  s.screen.history = terminal_page ? &s.pages.History : nullptr;
+  if (s.screen.console) s.screen.console->PageShown(terminal_page);
 }
 
 }  // namespace
@@ -37,15 +41,15 @@ std::string StatusLineText(const Settings& st) {
   return t;
 }
 
-void ShowTerminalPage(Session& s) {
+void DrawStatusLine(Session& s) {
   ScreenPages& p = s.pages;
   Screen& sc = s.screen;
-  p.CommandCursor = {WhereX(sc), WhereY(sc)};
-  ShowCells(s, p.TerminalPage, p.CommandPage);
+  const std::uint8_t attr = sc.attr;
+  const bool noted = !p.StatusNote.empty();
   // Row 25 is written cell by cell: at 19200 baud the text fills all 80
   // columns, and writing through the window would scroll the whole page.
   std::string text;
-  if (s.settings.Line25) {
+  if (s.settings.Line25 || noted) {
     if (p.Mono) {
       SetTextColor(sc, 0);
       SetTextBackground(sc, 15);
@@ -53,18 +57,44 @@ void ShowTerminalPage(Session& s) {
       SetTextColor(sc, 1);
       SetTextBackground(sc, 14);
     }
-    text = StatusLineText(s.settings);
+    text = noted ? p.StatusNote : StatusLineText(s.settings);
+    text.resize(std::max<std::size_t>(text.size(), noted ? kScreenColumns : 0), ' ');
   } else {
     SetTextColor(sc, 15);
     SetTextBackground(sc, 0);
     text.assign(79, ' ');
   }
-  for (std::size_t i = 0; i < text.size() && i < kScreenColumns; ++i)
-    sc.At(static_cast<int>(i) + 1, 25) = ScreenCell{static_cast<std::uint8_t>(text[i]), sc.attr};
-  if (s.settings.Line25) {
-    SetTextColor(sc, 7);
-    SetTextBackground(sc, 0);
-  }
+  for (std::size_t i = 0; i < kScreenColumns; ++i)
+    sc.At(static_cast<int>(i) + 1, 25) =
+        i < text.size() ? ScreenCell{static_cast<std::uint8_t>(text[i]), sc.attr} : ScreenCell{' ', 7};
+  sc.attr = attr;
+}
+
+void ShowStatusNote(Session& s, std::string_view note, int ms) {
+  ScreenPages& p = s.pages;
+  p.StatusNote = note.substr(0, std::min<std::size_t>(note.size(), kScreenColumns));
+  p.StatusNoteUntilMs = s.platform.clock.NowMs() + ms;
+  if (p.TerminalShown) DrawStatusLine(s);
+}
+
+int StatusNoteLeftMs(Session& s) {
+  ScreenPages& p = s.pages;
+  if (p.StatusNote.empty()) return -1;
+  const std::int64_t left = p.StatusNoteUntilMs - s.platform.clock.NowMs();
+  if (left > 0) return static_cast<int>(left);
+  p.StatusNote.clear();
+  if (p.TerminalShown) DrawStatusLine(s);
+  return -1;
+}
+
+void ShowTerminalPage(Session& s) {
+  ScreenPages& p = s.pages;
+  Screen& sc = s.screen;
+  p.CommandCursor = {WhereX(sc), WhereY(sc)};
+  ShowCells(s, p.TerminalPage, p.CommandPage, true);
+  DrawStatusLine(s);
+  SetTextColor(sc, s.settings.Line25 ? 7 : 15);
+  SetTextBackground(sc, 0);
   SetWindow(sc, 1, 1, kScreenColumns, 24);
   GotoXY(sc, p.TerminalCursor.col, p.TerminalCursor.row);
 }
@@ -73,7 +103,7 @@ void ShowCommandPage(Session& s) {
   ScreenPages& p = s.pages;
   Screen& sc = s.screen;
   p.TerminalCursor = {WhereX(sc), WhereY(sc)};
-  ShowCells(s, p.CommandPage, p.TerminalPage);
+  ShowCells(s, p.CommandPage, p.TerminalPage, false);
   SetTextColor(sc, 14);
   SetTextBackground(sc, 0);
   SetWindow(sc, 1, 1, kScreenColumns, kScreenRows);
@@ -96,6 +126,7 @@ void ScrollRegion(Session& s, bool up, int top, int bottom) {
   Screen& sc = s.screen;
   int first = sc.top + top - 1, last = sc.top + bottom - 1;
   if (top < 1 || last > sc.bottom || top > bottom) return;
+  if (up) KeepScrolledRow(sc, first);
   auto move_row = [&](int to, int from) {
     const ScreenCell* row = &sc.At(sc.left, from);
     std::copy(row, row + (sc.right - sc.left + 1), &sc.At(sc.left, to));

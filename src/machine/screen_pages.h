@@ -9,6 +9,13 @@
 void ScreenInit(Session& s);
 void ShowTerminalPage(Session& s);
 void ShowCommandPage(Session& s);
+// Row 25 of the terminal page: the settings, or the note shown for now.
+void DrawStatusLine(Session& s);
+// For ms milliseconds the status line shows the note instead of the settings.
+void ShowStatusNote(Session& s, std::string_view note, int ms);
+// The milliseconds until the note gives way to the settings, -1 when none
+// is shown; once its time is up the settings come back.
+int StatusNoteLeftMs(Session& s);
 // The text of the status line for the current settings.
 std::string StatusLineText(const Settings& st);
 

@@ -51,6 +51,9 @@ class Console {
   virtual void Scrolled(bool up) { (void)up; }
   virtual void Bell() = 0;
   virtual void CursorShape(bool block) = 0;
+  // Which page the cells now hold: the terminal page, with the status line
+  // on row 25, or the command page.
+  virtual void PageShown(bool /*terminal_page*/) {}
   // The program is about to wait: show the cells as they are now.
   virtual void Present(const CellArray& cells, int cursor_col, int cursor_row) = 0;
 

@@ -19,11 +19,17 @@ enum class PcKeyName : std::uint8_t {
 
 enum class PcModifier : std::uint8_t { None, Shift, Ctrl, Alt };
 
+// Shift-PgUp and Shift-PgDn, which page back through the rows that scrolled
+// off the terminal: codes past the PC's, so no key table entry sends them.
+inline constexpr std::uint8_t kScanShiftPgUp = 137;
+inline constexpr std::uint8_t kScanShiftPgDn = 138;
+
 // The PC scan code of a key that has a character (US layout).
 std::uint8_t ScanCodeOf(std::uint8_t ch);
 
 // With a modifier for which the PC has no code of that key, the key as if
-// pressed alone (a PC reports Shift-Home as Home too).
+// pressed alone (a PC reports Shift-Home as Home too); Shift-PgUp and
+// Shift-PgDn are the exceptions above.
 Key PcKey(PcKeyName name, PcModifier mod = PcModifier::None);
 
 // F1..F12 by number.

@@ -1,11 +1,13 @@
 #include "terminal/connect_mode.h"
 
+#include <algorithm>
 #include <span>
 
 #include "machine/keyboard.h"
 #include "machine/screen.h"
 #include "machine/screen_pages.h"
 #include "machine/serial_port.h"
+#include "platform/pc_keys.h"
 #include "terminal/apl_display.h"
 #include "terminal/attributes.h"
 #include "terminal/character_handler.h"
@@ -23,6 +25,8 @@ constexpr std::uint8_t kFirstKeypadScan = 71, kLastKeypadScan = 83;
 constexpr std::uint16_t kBreakFlushAbove = 100;
 // A block of received characters handed to the terminal at once.
 constexpr std::size_t kBlockSize = 4096;
+// Shift-PgUp and Shift-PgDn move the scrollback view by this many rows.
+constexpr int kScrollBackPage = 23;
 // Keys, line characters and the line's notices all wake the idle wait.
 constexpr int kIdleMs = 10000;
 
@@ -83,6 +87,15 @@ std::size_t TakeReceivedBlock(Session& s, std::uint8_t* buffer, std::size_t size
 }
 
 void HandleConnectKey(Session& s, std::uint8_t ch, std::uint8_t scan) {
+  ScrollBack& back = s.pages.History;
+  if (scan == kScanShiftPgUp || scan == kScanShiftPgDn) {
+    PageScrollBack(back, scan == kScanShiftPgUp ? kScrollBackPage : -kScrollBackPage);
+    return;
+  }
+  if (back.offset > 0) {
+    back.offset = 0;  // the key only brings the live page back
+    return;
+  }
   if (scan == kAltF9)
     ch = kExitChar;
   else if (scan == kAltF10)
@@ -122,6 +135,7 @@ void ConnectMode(Session& s) {
   PipedKeys piped(s.platform.console);
   std::array<std::uint8_t, kBlockSize> block;
   while (s.serial.Connected) {
+    StatusNoteLeftMs(s);  // a note whose time is up gives way to the settings
     if (ConnectPass(s, block)) {
       // Drawn at most at frame rate during a flood: the console holds the rest.
       PresentScreen(s.screen);
@@ -133,7 +147,8 @@ void ConnectMode(Session& s) {
     }
     PresentScreen(s.screen);
     s.platform.serial.ReadInWaits(false);  // after a transfer the host started
-    s.platform.clock.Idle(kIdleMs);
+    const int note_left = StatusNoteLeftMs(s);
+    s.platform.clock.Idle(note_left >= 0 ? std::min(note_left, kIdleMs) : kIdleMs);
   }
   ShowCommandPage(s);
 }

@@ -62,6 +62,13 @@ void ServeGeneralRequest(Session& s) {
 
 }  // namespace
 
+std::string TransferNote(const PacketWorkspace& p) {
+  std::string outcome = p.LastOutcome;
+  while (!outcome.empty() && outcome.back() == ' ') outcome.pop_back();
+  while (!outcome.empty() && outcome.front() == ' ') outcome.erase(outcome.begin());
+  return " Host transfer" + (p.LastFile.empty() ? std::string() : " of " + p.LastFile) + ": " + outcome;
+}
+
 std::string_view RefusedRequestName(const FileSystem& files, std::string_view name) {
   if (name.empty() || name == "." || name == "..") return "No file name";
   if (name.find_first_of(":\\/") != std::string_view::npos || name.find("..") != std::string_view::npos)
@@ -74,6 +81,8 @@ std::string_view RefusedRequestName(const FileSystem& files, std::string_view na
 
 void IncomingPacket(Session& s) {
   s.packet.StartSeen = 1;
+  s.packet.LastOutcome.clear();
+  s.packet.LastFile.clear();
   ShowCommandPage(s);
   if (ReceivePacket(s)) {
     switch (s.packet.InPacket.Type) {
@@ -89,4 +98,5 @@ void IncomingPacket(Session& s) {
   }
   ShowTerminalPage(s);
   s.screen.attr = CellAttribute(s.terminal);
+  if (!s.packet.LastOutcome.empty()) ShowStatusNote(s, TransferNote(s.packet), kTransferNoteMs);
 }

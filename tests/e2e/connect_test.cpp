@@ -58,12 +58,14 @@ struct ShellPane {
   Tmux tmux;
   std::string pane;
 
-  bool Start() {
+  bool Start(int rows = 25) {
     dir.MakeDir("host");
-    tmux.Start(80, 25, "--port1 cmd:/bin/bash", dir.path());
+    tmux.Start(80, rows, "--port1 cmd:/bin/bash", dir.path());
     if (!tmux.WaitFor("ZV-Kermit>", pane)) return false;
     tmux.Type("CONNECT");
-    return tmux.WaitFor("ExitChar=CTL \\", pane);
+    if (rows > 24) return tmux.WaitFor("ExitChar=CTL \\", pane);
+    std::string title;  // 80 x 24: the status line is the window's title
+    return PollFor("ExitChar=CTL \\", title, [&] { return tmux.Run("display-message -p '#{pane_title}'"); });
   }
   void Shell(const std::string& line) { tmux.Type(line); }
   bool Shows(const std::string& text, int timeout_ms = 10000) { return tmux.WaitFor(text, pane, timeout_ms); }
@@ -105,6 +107,54 @@ TEST(TmuxConnect, AShellOnTheLineIsAUsableTerminal) {
   ASSERT_TRUE(p.tmux.Quit(p.pane)) << p.pane;
 }
 
+TEST(TmuxConnect, AnEightyByTwentyFourWindowShowsTheHostWithTheStatusLineAsItsTitle) {
+  if (!OnPath("tmux")) GTEST_SKIP() << "tmux is not installed";
+  ShellPane p;
+  ASSERT_TRUE(p.Start(24)) << p.pane;
+  EXPECT_EQ(p.pane.find("needs a terminal"), std::string::npos) << p.pane;
+  std::string title;
+  EXPECT_TRUE(PollFor(" Port One : 9600 baud", title, [&] { return p.tmux.Run("display-message -p '#{pane_title}'"); }))
+      << title;
+  // The host's 24 rows fill the window: its last row is the window's last.
+  p.Shell("clear; stty size; printf \"\\033[24;1Hbott\\157m\"");
+  ASSERT_TRUE(p.Shows("bottom")) << p.pane;
+  EXPECT_NE(p.pane.find("24 80"), std::string::npos) << p.pane;
+  EXPECT_EQ(p.tmux.Run("capture-pane -p -S 23 -E 23").find("bottom"), 0u) << p.pane;
+  p.tmux.Run("send-keys 'C-\\'");
+  ASSERT_TRUE(p.Shows("ZV-Kermit>")) << p.pane;
+  // The command page shows the rows that hold its cursor.
+  for (int i = 0; i < 14; ++i) p.tmux.Type("ECHO line" + std::to_string(i));
+  ASSERT_TRUE(p.Shows("line13")) << p.pane;
+  std::string last = p.tmux.Run("capture-pane -p -S 23 -E 23");
+  EXPECT_EQ(last.find("ZV-Kermit>"), 0u) << p.pane;
+  ASSERT_TRUE(p.tmux.Quit(p.pane)) << p.pane;
+}
+
+TEST(TmuxConnect, ShiftPgUpShowsWhatScrolledOffAndAnotherKeyReturns) {
+  if (!OnPath("tmux")) GTEST_SKIP() << "tmux is not installed";
+  ShellPane p;
+  ASSERT_TRUE(p.Start()) << p.pane;
+  p.Shell("seq 1001 1100");
+  ASSERT_TRUE(p.Shows("\n1100\n")) << p.pane;
+  p.tmux.Run("send-keys S-PPage");
+  ASSERT_TRUE(p.Shows(" Scrollback: 23 of ")) << p.pane;
+  EXPECT_NE(p.pane.find("1055\n"), std::string::npos) << p.pane;
+  EXPECT_EQ(p.pane.find("1100\n"), std::string::npos) << p.pane;
+  p.tmux.Run("send-keys S-PPage S-NPage S-NPage");
+  ASSERT_TRUE(p.Shows("ExitChar=CTL")) << p.pane;
+  p.tmux.Run("send-keys S-PPage");
+  ASSERT_TRUE(p.Shows(" Scrollback: 23 of ")) << p.pane;
+  p.tmux.Run("send-keys q");  // returns to the live page and goes nowhere else
+  ASSERT_TRUE(p.Shows("ExitChar=CTL")) << p.pane;
+  EXPECT_NE(p.pane.find("1100\n"), std::string::npos) << p.pane;
+  p.Shell("printf \"do\\156e\\n\"");
+  ASSERT_TRUE(p.Shows("\ndone")) << p.pane;
+  EXPECT_EQ(p.pane.find("qecho"), std::string::npos) << p.pane;
+  p.tmux.Run("send-keys 'C-\\'");
+  ASSERT_TRUE(p.Shows("ZV-Kermit>")) << p.pane;
+  ASSERT_TRUE(p.tmux.Quit(p.pane)) << p.pane;
+}
+
 // Full-screen programs of the host: the cursor keys go through the key
 // table as a VT100 sends them.
 TEST(TmuxConnect, AnEditorAndTopOnTheHost) {
@@ -140,8 +190,10 @@ TEST(TmuxConnect, TheHostsKermitSendsAndFetchesThroughTheTerminal) {
   ASSERT_TRUE(p.Shows("done-0", 30000)) << p.pane;
   EXPECT_EQ(p.dir.Read("FROMHOST.TXT"), "made on the host\n");
   EXPECT_EQ(p.dir.Read("host/local.txt"), "made here\n");
-  // The transfers ran on the command page; the terminal page is back.
-  EXPECT_NE(p.pane.find("ExitChar=CTL \\"), std::string::npos) << p.pane;
+  // The transfers ran on the command page; the terminal page is back, its
+  // status line telling how the last one ended, then the settings again.
+  EXPECT_NE(p.pane.find(" Host transfer of local.txt: Sending FILEs completed OK"), std::string::npos) << p.pane;
+  EXPECT_TRUE(p.Shows("ExitChar=CTL \\")) << p.pane;
   p.tmux.Run("send-keys 'C-\\'");
   ASSERT_TRUE(p.Shows("ZV-Kermit>")) << p.pane;
   EXPECT_NE(p.pane.find("completed OK"), std::string::npos) << p.pane;

@@ -113,7 +113,7 @@ TEST(CursesConsole, ATooSmallTerminalGetsANoticeUntilResized) {
   tmux.Start(70, 20);
   std::string pane;
   ASSERT_TRUE(tmux.WaitFor(
-      "ZV-Kermit needs a terminal of at least 80 x 25; this one is 70 x 20", pane))
+      "ZV-Kermit needs a terminal of at least 80 x 24; this one is 70 x 20", pane))
       << pane;
   tmux.Run("resize-window -x 80 -y 25");
   ASSERT_TRUE(tmux.WaitFor("ZV-Kermit>", pane)) << pane;

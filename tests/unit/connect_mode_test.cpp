@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 
 #include "machine/screen_pages.h"
 #include "machine/serial_port.h"
 #include "packet_session.h"
+#include "platform/pc_keys.h"
 #include "terminal/apl_display.h"
 #include "terminal/character_handler.h"
 
@@ -286,6 +288,87 @@ TEST(ConnectCommand, OptionWordsApplyBeforeConnecting) {
   t.RunLine("CONNECT HALF");
   EXPECT_TRUE(t.session.settings.HalfDuplex);
   EXPECT_NE(t.Output().find("  Connection completed \n"), std::string::npos);
+}
+
+// Paging back through the rows that scrolled off: what is presented, row by row.
+struct ScrollBackSession : ConnectSession {
+  ScrollBackSession() { OnTerminalPage(); }
+  void Host(std::string_view bytes) { HandleReceived(session, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size())); }
+  void Lines(int from, int to) {
+    for (int i = from; i <= to; ++i) Host("line " + std::to_string(i) + "\r\n");
+  }
+  void Press(::Key k) { HandleConnectKey(session, k.ch, k.scan); }
+  std::string Shown(int row) {
+    PresentScreen(session.screen);
+    std::string out;
+    for (int c = 0; c < kScreenColumns; ++c) out += static_cast<char>(fake.console.shown[(row - 1) * kScreenColumns + c].ch);
+    return out.substr(0, out.find_last_not_of(' ') + 1);
+  }
+};
+
+constexpr Key kShiftPgUp{0, kScanShiftPgUp}, kShiftPgDn{0, kScanShiftPgDn};
+
+TEST(ConnectScrollBack, ShiftPgUpAndPgDnPageThroughTheRowsThatScrolledOff) {
+  ScrollBackSession t;
+  t.Lines(1, 100);  // lines 1-77 scrolled off; 78-100 and an empty row are on the page
+  EXPECT_EQ(t.Shown(1), "line 78");
+  t.Press(kShiftPgUp);
+  EXPECT_EQ(t.Shown(1), "line 55");
+  EXPECT_EQ(t.Shown(24), "line 78");
+  EXPECT_EQ(t.Shown(25).substr(0, 35), " Scrollback: 23 of 77 rows up  Shif");
+  for (int i = 0; i < 5; ++i) t.Press(kShiftPgUp);  // no further than the oldest row kept
+  EXPECT_EQ(t.Shown(1), "line 1");
+  t.Press(kShiftPgDn);
+  EXPECT_EQ(t.Shown(1), "line 24");
+  for (int i = 0; i < 5; ++i) t.Press(kShiftPgDn);
+  EXPECT_EQ(t.Shown(1), "line 78");
+  EXPECT_NE(t.Shown(25).find("ExitChar=CTL"), std::string::npos);
+  EXPECT_EQ(t.Sent(), "");  // none of these keys goes to the host
+}
+
+TEST(ConnectScrollBack, TheHostsOutputGoesOnWhileTheViewStaysAndAnotherKeyReturns) {
+  ScrollBackSession t;
+  t.Lines(1, 50);
+  t.Press(kShiftPgUp);
+  ASSERT_EQ(t.Shown(1), "line 5");
+  t.Lines(51, 60);
+  EXPECT_EQ(t.Shown(1), "line 5");  // the view keeps its rows
+  t.Press({'x', 45});
+  EXPECT_EQ(t.Sent(), "");  // that key only brought the live page back
+  EXPECT_EQ(t.Shown(1), "line 38");
+  EXPECT_EQ(t.Shown(23), "line 60");
+  t.Press({'x', 45});
+  EXPECT_EQ(t.Sent(), "x");
+}
+
+TEST(ConnectScrollBack, KeepsTheLastTenThousandRowsWithTheirAttributes) {
+  ScrollBackSession t;
+  t.Host("\x1b[7mreversed\x1b[0m\r\n");
+  EXPECT_EQ(t.session.pages.History.count, 0);
+  t.Lines(1, 30);
+  t.Press(kShiftPgUp);
+  t.Press(kShiftPgUp);
+  ASSERT_EQ(t.Shown(1), "reversed");
+  EXPECT_EQ(t.fake.console.shown[0].attr, 0x70);
+  EXPECT_EQ(t.fake.console.shown[kScreenColumns - 1].attr, 7);
+
+  t.Press({'x', 45});
+  t.Lines(31, 10100);  // 10,101 lines and the reversed one: 10,078 scrolled off
+  EXPECT_EQ(t.session.pages.History.count, kScrollBackRows);
+  for (int i = 0; i < 500; ++i) t.Press(kShiftPgUp);
+  EXPECT_EQ(t.Shown(1), "line 78");
+}
+
+TEST(ConnectScrollBack, OnlyRowsLeavingTheTopOfThePageAreKept) {
+  ScrollBackSession t;
+  t.Host("\x1b[5;10r\x1b[10;1H");  // a scrolling region below the top
+  t.Lines(1, 20);
+  EXPECT_EQ(t.session.pages.History.count, 0);
+  t.Host("\x1b[r\x1b[24;1H" "a\r\n");
+  EXPECT_EQ(t.session.pages.History.count, 1);
+  ShowCommandPage(t.session);  // the command page's own scrolling keeps nothing
+  for (int i = 0; i < 30; ++i) WriteLn(t.session, "command");
+  EXPECT_EQ(t.session.pages.History.count, 1);
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "machine/screen_pages.h"
 #include "receiving_peer.h"
@@ -154,6 +156,66 @@ TEST(IncomingPacket, ADamagedPacketCostsOnlyThePageSwitches) {
   EXPECT_EQ(t.fake.serial.sent, "");
   // The terminal goes on: the CR that ends the refused packet is its own.
   EXPECT_EQ(t.TerminalRow(1).substr(0, 5), "more ");
+}
+
+
+// The status line of every frame presented while the terminal page is shown.
+struct StatusFrame {
+  std::int64_t at_ms;
+  std::string status;
+};
+std::vector<StatusFrame>& FollowStatusLine(IncomingSession& t, std::vector<StatusFrame>& frames) {
+  t.fake.console.on_present = [&t, &frames](const CellArray& cells) {
+    if (!t.session.pages.TerminalShown) return;
+    std::string row;
+    for (int c = 0; c < kScreenColumns; ++c) row += static_cast<char>(cells[24 * kScreenColumns + c].ch);
+    frames.push_back({t.fake.clock.now_ms, row});
+  };
+  return frames;
+}
+
+bool AnyStartsWith(const std::vector<StatusFrame>& frames, std::string_view text) {
+  return std::any_of(frames.begin(), frames.end(), [&](const StatusFrame& f) { return f.status.starts_with(text); });
+}
+
+TEST(IncomingPacket, TheStatusLineTellsHowTheTransferEndedForAFewSeconds) {
+  IncomingSession t;
+  std::vector<StatusFrame> frames;
+  FollowStatusLine(t, frames);
+  peer::SendingPeer host(t.fake, peer::Batch({{"hello.txt", "Hello, world\r\n"}}, peer::Params{}));
+  host.Start();
+  t.Connect();
+  ASSERT_TRUE(host.finished);
+  const std::string note = " Host transfer of hello.txt: Receiving files completed OK.";
+  auto noted = std::find_if(frames.begin(), frames.end(),
+                            [&](const StatusFrame& f) { return f.status.starts_with(note); });
+  ASSERT_NE(noted, frames.end());
+  auto back = std::find_if(noted, frames.end(),
+                           [&](const StatusFrame& f) { return f.status.find("ExitChar=CTL") != std::string::npos; });
+  ASSERT_NE(back, frames.end());
+  // The settings come back once the note's time is up, not at the next key.
+  EXPECT_GE(back->at_ms - noted->at_ms, kTransferNoteMs);
+  EXPECT_LE(back->at_ms - noted->at_ms, kTransferNoteMs + 100);
+  EXPECT_NE(t.TerminalRow(25).find("ExitChar=CTL"), std::string::npos);
+}
+
+TEST(IncomingPacket, TheNoteNamesAFileSentOnRequestAndARefusalLeavesNone) {
+  IncomingSession t;
+  std::vector<StatusFrame> frames;
+  FollowStatusLine(t, frames);
+  t.dir.Write("notes.txt", "local text\n");
+  peer::ReceivingPeer host(t);
+  t.fake.serial.Arrive(wire::Packet(0, 'R', "notes.txt"), 100);
+  t.Connect();
+  EXPECT_TRUE(AnyStartsWith(frames, " Host transfer of notes.txt: Sending FILEs completed OK"));
+
+  IncomingSession r;
+  std::vector<StatusFrame> refused;
+  FollowStatusLine(r, refused);
+  r.fake.serial.Arrive(wire::Packet(0, 'R', "missing.txt"), 100);
+  r.Connect();
+  EXPECT_FALSE(AnyStartsWith(refused, " Host transfer"));
+  EXPECT_FALSE(refused.empty());
 }
 
 }  // namespace

@@ -21,6 +21,7 @@ std::optional<Key> FakeConsole::PollKey() {
 void FakeConsole::Present(const CellArray& cells, int, int) {
   shown = cells;
   ++presents;
+  if (on_present) on_present(cells);
 }
 
 bool FakeCanvas::Open() {

@@ -53,6 +53,8 @@ class FakeConsole : public Console {
   int handovers = 0, return_waits = 0, takebacks = 0;
   bool block_cursor = false;
   CellArray shown{};
+  // Called with each frame presented, for tests that follow the screen over time.
+  std::function<void(const CellArray&)> on_present;
 
  private:
   FakeClock& clock_;

@@ -149,7 +149,19 @@ constexpr NamedCapability kKeypadCapabilities[] = {
 constexpr short kPcToCurses[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN, COLOR_CYAN,
                                   COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 
-constexpr int kMinColumns = kScreenColumns, kMinRows = kScreenRows;
+// 80 x 24 is the size most terminal windows open at: the terminal page's 24
+// rows fill it and its status line goes to the window's title.
+constexpr int kMinColumns = kScreenColumns, kMinRows = kScreenRows - 1;
+
+// The text of a row without its trailing blanks, as Unicode in UTF-8.
+std::string RowText(const CellArray& cells, int row) {
+  const ScreenCell* r = &cells[static_cast<std::size_t>(row - 1) * kScreenColumns];
+  int end = kScreenColumns;
+  while (end > 0 && r[end - 1].ch == ' ') --end;
+  std::string out;  // every cell a glyph: no control can end the title
+  for (int c = 0; c < end; ++c) AppendCp437Utf8(out, r[c].ch);
+  return out;
+}
 
 }  // namespace
 
@@ -223,6 +235,7 @@ CursesConsole::~CursesConsole() {
   if (!g_active) return;
   if (throttle_.pending()) Draw();  // the last frame, the farewell, is shown too
   endwin();
+  if (titled_) WriteRaw("\x1b[23;0t");  // the title the window had before
   if (g_shape_changed) WriteRaw(kDefaultCursorShape);
   g_active = 0;
   g_shape_changed = 0;
@@ -345,7 +358,7 @@ void CursesConsole::Resized() {
     Draw();
     return;
   }
-  std::string notice = "ZV-Kermit needs a terminal of at least 80 x 25; this one is " +
+  std::string notice = "ZV-Kermit needs a terminal of at least 80 x 24; this one is " +
                        std::to_string(COLS) + " x " + std::to_string(LINES);
   mvaddnstr(0, 0, notice.c_str(), COLS);
   refresh();
@@ -354,15 +367,33 @@ void CursesConsole::Resized() {
 void CursesConsole::Draw() {
   throttle_.Drawn(NowMs());
   if (!fits_) return;  // the notice stays until the terminal is big enough
-  for (int i = 0; i < kScreenColumns * kScreenRows; ++i)
-    if (!shown_valid_ || cells_[i] != shown_[i]) DrawCell(i);
+  // With one row short the terminal page shows its 24 rows and the command
+  // page the 24 that hold its cursor.
+  const bool short_by_one = LINES < kScreenRows;
+  const int top = short_by_one && !terminal_page_ && cursor_row_ == kScreenRows ? 1 : 0;
+  const int rows = short_by_one ? kScreenRows - 1 : kScreenRows;
+  if (top != top_row_) {
+    top_row_ = top;
+    shown_valid_ = false;
+  }
+  for (int i = top * kScreenColumns; i < (top + rows) * kScreenColumns; ++i)
+    if (!shown_valid_ || cells_[i] != shown_[i]) DrawCell(i, top);
   shown_ = cells_;
   shown_valid_ = true;
-  move(cursor_row_ - 1, cursor_col_ - 1);
+  move(cursor_row_ - 1 - top, cursor_col_ - 1);
   refresh();
+  if (short_by_one) ShowTitle(terminal_page_ ? RowText(cells_, kScreenRows) : "ZV-Kermit");
 }
 
-void CursesConsole::DrawCell(int index) {
+void CursesConsole::ShowTitle(const std::string& title) {
+  if (titled_ && title == title_) return;
+  if (!titled_) WriteRaw("\x1b[22;0t");  // keep the window's own title for the end
+  titled_ = true;
+  title_ = title;
+  WriteRaw("\x1b]2;" + title + "\x07");
+}
+
+void CursesConsole::DrawCell(int index, int top) {
   const ScreenCell& cell = cells_[index];
   int fg = cell.attr & 0x0F, bg = (cell.attr >> 4) & 7;
   attr_t attrs = (cell.attr & 0x80) ? A_BLINK : A_NORMAL;
@@ -378,5 +409,5 @@ void CursesConsole::DrawCell(int index) {
   wchar_t text[2] = {static_cast<wchar_t>(Cp437ToUnicode(cell.ch)), L'\0'};
   cchar_t cc;
   setcchar(&cc, text, attrs, static_cast<short>(pair), nullptr);
-  mvadd_wch(index / kScreenColumns, index % kScreenColumns, &cc);
+  mvadd_wch(index / kScreenColumns - top, index % kScreenColumns, &cc);
 }

@@ -7,6 +7,7 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/console.h"
@@ -34,6 +35,7 @@ class CursesConsole : public Console {
   void Cleared() override {}
   void Bell() override;
   void CursorShape(bool block) override;
+  void PageShown(bool terminal_page) override { terminal_page_ = terminal_page; }
   void Present(const CellArray& cells, int cursor_col, int cursor_row) override;
   void HandOver() override;
   void AwaitReturn() override;
@@ -54,7 +56,8 @@ class CursesConsole : public Console {
   void ReadInput();
   void Resized();
   void Draw();
-  void DrawCell(int index);
+  void DrawCell(int index, int top);
+  void ShowTitle(const std::string& title);
 
   bool ended_ = false;
   std::deque<Key> keys_;
@@ -64,7 +67,11 @@ class CursesConsole : public Console {
   bool offered_ = false;
   CellArray shown_{};  // what curses has
   bool shown_valid_ = false;
-  bool fits_ = true;  // the host terminal is at least 80 x 25
+  bool fits_ = true;  // the host terminal is at least 80 x 24
+  bool terminal_page_ = false;  // the cells hold the terminal page
+  int top_row_ = 0;  // the first row of the cells drawn (0-based)
+  bool titled_ = false;  // the window's title was set
+  std::string title_;
   bool covered_ = false;  // the graphics canvas is shown instead of the cells
   int cursor_col_ = 1, cursor_row_ = 1;
   FrameThrottle throttle_;
