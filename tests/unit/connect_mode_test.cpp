@@ -231,6 +231,7 @@ TEST(HandleConnectKey, KeypadAndKeyTable) {
       {{0, 0}, "", ""},                          // outside 1 to 136
       {{0, 137}, "", ""},
       {{'a', 30}, "a", "a"},
+      {{8, 14}, "\b", "\b"},  // Backspace: BS, the erase a cmd: program is given
   };
   for (const Case& c : cases) {
     for (bool numeric : {false, true}) {
