@@ -12,13 +12,16 @@
 namespace {
 
 const char kUsage[] =
-    "Usage: zvkermit [--port1 SPEC] [--port2 SPEC] [COMMAND ...]\n"
+    "Usage: zvkermit [--port1 SPEC] [--port2 SPEC] [--utf8] [COMMAND ...]\n"
     "\n"
     "A terminal and Kermit file transfer over a serial line. The words after the\n"
     "options form the first command, as if typed at the ZV-Kermit> prompt.\n"
     "\n"
     "  --port1 SPEC   the line of port One (default $ZVKERMIT_PORT1 or /dev/ttyS0)\n"
     "  --port2 SPEC   the line of port Two (default $ZVKERMIT_PORT2 or /dev/ttyS1)\n"
+    "  --utf8         the host sends UTF-8: with Parity None, CONNECT shows each\n"
+    "                 character as its code page 437 glyph, and a cmd: program\n"
+    "                 gets a UTF-8 locale (otherwise the C locale)\n"
     "  --help         show this text\n"
     "  --version      show the version\n"
     "\n"
@@ -48,6 +51,7 @@ int main(int argc, char** argv) {
                                       EnvOr("ZVKERMIT_PORT2", "/dev/ttyS1")};
   std::vector<std::string> words(argv + 1, argv + argc);
   std::size_t first = 0;
+  bool utf8 = false;
   // Options stand only before the first command word; after it, "--" words
   // are that command's arguments.
   while (first < words.size() && words[first].rfind("--", 0) == 0) {
@@ -61,6 +65,11 @@ int main(int argc, char** argv) {
                   kVersionText.data(), kRevisionMark, static_cast<int>(kReleaseDate.size()),
                   kReleaseDate.data());
       return 0;
+    }
+    if (opt == "--utf8") {
+      utf8 = true;
+      ++first;
+      continue;
     }
     if (opt == "--port1" || opt == "--port2") {
       if (first + 1 >= words.size()) {
@@ -77,7 +86,8 @@ int main(int argc, char** argv) {
   words.erase(words.begin(), words.begin() + static_cast<std::ptrdiff_t>(first));
   SurviveFileSizeLimit();
 
-  PosixPlatform posix(ports, words);
+  PosixPlatform posix(ports, words, utf8);
   Session session(posix.platform());
+  session.settings.HostUtf8 = utf8;
   return RunProgram(session);
 }

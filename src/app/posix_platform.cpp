@@ -43,7 +43,7 @@ void PosixPlatform::WakeOnInput(C& console) {
 }
 
 PosixPlatform::PosixPlatform(std::array<std::string, 2> port_specs,
-                             std::vector<std::string> arguments)
+                             std::vector<std::string> arguments, bool utf8)
     : curses_(CursesIfInteractive()),
       plain_(curses_ ? nullptr : std::make_unique<PosixConsole>()),
       console_(curses_ ? static_cast<Console&>(*curses_) : *plain_),
@@ -56,6 +56,7 @@ PosixPlatform::PosixPlatform(std::array<std::string, 2> port_specs,
               EnvOr("ZVKERMIT_TEKDIR", "")),
       platform_{console_, clock_,  speaker_, printer_, files_, programs_, serial_, ring_,
                 canvas_,  std::move(port_specs), std::move(arguments), DataFolder(ZVK_DATA_DIR)} {
+  serial_.ProgramsGetUtf8(utf8);
   if (curses_) {
     WakeOnInput(*curses_);
     CursesConsole* c = curses_.get();

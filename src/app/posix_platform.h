@@ -19,7 +19,8 @@
 
 class PosixPlatform {
  public:
-  PosixPlatform(std::array<std::string, 2> port_specs, std::vector<std::string> arguments);
+  // utf8: a cmd: program is told that the terminal shows UTF-8.
+  PosixPlatform(std::array<std::string, 2> port_specs, std::vector<std::string> arguments, bool utf8 = false);
   Platform& platform() { return platform_; }
 
  private:

@@ -73,6 +73,19 @@ void WriteChar(Screen& s, std::uint8_t ch) {
   if (s.console) s.console->Written(ch);
 }
 
+void WriteGlyph(Screen& s, std::uint8_t ch) {
+  if (ch != 7 && ch != 8 && ch != 10 && ch != 13) {
+    WriteChar(s, ch);
+    return;
+  }
+  s.At(s.col, s.row) = ScreenCell{ch, s.attr};
+  if (++s.col > s.right) {
+    s.col = s.left;
+    NextRow(s);
+  }
+  if (s.console) s.console->Written(ch);  // a transcript has no glyph for these four but the control
+}
+
 std::size_t WriteRun(Screen& s, const std::uint8_t* chars, std::size_t count) {
   const std::size_t room = static_cast<std::size_t>(std::max(s.right - s.col, 0));
   const std::size_t n = std::min(count, room);

@@ -31,6 +31,9 @@ void GotoXY(Screen& s, int x, int y);  // outside the window: ignored
 int WhereX(const Screen& s);
 int WhereY(const Screen& s);
 void WriteChar(Screen& s, std::uint8_t ch);
+// The glyph of ch written as WriteChar writes a printable character, also
+// for the codes WriteChar takes as controls (BEL, BS, LF, CR).
+void WriteGlyph(Screen& s, std::uint8_t ch);
 // Characters that WriteChar would show as glyphs, written as it writes them,
 // as many as fit without passing the window's right edge: the cursor ends
 // at most in its last column. Returns how many were written.

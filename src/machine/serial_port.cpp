@@ -112,17 +112,20 @@ bool GetChar8(Session& s, std::uint8_t& ch) {
   return true;
 }
 
-std::size_t GetChars(Session& s, std::uint8_t* buffer, std::size_t max, std::uint8_t stop1, std::uint8_t stop2) {
+std::size_t GetChars(Session& s, std::uint8_t* buffer, std::size_t max, std::uint8_t stop1, std::uint8_t stop2,
+                     bool eight_bit) {
+  const std::uint8_t mask = eight_bit ? 0xFF : 0x7F;
   if (s.settings.Logging) {  // the log takes them one at a time
     std::size_t n = 0;
-    while (n < max && GetChar(s, buffer[n])) {
+    while (n < max && GetChar8(s, buffer[n])) {
+      buffer[n] &= mask;
       if (buffer[n] == stop1 || buffer[n] == stop2) return n + 1;
       ++n;
     }
     return n;
   }
   const std::size_t n = s.platform.ring.TakeUntil(buffer, max, [&](std::uint8_t& c) {
-    c &= 0x7F;
+    c &= mask;
     return c == stop1 || c == stop2;
   });
   if (n > 0) s.platform.serial.NotifyRoom();

@@ -20,9 +20,11 @@ bool GetChar(Session& s, std::uint8_t& ch);
 // The same with the character's top bit, for packets on a line that carries
 // eight bits; the log still gets the low seven.
 bool GetChar8(Session& s, std::uint8_t& ch);
-// The characters waiting, as GetChar takes them one by one, up to max and
-// none after the first one equal to stop1 or stop2.
-std::size_t GetChars(Session& s, std::uint8_t* buffer, std::size_t max, std::uint8_t stop1, std::uint8_t stop2);
+// The characters waiting, as GetChar takes them one by one (with
+// eight_bit as GetChar8 does), up to max and none after the first one equal
+// to stop1 or stop2.
+std::size_t GetChars(Session& s, std::uint8_t* buffer, std::size_t max, std::uint8_t stop1, std::uint8_t stop2,
+                     bool eight_bit = false);
 void SendChar(Session& s, std::uint8_t ch);  // sends the low seven bits
 // File data to a peer that takes 8-bit bytes unprefixed, on a line that can carry them.
 void SendChar8(Session& s, std::uint8_t ch);

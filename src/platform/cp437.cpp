@@ -43,6 +43,14 @@ std::optional<std::uint8_t> UnicodeToCp437High(char32_t u) {
   return std::nullopt;
 }
 
+std::optional<std::uint8_t> UnicodeToCp437(char32_t u) {
+  if (u >= 32 && u < 127) return static_cast<std::uint8_t>(u);
+  if (u == 0x2302) return 127;
+  for (std::size_t i = 1; i < kLow.size(); ++i)  // cell 0 shows a blank, which the space is
+    if (kLow[i] == u) return static_cast<std::uint8_t>(i);
+  return UnicodeToCp437High(u);
+}
+
 void AppendCp437Utf8(std::string& out, std::uint8_t ch) {
   char32_t u = Cp437ToUnicode(ch);
   if (u < 0x80) {

@@ -59,7 +59,7 @@ constexpr KeyCodes kOtherKeys[] = {
     {'*', {55, 0, 0, 0}},
     {'/', {53, 0, 0, 0}},
     {',', {51, 0, 0, 0}},
-    {13, {28, 0, 0, 0}},
+    {13, {kScanKeypadEnter, 0, 0, 0}},
 };
 
 constexpr int kFunctionRow = 10;  // F1..F10 come before kOtherKeys

@@ -24,6 +24,10 @@ enum class PcModifier : std::uint8_t { None, Shift, Ctrl, Alt };
 inline constexpr std::uint8_t kScanShiftPgUp = 137;
 inline constexpr std::uint8_t kScanShiftPgDn = 138;
 
+// The keypad's Enter as an enhanced PC keyboard reports it: character 13, as
+// Enter's, with this scan code in place of Enter's 28.
+inline constexpr std::uint8_t kScanKeypadEnter = 0xE0;
+
 // The PC scan code of a key that has a character (US layout).
 std::uint8_t ScanCodeOf(std::uint8_t ch);
 

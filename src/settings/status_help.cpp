@@ -59,6 +59,7 @@ void StatusCommand(Session& s) {
     WriteLn(s, " Logging data to file " + st.LogFileName.str());
   }
   WriteLn(s, "Line       = " + LineSummary(s));
+  if (st.HostUtf8) WriteLn(s, "Host Text  = UTF-8      ( from --utf8; its 8 bits need Parity None )");
 }
 
 void HelpCommand(Session& s) {

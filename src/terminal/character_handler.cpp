@@ -5,11 +5,13 @@
 #include <utility>
 
 #include "machine/screen_pages.h"
+#include "platform/cp437.h"
 #include "terminal/apl_display.h"
 #include "terminal/attributes.h"
 #include "terminal/character_sets.h"
 #include "terminal/cursor_erase.h"
 #include "terminal/process_escape.h"
+#include "terminal/utf8_decoder.h"
 
 namespace {
 
@@ -17,6 +19,8 @@ using Action = void (*)(TerminalContext& t);
 
 constexpr std::uint8_t kEsc = 27;
 constexpr std::uint8_t kDel = 127;
+// What a UTF-8 character without a glyph of code page 437 shows as.
+constexpr std::uint8_t kNoGlyph = 0xFE;
 
 void Write(TerminalContext& t) { WriteChar(t.s.screen, t.current); }
 
@@ -82,11 +86,11 @@ void ControlCharacter(TerminalContext& t) {
 }
 
 // Column 80 keeps being overwritten unless auto wrap and column mode are
-// both set; then the character after it starts the next row.
-void ShowPrintable(TerminalContext& t) {
+// both set; then the character after it starts the next row. ch is the
+// glyph shown, whatever its code.
+void ShowGlyph(TerminalContext& t, std::uint8_t ch) {
   TerminalState& st = t.state();
   Screen& sc = t.s.screen;
-  const std::uint8_t ch = ShownChar(st, t.current);
   if (CursorColumn(t.s) == kTerminalColumns) {
     const int row = CursorRow(t.s);
     if (!st.PendingWrap) {
@@ -103,14 +107,50 @@ void ShowPrintable(TerminalContext& t) {
       WriteChar(sc, 13);
       WriteChar(sc, 10);
     }
-    WriteChar(sc, ch);
+    WriteGlyph(sc, ch);
     st.PendingWrap = false;
     return;
   }
   const bool double_width = CursorRowIsDouble(t);
-  WriteChar(sc, ch);
+  WriteGlyph(sc, ch);
   if (double_width) WriteChar(sc, ' ');
   st.PendingWrap = false;
+}
+
+void ShowPrintable(TerminalContext& t) { ShowGlyph(t, ShownChar(t.state(), t.current)); }
+
+// A character of the upper half of code page 437, or of its control-code
+// glyphs, from a line of eight bits: no character set applies to it, and in
+// APL mode it shows as it is.
+void ShowHigh(TerminalContext& t, std::uint8_t glyph) {
+  TerminalState& st = t.state();
+  if (!st.AplMode) {
+    ShowGlyph(t, glyph);
+    return;
+  }
+  WriteGlyph(t.s.screen, glyph);
+  st.LastAplChar = glyph;
+}
+
+// The current byte through the UTF-8 decoder; false when it is no part of
+// a UTF-8 character and the handler takes it as it is. The bytes of a
+// broken character show as themselves before the byte that broke it is
+// handled, an ESC or a control included.
+bool TakeUtf8(TerminalContext& t) {
+  Utf8Decoder& d = t.state().Utf8;
+  for (;;) {
+    switch (FeedUtf8(d, t.current)) {
+      case Utf8Step::Pass: return false;
+      case Utf8Step::Held: return true;
+      case Utf8Step::Done: ShowHigh(t, UnicodeToCp437(d.Value).value_or(kNoGlyph)); return true;
+      case Utf8Step::Broken: {
+        const Utf8Decoder broken = d;
+        EmptyUtf8(d);
+        for (int i = 0; i < broken.Count; ++i) ShowHigh(t, broken.Held[static_cast<std::size_t>(i)]);
+        break;
+      }
+    }
+  }
 }
 
 void PrinterStep(TerminalContext& t) {
@@ -132,12 +172,18 @@ void PrinterStep(TerminalContext& t) {
 
 void HandleChar(TerminalContext& t, std::uint8_t c) {
   TerminalState& st = t.state();
-  t.current = c & 0x7F;
+  const bool eight_bit = EightBitTerminal(t.s.settings);
+  t.current = eight_bit ? c : c & 0x7F;
   if (st.DisplayOn) {
-    if (t.current < 32)
+    if (eight_bit && t.s.settings.HostUtf8 && TakeUtf8(t)) {
+      // held, or shown as its character
+    } else if (t.current < 32) {
       ControlCharacter(t);
-    else if (t.current != kDel)
+    } else if (t.current > kDel) {
+      ShowHigh(t, t.current);  // never a control, however its low seven bits read
+    } else if (t.current != kDel) {
       st.AplMode ? AplShow(t) : ShowPrintable(t);
+    }
   }
   if (st.PrintMode) PrinterStep(t);
 }
@@ -147,17 +193,18 @@ void HandleChar(TerminalContext& t, std::uint8_t c) {
 // false when the handler has to see the next character itself.
 bool WritePlainRun(TerminalContext& t) {
   const TerminalState& st = t.state();
-  if (!st.DisplayOn || st.PrintMode || st.AplMode) return false;
+  if (!st.DisplayOn || st.PrintMode || st.AplMode || st.Utf8.Count > 0) return false;
   const int column = CursorColumn(t.s);
   if (column >= kTerminalColumns || CursorRowIsDouble(t)) return false;
   const std::size_t room = static_cast<std::size_t>(kTerminalColumns - column);
   const std::size_t limit = std::min(room, t.rest.size());
   const CharacterMap& map = SetMap(ActiveSet(st));
+  const std::uint8_t mask = EightBitTerminal(t.s.settings) ? 0xFF : 0x7F;
   std::array<std::uint8_t, kTerminalColumns> shown;
   std::size_t n = 0;
   for (; n < limit; ++n) {
-    const std::uint8_t c = t.rest[n] & 0x7F;
-    if (c < 32 || c == kDel) break;
+    const std::uint8_t c = t.rest[n] & mask;
+    if (c < 32 || c >= kDel) break;
     shown[n] = map[c];
   }
   if (n == 0) return false;
@@ -197,9 +244,10 @@ void HandleTerminalChar(Session& s, std::uint8_t c) {
 
 void HandleReceived(Session& s, std::span<const std::uint8_t> bytes) {
   TerminalContext t{s, bytes};
+  const std::uint8_t mask = EightBitTerminal(s.settings) ? 0xFF : 0x7F;
   while (!t.rest.empty()) {
-    const std::uint8_t front = t.rest.front() & 0x7F;
-    if (front >= 32 && front != kDel && WritePlainRun(t)) continue;
+    const std::uint8_t front = t.rest.front() & mask;
+    if (front >= 32 && front < kDel && WritePlainRun(t)) continue;
     const std::uint8_t c = t.rest.front();
     t.rest = t.rest.subspan(1);
     HandleChar(t, c);

@@ -20,6 +20,7 @@ constexpr std::uint8_t kExitChar = 28;   // Ctrl-backslash
 constexpr std::uint8_t kBreakChar = 29;  // Ctrl-]
 constexpr std::uint8_t kAltF9 = 112, kAltF10 = 113;
 constexpr std::uint8_t kFirstKeypadScan = 71, kLastKeypadScan = 83;
+constexpr std::uint8_t kScanEnter = 28;
 // Characters waiting above this after a BREAK are what the host sent before
 // it noticed: they are dropped.
 constexpr std::uint16_t kBreakFlushAbove = 100;
@@ -83,7 +84,7 @@ bool ConnectPass(Session& s, std::array<std::uint8_t, kBlockSize>& block) {
 }  // namespace
 
 std::size_t TakeReceivedBlock(Session& s, std::uint8_t* buffer, std::size_t size) {
-  return GetChars(s, buffer, size, kEot, s.settings.StartChar);
+  return GetChars(s, buffer, size, kEot, s.settings.StartChar, EightBitTerminal(s.settings));
 }
 
 void HandleConnectKey(Session& s, std::uint8_t ch, std::uint8_t scan) {
@@ -100,8 +101,15 @@ void HandleConnectKey(Session& s, std::uint8_t ch, std::uint8_t scan) {
     ch = kExitChar;
   else if (scan == kAltF10)
     ch = kBreakChar;
-  else if (scan >= kFirstKeypadScan && scan <= kLastKeypadScan)
+  else if (scan >= kFirstKeypadScan && scan <= kLastKeypadScan && ch != 0)
+    // The keypad's own keys carry their digit or sign. The cursor and
+    // editing keys share these scan codes without a character: they always
+    // send their key-table entries, whatever the host did to the keypad.
     ch = s.terminal.NumericKeypad ? kKeypadChars[scan - kFirstKeypadScan] : 0;
+  else if (scan == kScanKeypadEnter && !s.terminal.NumericKeypad) {
+    ch = 0;  // the entry of its PC scan code, which Enter itself never uses
+    scan = kScanEnter;
+  }
   if (ch == 0) {
     SendKeyTableEntry(s, scan);  // never echoed, never an APL toggle
     return;

@@ -10,7 +10,8 @@
 
 #include "interp/session.h"
 
-// The characters of the keypad keys (scan codes 71 to 83) in numeric keypad mode.
+// The characters of the keypad keys (scan codes 71 to 83, with a character
+// of their own) in numeric keypad mode.
 inline constexpr std::array<std::uint8_t, 13> kKeypadChars = {'7', '8', '9', '-', '4', '5', '6',
                                                               '+', '1', '2', '3', '0', '.'};
 
@@ -18,7 +19,9 @@ inline constexpr std::array<std::uint8_t, 13> kKeypadChars = {'7', '8', '9', '-'
 void ConnectMode(Session& s);
 
 // One key typed in CONNECT mode: the reserved keys, the keypad, the key
-// table, the APL toggle and the half-duplex echo.
+// table, the APL toggle and the half-duplex echo. The keypad follows the
+// host's keypad mode; in application mode its keys, Enter included, send
+// their key-table entries.
 void HandleConnectKey(Session& s, std::uint8_t ch, std::uint8_t scan);
 
 // The received characters waiting, up to the buffer's size, taken through

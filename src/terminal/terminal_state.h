@@ -57,6 +57,15 @@ struct AplPair {
 };
 using AplOverstrikeTable = std::array<AplPair, 44>;
 
+// A UTF-8 character from the host being received (FeedUtf8 reads it).
+struct Utf8Decoder {
+  std::array<std::uint8_t, 3> Held{};    // the bytes of the unfinished character
+  int Count = 0;                         // how many are held
+  int Missing = 0;                       // continuation bytes still to come
+  char32_t Value = 0;                    // the character so far; whole after Done
+  std::uint8_t Low = 0x80, High = 0xBF;  // the range the next byte must lie in
+};
+
 inline constexpr std::array<char, kTerminalColumns> InitialTabStops() {
   std::array<char, kTerminalColumns> stops{};
   for (int col = 1; col <= kTerminalColumns; ++col) stops[col - 1] = (col % 8 == 1 && col > 1) ? 'T' : '0';
@@ -88,6 +97,7 @@ struct TerminalState {
   std::uint8_t LastAplChar = ' ';  // a space at the start of every visit
   AplOverstrikeTable AplOverstrikes{};  // built at every entry to CONNECT mode
   PrintBufferState PrintBuffer;
+  Utf8Decoder Utf8;  // the host's UTF-8 character being received
   // Set by the first initialisation: the next entry to graphics starts blank.
   bool GraphicsBlank = true;
   TerminalHooks Hooks;  // not part of what the first initialisation sets

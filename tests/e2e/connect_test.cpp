@@ -58,10 +58,12 @@ struct ShellPane {
   Tmux tmux;
   std::string pane;
 
-  bool Start(int rows = 25) {
+  // options before the line's; command, if any, runs before CONNECT.
+  bool Start(const std::string& options = "", const std::string& command = "", int rows = 25) {
     dir.MakeDir("host");
-    tmux.Start(80, rows, "--port1 cmd:/bin/bash", dir.path());
+    tmux.Start(80, rows, options + "--port1 cmd:/bin/bash", dir.path());
     if (!tmux.WaitFor("ZV-Kermit>", pane)) return false;
+    if (!command.empty()) tmux.Type(command);
     tmux.Type("CONNECT");
     if (rows > 24) return tmux.WaitFor("ExitChar=CTL \\", pane);
     std::string title;  // 80 x 24: the status line is the window's title
@@ -110,7 +112,7 @@ TEST(TmuxConnect, AShellOnTheLineIsAUsableTerminal) {
 TEST(TmuxConnect, AnEightyByTwentyFourWindowShowsTheHostWithTheStatusLineAsItsTitle) {
   if (!OnPath("tmux")) GTEST_SKIP() << "tmux is not installed";
   ShellPane p;
-  ASSERT_TRUE(p.Start(24)) << p.pane;
+  ASSERT_TRUE(p.Start("", "", 24)) << p.pane;
   EXPECT_EQ(p.pane.find("needs a terminal"), std::string::npos) << p.pane;
   std::string title;
   EXPECT_TRUE(PollFor(" Port One : 9600 baud", title, [&] { return p.tmux.Run("display-message -p '#{pane_title}'"); }))
@@ -178,6 +180,53 @@ TEST(TmuxConnect, AnEditorAndTopOnTheHost) {
   p.Shell("echo after-top");
   ASSERT_TRUE(p.Shows("\nafter-top")) << p.pane;
   EXPECT_NE(p.tmux.Run("capture-pane -p -S 24 -E 24").find("ExitChar=CTL"), std::string::npos);
+}
+
+// Every full-screen program puts the keypad back to numeric as it ends
+// (ESC >); the arrow keys still send their cursor codes after it.
+TEST(TmuxConnect, AfterAnEditorTheArrowKeysStillRecallTheShellsHistory) {
+  if (!OnPath("tmux") || !OnPath("vim")) GTEST_SKIP() << "tmux or vim is not installed";
+  ShellPane p;
+  ASSERT_TRUE(p.Start()) << p.pane;
+  p.Shell("cd host; echo first-$((20+22))");
+  ASSERT_TRUE(p.Shows("\nfirst-42")) << p.pane;
+  p.Shell("vim -u NONE -N; echo vim-$((1+1))");
+  ASSERT_TRUE(p.Shows("\n~")) << p.pane;  // vim's empty buffer
+  p.tmux.Type(":q");
+  ASSERT_TRUE(p.Shows("\nvim-2")) << p.pane;
+  // Up twice: past the vim line to the echo before it, run again.
+  p.tmux.Run("send-keys Up");
+  p.tmux.Run("send-keys Up");
+  p.tmux.Run("send-keys Enter");
+  std::string since;  // the pane from vim's end on
+  EXPECT_TRUE(PollFor("first-42", since, [&] {
+    const std::string pane = p.tmux.Pane();
+    const std::size_t at = pane.find("vim-2");
+    return at == std::string::npos ? std::string() : pane.substr(at);
+  })) << since;
+}
+
+// 0x84 is EOT with its top bit: on a line without parity it is a glyph and
+// the terminal goes on.
+TEST(TmuxConnect, ATopBitByteWithoutParityIsAGlyphAndNoEndOfTheSession) {
+  if (!OnPath("tmux")) GTEST_SKIP() << "tmux is not installed";
+  ShellPane p;
+  ASSERT_TRUE(p.Start("", "SET NONE")) << p.pane;  // the start value is Even
+  p.Shell("printf \"before \\303\\204 after\\n\"; echo still-$((2+3))");
+  ASSERT_TRUE(p.Shows("\nstill-5")) << p.pane;
+  EXPECT_NE(p.pane.find("before \u251c\u00e4 after"), std::string::npos) << p.pane;  // code page 437: 0xC3 0x84
+  EXPECT_NE(p.tmux.Run("capture-pane -p -S 24 -E 24").find("ExitChar=CTL"), std::string::npos);
+}
+
+// With --utf8 the host gets a UTF-8 locale and its characters show as their
+// code page 437 glyphs, one cell each.
+TEST(TmuxConnect, Utf8FromTheHostShowsAsItsGlyphs) {
+  if (!OnPath("tmux")) GTEST_SKIP() << "tmux is not installed";
+  ShellPane p;
+  ASSERT_TRUE(p.Start("--utf8 ", "SET NONE")) << p.pane;
+  p.Shell("echo \"[$LC_ALL]\"; printf \"gr\\303\\274n \\342\\224\\214\\342\\224\\200 \\316\\261 \\342\\202\\254|\\n\"");
+  ASSERT_TRUE(p.Shows("\n[C.UTF-8]")) << p.pane;
+  ASSERT_TRUE(p.Shows("gr\u00fcn \u250c\u2500 \u03b1 \u25a0|")) << p.pane;  // the euro has no glyph: a block
 }
 
 TEST(TmuxConnect, TheHostsKermitSendsAndFetchesThroughTheTerminal) {

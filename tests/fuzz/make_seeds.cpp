@@ -185,6 +185,9 @@ void TerminalSeeds() {
       {kTerminalOptionApl, "O\bM c\bF a A\bB"},
       {0, esc + "[3g" + esc + "H" + esc + "[g" + esc + "=" + esc + ">" + esc + "[1q" + esc + "c"},
       {0, esc + "[1" + std::string(1, kTerminalPieceEnd) + ";5H" + std::string(1, kTerminalPieceEnd) + esc},
+      {kTerminalOptionEightBit, "a\x84\x9b[1m\x81\xdb" + esc + "[1;80H\xc4\xb3"},
+      {kTerminalOptionUtf8, "gr\xc3\xbcn \xe2\x94\x80\xe2\x94" + std::string(1, kTerminalPieceEnd) + "\x80\xc3" + esc +
+                                "[1m\xf0\x9f\x98\x80\xed\xa0\x80\xe2\x86\x91\xe2\x80\xa2"},
   };
   int n = 0;
   for (const auto& c : cases) Seed("terminal", "stream-" + std::to_string(++n), std::string(1, static_cast<char>(c.options)) + c.bytes);

@@ -61,6 +61,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (options & kTerminalOptionVt52) s.terminal.AnsiMode = false;
   if (options & kTerminalOptionPrint) s.terminal.PrintMode = true;
   f.fake.printer.fail = (options & kTerminalOptionPrinterFails) != 0;
+  const bool eight_bit = (options & (kTerminalOptionEightBit | kTerminalOptionUtf8)) != 0;
+  if (eight_bit) s.settings.Parity = kParityNone;
+  s.settings.HostUtf8 = (options & kTerminalOptionUtf8) != 0;
 
   std::vector<ScreenCell> status_line;
   for (int col = 1; col <= kScreenColumns; ++col) status_line.push_back(s.screen.At(col, kScreenRows));
@@ -74,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       HandleReceived(s, std::span(reinterpret_cast<const std::uint8_t*>(piece.data()), piece.size()));
     } else {
       f.fake.serial.Arrive(piece);
-      for (std::uint8_t ch = 0; GetChar(s, ch);) HandleTerminalChar(s, ch);
+      for (std::uint8_t ch = 0; eight_bit ? GetChar8(s, ch) : GetChar(s, ch);) HandleTerminalChar(s, ch);
     }
     CheckState(s, status_line);
     // A character may start a wait of its own, and one carried out again for

@@ -13,3 +13,5 @@ inline constexpr std::uint8_t kTerminalOptionAutoWrap = 1 << 1;  // with column 
 inline constexpr std::uint8_t kTerminalOptionVt52 = 1 << 2;
 inline constexpr std::uint8_t kTerminalOptionPrint = 1 << 3;
 inline constexpr std::uint8_t kTerminalOptionPrinterFails = 1 << 4;
+inline constexpr std::uint8_t kTerminalOptionEightBit = 1 << 5;  // a line without parity
+inline constexpr std::uint8_t kTerminalOptionUtf8 = 1 << 6;      // and the host's UTF-8 decoded

@@ -157,6 +157,49 @@ TEST_F(SerialLineTest, ProgramGetsTheTerminalOfAVt100) {
   EXPECT_EQ(Receive(14), "abc\r\ngot abc\r\n");  // echoed as typed, CR read as a line end
 }
 
+// What the program is told about its terminal matches the terminal page:
+// Backspace sends BS, so BS erases; the locale is one the page shows,
+// whatever ours is: C, or C.UTF-8 when the host's UTF-8 is decoded.
+TEST_F(SerialLineTest, ProgramGetsAnEraseOfBsAndALocaleThePageShows) {
+  TempDir dir;
+  dir.Write("host", "#!/bin/sh\necho \"L=$LANG A=$LC_ALL\"; stty -a | tr '\\n' ' '; echo END; "
+                    "read x; echo \"got $x.\"\n", true);
+  const char* ours = std::getenv("LC_ALL");
+  const std::string kept = ours ? ours : "";
+  setenv("LC_ALL", "de_DE.ISO-8859-1", 1);
+  for (bool utf8 : {false, true}) {
+    PosixSerialLine program_line{ring};
+    program_line.ProgramsGetUtf8(utf8);
+    ASSERT_EQ(program_line.Open("cmd:" + dir.path() + "/host", none_9600), "");
+    auto until = [&](const std::string& marker) {
+      std::string got;
+      auto deadline = Clock::now() + std::chrono::milliseconds(5000);
+      std::uint8_t c;
+      while (got.find(marker) == std::string::npos && MsLeft(deadline) > 0) {
+        while (ring.Take(c)) got += static_cast<char>(c);
+        program_line.NotifyRoom();
+        if (got.find(marker) == std::string::npos) AwaitWake(program_line, std::min(MsLeft(deadline), 100));
+      }
+      return got;
+    };
+    const std::string settings = until("END\r\n");
+    const std::string locale = utf8 ? "C.UTF-8" : "C";
+    EXPECT_NE(settings.find("L=" + locale + " A=" + locale + "\r\n"), std::string::npos) << settings;
+    for (const char* want : {"rows 24; columns 80", "erase = ^H;", "kill = ^U;", "intr = ^C;", " icanon ",
+                             " echo ", " echoe ", " icrnl ", " onlcr ", " isig "})
+      EXPECT_NE(settings.find(want), std::string::npos) << want << " in " << settings;
+    EXPECT_NE(settings.find(utf8 ? " iutf8" : " -iutf8"), std::string::npos) << settings;
+    for (char ch : std::string("abx\bc\r")) program_line.Send(static_cast<std::uint8_t>(ch));
+    const std::string typed = until(".\r\n");
+    EXPECT_NE(typed.find("got abc."), std::string::npos) << typed;  // BS took the x back
+    program_line.Close();
+  }
+  if (ours)
+    setenv("LC_ALL", kept.c_str(), 1);
+  else
+    unsetenv("LC_ALL");
+}
+
 TEST_F(SerialLineTest, ReopeningTheSameProgramKeepsIt) {
   ASSERT_EQ(line.Open("cmd:/bin/cat", none_9600), "");
   pid_t pid = line.ChildPid();

@@ -10,6 +10,7 @@
 #include "packet_session.h"
 #include "platform/pc_keys.h"
 #include "terminal/apl_display.h"
+#include "platform/pc_keys.h"
 #include "terminal/character_handler.h"
 
 namespace {
@@ -113,6 +114,27 @@ TEST(ConnectMode, EotFromTheHostEndsItAndLeavesWhatFollowsOnTheLine) {
   EXPECT_EQ(RingCount(t.session), 4);
 }
 
+// 0x84 is EOT with its top bit: without parity it is a glyph and CONNECT
+// goes on until the exit key; with parity it is EOT.
+TEST(ConnectMode, ATopBitByteEndsItOnlyOnALineWithParity) {
+  for (std::uint8_t parity : {kParityNone, kParityEven}) {
+    ConnectSession t;
+    t.session.settings.Parity = parity;
+    t.fake.serial.Arrive("before \xc3\x84 after", 100);
+    t.Key(kExit, 1000);
+    t.Connect();
+    if (parity == kParityNone) {
+      EXPECT_EQ(t.TerminalRow(1).substr(0, 15), "before \xc3\x84 after") << t.TerminalRow(1);
+      EXPECT_EQ(t.fake.clock.NowMs(), 1000);  // left with the exit key
+      EXPECT_EQ(RingCount(t.session), 0);
+    } else {
+      EXPECT_EQ(t.TerminalRow(1).substr(0, 9), "before C ");
+      EXPECT_LT(t.fake.clock.NowMs(), 1000);  // left at the EOT
+      EXPECT_EQ(RingCount(t.session), 6);      // " after" stays on the line
+    }
+  }
+}
+
 TEST(ConnectMode, TheEndOfTheLineEndsIt) {
   ConnectSession t;
   t.fake.serial.Arrive("last words", 0);
@@ -166,43 +188,62 @@ TEST(ConnectMode, TheFirstVisitInitialisesTheTerminalAndLaterOnesKeepIt) {
     EXPECT_EQ(kept.second, built[i].second);
     EXPECT_EQ(kept.shown, built[i].shown);
   }
-  t.Key({0, 72}, 2000);
+  t.Key({'8', 72}, 2000);  // keypad 8
   t.Key(kExit, 3000);
   t.Connect();
   EXPECT_EQ(t.Sent(), "8");
 }
 
+// The cursor and editing keys (character 0) share the keypad's scan codes;
+// only the keypad's own keys (with their digit or sign) follow the keypad mode.
 TEST(HandleConnectKey, KeypadAndKeyTable) {
   struct Case {
-    bool numeric;
     ::Key key;
-    const char* sent;
+    const char* application;  // sent in application keypad mode (ESC =, the start)
+    const char* numeric;      // sent after ESC >
   } cases[] = {
-      {false, {0, 72}, "\x1bOA"},   // Up: the key table entry of 72
-      {false, {'8', 72}, "\x1bOA"}, // keypad 8 with its digit: the key table all the same
-      {false, {0, 83}, "\x1bOn"},
-      {false, {'-', 74}, "\x1bOm"},
-      {true, {0, 72}, "8"},         // numeric keypad mode: the keypad's characters
-      {true, {'8', 72}, "8"},
-      {true, {0, 74}, "-"},
-      {true, {0, 78}, "+"},
-      {true, {0, 82}, "0"},
-      {true, {0, 83}, "."},
-      {true, {0, 71}, "7"},
-      {false, {0, 59}, "\x1bOP"},   // F1: PF1
-      {true, {0, 62}, "\x1bOS"},    // F4: PF4, whatever the keypad mode
-      {false, {0, 63}, ""},         // F5: two spaces send nothing
-      {false, {0, 0}, ""},          // outside 1 to 136
-      {false, {0, 137}, ""},
-      {false, {'a', 30}, "a"},
-      {false, {13, 28}, "\r"},
+      {{0, 72}, "\x1bOA", "\x1bOA"},  // Up: its key-table entry in both
+      {{0, 80}, "\x1bOB", "\x1bOB"},  // Down
+      {{0, 75}, "\x1bOD", "\x1bOD"},  // Left
+      {{0, 77}, "\x1bOC", "\x1bOC"},  // Right
+      {{0, 71}, "\x1bOw", "\x1bOw"},  // Home
+      {{0, 79}, "\x1bOq", "\x1bOq"},  // End
+      {{0, 73}, "\x1bOy", "\x1bOy"},  // PgUp
+      {{0, 81}, "\x1bOs", "\x1bOs"},  // PgDn
+      {{0, 82}, "\x1bOp", "\x1bOp"},  // Ins
+      {{0, 83}, "\x1bOn", "\x1bOn"},  // Del
+      {{'7', 71}, "\x1bOw", "7"},     // the keypad's own keys
+      {{'8', 72}, "\x1bOA", "8"},
+      {{'9', 73}, "\x1bOy", "9"},
+      {{'-', 74}, "\x1bOm", "-"},
+      {{'4', 75}, "\x1bOD", "4"},
+      {{'5', 76}, "\x1bOu", "5"},
+      {{'6', 77}, "\x1bOC", "6"},
+      {{'+', 78}, "\x1bOl", "+"},
+      {{'1', 79}, "\x1bOq", "1"},
+      {{'2', 80}, "\x1bOB", "2"},
+      {{'3', 81}, "\x1bOs", "3"},
+      {{'0', 82}, "\x1bOp", "0"},
+      {{'.', 83}, "\x1bOn", "."},
+      {{13, kScanKeypadEnter}, "\x1bOM", "\r"},  // the keypad's Enter
+      {{13, 28}, "\r", "\r"},                    // Enter
+      {{0, 59}, "\x1bOP", "\x1bOP"},             // F1: PF1
+      {{0, 62}, "\x1bOS", "\x1bOS"},             // F4: PF4
+      {{0, 63}, "", ""},                         // F5: two spaces send nothing
+      {{0, 0}, "", ""},                          // outside 1 to 136
+      {{0, 137}, "", ""},
+      {{'a', 30}, "a", "a"},
+      {{8, 14}, "\b", "\b"},  // Backspace: BS, the erase a cmd: program is given
   };
   for (const Case& c : cases) {
-    ConnectSession t;
-    t.OnTerminalPage();
-    t.session.terminal.NumericKeypad = c.numeric;
-    HandleConnectKey(t.session, c.key.ch, c.key.scan);
-    EXPECT_EQ(t.Sent(), c.sent) << int(c.key.ch) << "/" << int(c.key.scan) << " numeric " << c.numeric;
+    for (bool numeric : {false, true}) {
+      ConnectSession t;
+      t.OnTerminalPage();
+      t.session.terminal.NumericKeypad = numeric;
+      HandleConnectKey(t.session, c.key.ch, c.key.scan);
+      EXPECT_EQ(t.Sent(), numeric ? c.numeric : c.application)
+          << int(c.key.ch) << "/" << int(c.key.scan) << " numeric " << numeric;
+    }
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <curses.h>
 
+#include "platform/pc_keys.h"
 #include "platform/posix/curses_console.h"
 
 namespace {
@@ -22,7 +23,7 @@ TEST(CursesKeys, CodesBecomePcKeys) {
       {KEY_HOME, {0, 71}},     {KEY_UP, {0, 72}},        {KEY_PPAGE, {0, 73}},
       {KEY_LEFT, {0, 75}},     {KEY_RIGHT, {0, 77}},     {KEY_END, {0, 79}},
       {KEY_DOWN, {0, 80}},     {KEY_NPAGE, {0, 81}},     {KEY_IC, {0, 82}},
-      {KEY_DC, {0, 83}},       {KEY_BACKSPACE, {8, 14}}, {KEY_ENTER, {13, 28}},
+      {KEY_DC, {0, 83}},       {KEY_BACKSPACE, {8, 14}}, {KEY_ENTER, {13, kScanKeypadEnter}},
       {KEY_A1, {'7', 71}},     {KEY_C3, {'3', 81}},      {KEY_SLEFT, {0, 75}},
   };
   for (const CodeCase& c : cases) {

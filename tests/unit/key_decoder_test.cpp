@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/pc_keys.h"
+
 namespace {
 
 std::vector<Key> DecodeAll(const std::string& bytes, std::vector<std::string>* replies = nullptr,
@@ -75,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"\x1bOp\x1bOq\x1bOr\x1bOs\x1bOt\x1bOu\x1bOv\x1bOw\x1bOx\x1bOy",
              {{'0', 82}, {'1', 79}, {'2', 80}, {'3', 81}, {'4', 75}, {'5', 76}, {'6', 77},
               {'7', 71}, {'8', 72}, {'9', 73}}},
-        Case{"\x1bOn\x1bOk\x1bOm\x1bOM", {{'.', 83}, {'+', 78}, {'-', 74}, {13, 28}}},
+        Case{"\x1bOn\x1bOk\x1bOm\x1bOM", {{'.', 83}, {'+', 78}, {'-', 74}, {13, kScanKeypadEnter}}},
         // Alt with letters and digits; Shift-Tab
         Case{"\x1bq\x1bM\x1bQ\x1b" "1\x1b" "0\x1b[Z", {{0, 16}, {0, 50}, {0, 16}, {0, 120},
                                                      {0, 129}, {0, 15}}},

@@ -167,7 +167,8 @@ TEST(ShippedKeyTable, MakesThePcKeyboardAVt100s) {
   } keys[] = {{59, "OP"}, {60, "OQ"}, {61, "OR"}, {62, "OS"},  // PF1-PF4
               {72, "OA"}, {80, "OB"}, {77, "OC"}, {75, "OD"},  // cursor keys
               {71, "Ow"}, {73, "Oy"}, {74, "Om"}, {76, "Ou"}, {78, "Ol"},
-              {79, "Oq"}, {81, "Os"}, {82, "Op"}, {83, "On"}};
+              {79, "Oq"}, {81, "Os"}, {82, "Op"}, {83, "On"},
+              {28, "OM"}};  // the keypad's Enter in application mode
   int sending = 0;
   for (const Sends& k : keys) EXPECT_EQ(t.session.connect.KeyTable[k.scan - 1], (KeyPair{U8(k.pair[0]), U8(k.pair[1])})) << k.scan;
   for (const KeyPair& p : t.session.connect.KeyTable) sending += p != KeyPair{};

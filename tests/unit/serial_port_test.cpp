@@ -293,14 +293,19 @@ TEST(WaitForCaller, EndOfTheKeyboardAbandons) {
 
 namespace {
 
+// Started up, and with logging the log file LOG.TXT open; false when it
+// could not be made.
+bool StartLogging(FakeSession& t, bool logging) {
+  StartUp(t.session);
+  if (!logging) return true;
+  t.session.settings.Logging = 1;
+  return t.session.LogFile.Create(t.fake.files, "LOG.TXT") == 0;
+}
+
 TEST(GetChars, TakesWhatWaitsSevenBitsUpToAndWithTheFirstStop) {
   for (bool logging : {false, true}) {
     FakeSession t;
-    StartUp(t.session);
-    if (logging) {
-      ASSERT_EQ(t.session.LogFile.Create(t.fake.files, "LOG.TXT"), 0);
-      t.session.settings.Logging = 1;
-    }
+    ASSERT_TRUE(StartLogging(t, logging));
     t.fake.serial.Arrive("ab\xC3" "d\x04" "ef\x01" "gh");
     std::uint8_t buf[8];
     ASSERT_EQ(GetChars(t.session, buf, sizeof buf, 4, 1), 5u) << logging;
@@ -312,6 +317,24 @@ TEST(GetChars, TakesWhatWaitsSevenBitsUpToAndWithTheFirstStop) {
     if (logging) {
       t.session.LogFile.Close();
       EXPECT_EQ(t.dir.Read("LOG.TXT"), "abCd\x04" "ef\x01" "gh");
+    }
+  }
+}
+
+// Eight bits for CONNECT on a line without parity: 0x84 and 0x81 are no EOT
+// or packet start; the log still gets seven bits.
+TEST(GetChars, WithEightBitsKeepsTheTopBitAndStopsOnlyAtTheStopsThemselves) {
+  for (bool logging : {false, true}) {
+    FakeSession t;
+    ASSERT_TRUE(StartLogging(t, logging));
+    t.fake.serial.Arrive("a\x84\x81\xC3" "d\x04" "e");
+    std::uint8_t buf[8];
+    ASSERT_EQ(GetChars(t.session, buf, sizeof buf, 4, 1, true), 6u) << logging;
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), 6), "a\x84\x81\xC3" "d\x04") << logging;
+    ASSERT_EQ(GetChars(t.session, buf, sizeof buf, 4, 1, true), 1u);
+    if (logging) {
+      t.session.LogFile.Close();
+      EXPECT_EQ(t.dir.Read("LOG.TXT"), "a\x04\x01" "Cd\x04" "e");
     }
   }
 }

@@ -114,6 +114,19 @@ TEST(Status, LastLineNamesTheLineItsRealSpeedAndWhetherItIsOpen) {
   }
 }
 
+// The host's UTF-8 (--utf8) has a line of its own after all the others,
+// only when it is on.
+TEST(Status, Utf8FromTheHostIsTheLastLineWhenOn) {
+  for (bool utf8 : {false, true}) {
+    FakeSession t;
+    t.session.settings.HostUtf8 = utf8;
+    StatusCommand(t.session);
+    EXPECT_EQ(t.Row(15).substr(0, 13), "Line       = ");
+    EXPECT_EQ(t.Row(16), PadRight(utf8 ? "Host Text  = UTF-8      ( from --utf8; its 8 bits need Parity None )" : "",
+                                  80));
+  }
+}
+
 TEST(Status, FieldVariants) {
   FakeSession t;
   Settings& st = t.session.settings;

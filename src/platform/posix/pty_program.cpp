@@ -56,7 +56,46 @@ void SleepMs(int ms) {
 
 }  // namespace
 
-std::string StartOnPty(const std::string& spec, PtyProgram* started) {
+void SetLoginLine(termios& t, bool utf8) {
+  // Cooked, echoing, CR to LF on input and LF to CR LF on output, as stty
+  // sane leaves a line. Kermit programs make it raw themselves; shells and
+  // editors expect this.
+  t.c_iflag |= ICRNL | IXON | BRKINT | IMAXBEL;
+  t.c_iflag &= static_cast<tcflag_t>(~(INLCR | IGNCR | IGNBRK | IXOFF | IXANY | ISTRIP));
+  if (utf8)
+    t.c_iflag |= IUTF8;  // an erase takes a whole character
+  else
+    t.c_iflag &= static_cast<tcflag_t>(~IUTF8);
+  t.c_oflag |= OPOST | ONLCR;
+  t.c_oflag &= static_cast<tcflag_t>(~(OCRNL | ONOCR | ONLRET));
+  t.c_cflag |= CREAD;
+  t.c_lflag |= ICANON | ECHO | ECHOE | ECHOK | ECHOCTL | ECHOKE | ISIG | IEXTEN;
+  t.c_lflag &= static_cast<tcflag_t>(~(ECHONL | NOFLSH | TOSTOP | ECHOPRT));
+  // Backspace sends BS in CONNECT mode, so BS erases; the rest as usual.
+  t.c_cc[VERASE] = 8;
+  t.c_cc[VKILL] = 21;    // Ctrl-U
+  t.c_cc[VINTR] = 3;     // Ctrl-C
+  t.c_cc[VQUIT] = 28;    // Ctrl-backslash: the exit key, so never sent
+  t.c_cc[VEOF] = 4;      // Ctrl-D
+  t.c_cc[VSUSP] = 26;    // Ctrl-Z
+  t.c_cc[VWERASE] = 23;  // Ctrl-W
+  t.c_cc[VLNEXT] = 22;   // Ctrl-V
+  t.c_cc[VREPRINT] = 18; // Ctrl-R
+  t.c_cc[VSTART] = 17;   // Ctrl-Q
+  t.c_cc[VSTOP] = 19;    // Ctrl-S
+  t.c_cc[VMIN] = 1;
+  t.c_cc[VTIME] = 0;
+}
+
+std::vector<std::string> ProgramEnvironment(bool utf8) {
+  // The terminal page wraps at the right margin as the vt100 description
+  // says (automatic margins, the cursor held after column 80). A locale
+  // whose characters the page shows: UTF-8 only when it decodes it.
+  const char* locale = utf8 ? "C.UTF-8" : "C";
+  return {"TERM=vt100", "LINES=24", "COLUMNS=80", std::string("LANG=") + locale, std::string("LC_ALL=") + locale};
+}
+
+std::string StartOnPty(const std::string& spec, bool utf8, PtyProgram* started) {
   const std::string head = "Port " + spec + ": ";
   std::vector<std::string> words = ProgramWords(std::string_view(spec).substr(4));
   if (words.empty()) return head + "no program named";
@@ -78,15 +117,9 @@ std::string StartOnPty(const std::string& spec, PtyProgram* started) {
     close(master);
     return head + ErrorText(err);
   }
-  // A terminal as a host's login line is: cooked, echoing, CR to LF on
-  // input and LF to CR LF on output, with the size of the terminal page.
-  // Kermit programs make it raw themselves; shells and editors expect this.
   termios t{};
   if (tcgetattr(slave, &t) == 0) {
-    t.c_iflag |= ICRNL | IXON;
-    t.c_iflag &= static_cast<tcflag_t>(~(INLCR | IGNCR));
-    t.c_oflag |= OPOST | ONLCR;
-    t.c_lflag |= ICANON | ECHO | ECHOE | ECHOK | ISIG | IEXTEN;
+    SetLoginLine(t, utf8);
     tcsetattr(slave, TCSANOW, &t);
   }
   winsize size{};
@@ -96,7 +129,7 @@ std::string StartOnPty(const std::string& spec, PtyProgram* started) {
   posix::SpawnOptions options;
   options.name = words[0];
   options.terminal = slave_name;  // its standard error too, as on any terminal
-  options.environment = {"TERM=vt100", "LINES=24", "COLUMNS=80"};
+  options.environment = ProgramEnvironment(utf8);
   int err = 0;
   pid_t pid = posix::Spawn(program, std::vector<std::string>(words.begin() + 1, words.end()), options, &err);
   close(slave);

@@ -1,9 +1,12 @@
 // The program of a cmd: line, started without a shell on a pseudo-terminal
-// set up as a VT100's login line (cooked, 80 x 24, TERM=vt100), its standard
+// set up as the terminal page's login line: cooked, with Backspace's BS as
+// the erase character, 80 x 24, TERM=vt100 (which wraps at the margin), and
+// a locale of what the page shows (ASCII, or UTF-8 when asked); its standard
 // error on it too; the last lines it wrote are kept for the report of its end.
 #pragma once
 
 #include <sys/types.h>
+#include <termios.h>
 
 #include <cstdint>
 #include <deque>
@@ -17,7 +20,11 @@ struct PtyProgram {
 
 // Starts the program of spec ("cmd:PROGRAM ARG..."): "" on success, else the
 // one-line message.
-std::string StartOnPty(const std::string& spec, PtyProgram* program);
+std::string StartOnPty(const std::string& spec, bool utf8, PtyProgram* program);
+
+// The terminal settings and the environment such a program gets.
+void SetLoginLine(termios& t, bool utf8);
+std::vector<std::string> ProgramEnvironment(bool utf8);
 
 // True when the child is gone (reaped, or not ours to reap) within ms; status
 // then holds its wait status, or -1 when it was not ours to reap.

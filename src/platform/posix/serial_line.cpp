@@ -156,7 +156,7 @@ std::string PosixSerialLine::OpenTcp() {
 
 std::string PosixSerialLine::OpenCmd() {
   PtyProgram program;
-  std::string error = StartOnPty(spec_, &program);
+  std::string error = StartOnPty(spec_, utf8_programs_, &program);
   if (!error.empty()) return error;
   child_ = program.pid;
   child_reaped_ = false;

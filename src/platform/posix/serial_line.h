@@ -58,6 +58,9 @@
 class PosixSerialLine : public SerialLine {
  public:
   explicit PosixSerialLine(ReceiveRing& ring);
+  // A cmd: program started from now on is told that its terminal shows
+  // UTF-8 (its locale), else that it shows ASCII.
+  void ProgramsGetUtf8(bool on) { utf8_programs_ = on; }
   ~PosixSerialLine() override;
   PosixSerialLine(const PosixSerialLine&) = delete;
   PosixSerialLine& operator=(const PosixSerialLine&) = delete;
@@ -144,6 +147,7 @@ class PosixSerialLine : public SerialLine {
 
   // Foreground only, fixed while the reader runs.
   std::string spec_;
+  bool utf8_programs_ = false;
   Kind kind_ = Kind::kNone;
   std::string path_;
   int pinned_speed_ = 0;
