@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <span>
+#include <string>
 
 #include "machine/keyboard.h"
 #include "machine/screen.h"
 #include "machine/screen_pages.h"
 #include "machine/serial_port.h"
+#include "platform/cp437.h"
 #include "platform/pc_keys.h"
 #include "terminal/apl_display.h"
 #include "terminal/attributes.h"
@@ -39,6 +41,21 @@ void SendKeyTableEntry(Session& s, std::uint8_t scan) {
     SendChar(s, p.k1);
   }
   if (p.k2 != ' ') SendChar(s, p.k2);
+}
+
+// A typed letter above ASCII (code page 437) goes as its byte where the line
+// carries eight bits, or as UTF-8 to a host that speaks it. A 7-bit line has
+// no room for it: masked, it would reach the host as a control (an a with two
+// dots as Ctrl-D), so it is not sent.
+void SendTypedGlyph(Session& s, std::uint8_t ch) {
+  if (s.settings.Parity != kParityNone) return;
+  if (!s.settings.HostUtf8) {
+    SendChar8(s, ch);
+    return;
+  }
+  std::string utf8;
+  AppendCp437Utf8(utf8, ch);
+  for (char b : utf8) SendChar8(s, static_cast<std::uint8_t>(b));
 }
 
 // While CONNECT mode runs, the bytes of a piped stdin are keys and wake the
@@ -125,6 +142,8 @@ void HandleConnectKey(Session& s, std::uint8_t ch, std::uint8_t scan) {
   } else if (ch == kBreakChar) {
     SendLineBreak(s);
     if (RingCount(s) > kBreakFlushAbove) FlushRing(s);
+  } else if (ch >= 0x80) {
+    SendTypedGlyph(s, ch);
   } else {
     SendChar(s, ch);
   }

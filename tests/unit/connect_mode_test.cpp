@@ -262,6 +262,23 @@ TEST(HandleConnectKey, KeyTablePairs) {
   }
 }
 
+TEST(HandleConnectKey, ATypedLetterAboveAsciiNeverGoesAsAControl) {
+  struct Case {
+    std::uint8_t parity;
+    bool utf8;
+    const char* sent;
+  } cases[] = {{kParityEven, false, ""}, {kParityOdd, false, ""}, {kParityMark, true, ""},
+               {kParityNone, false, "\x84"}, {kParityNone, true, "\xc3\xa4"}};
+  for (const Case& c : cases) {
+    ConnectSession t;
+    t.OnTerminalPage();
+    t.session.settings.Parity = c.parity;
+    t.session.settings.HostUtf8 = c.utf8;
+    HandleConnectKey(t.session, 0x84, 0);  // an a with two dots, as code page 437 has it
+    EXPECT_EQ(t.Sent(), c.sent) << int(c.parity) << c.utf8;
+  }
+}
+
 TEST(HandleConnectKey, AplToggleNeedsTheEscapeBefore) {
   ConnectSession t;
   t.OnTerminalPage();
