@@ -3,12 +3,18 @@
 // tests/data/terminal, re-recorded by tools/terminal_recorder) is played
 // through the program's interpreter, as CONNECT mode hands it the line, and
 // through libvterm, and the cells of rows 1 to 24 are compared at every
-// screen the host showed. Row 25 is ours alone (the status line).
+// screen the host showed. Row 25 is ours alone (the status line). libvterm
+// starts as it does (auto wrap on, which TERM=vt100 promises the hosts; US
+// ASCII in G0 and G1), with the one VT100 behaviour it lacks added (below).
+// Compared: the character (ours through code page 437), bold, underline,
+// blink and the colours with reverse video applied; on a cell blank on both
+// sides only the background.
 //
 // A difference passes only when a row of kKept covers it, and each row must
 // still cover one: a fixed difference leaves its row stale, and the test
 // says so. After a change, ZVK_REFERENCE_TABLE=1 prints the rows that cover
-// every difference found (rules to be named), and ZVK_REFERENCE_SCREENS=1
+// every difference found (rules to be named) with a count of the screens
+// alike for each stream, and ZVK_REFERENCE_SCREENS=1
 // prints both screens at each screen that differs (=all: at every screen).
 #include <gtest/gtest.h>
 
@@ -201,6 +207,7 @@ struct Played {
   std::vector<Difference> differences;
   std::vector<std::string> screens;            // every label, in order
   std::map<std::string, std::string> shown;    // label -> both screens, where they differ
+  std::vector<std::string> differing;           // the labels of the screens that differ
 };
 
 // For the printouts: a glyph of code page 437 or ASCII as itself, any other
@@ -265,6 +272,7 @@ Played Play(const std::string& name) {
           p.differences.push_back({name, m.label, r + 1, c + 1, a[r][c], b[r][c], k});
           differs = true;
         }
+    if (differs) p.differing.push_back(m.label);
     if (differs || ShowAll()) {
       // Beside the characters, the first cell of each kind that differs.
       std::string first;
@@ -419,7 +427,12 @@ TEST_P(TerminalReference, EveryDifferenceIsKept) {
   ASSERT_FALSE(p.screens.empty()) << "no screens recorded for " << GetParam();
   if (Env("ZVK_REFERENCE_SCREENS"))
     for (const auto& [label, both] : p.shown) std::printf("== %s %s\n%s", GetParam(), label.c_str(), both.c_str());
-  if (Env("ZVK_REFERENCE_TABLE")) std::printf("%s", SuggestedRows(p.differences).c_str());
+  if (Env("ZVK_REFERENCE_TABLE")) {
+    std::string differing;
+    for (const std::string& label : p.differing) differing += " " + label;
+    std::printf("// %s: %zu of %zu screens alike; differing:%s\n%s", GetParam(), p.screens.size() - p.differing.size(),
+                p.screens.size(), differing.c_str(), SuggestedRows(p.differences).c_str());
+  }
   std::vector<bool> used(std::size(kKept));
   std::vector<Difference> loose;
   for (const Difference& d : p.differences)
