@@ -15,7 +15,8 @@ screen: the offset, a blank, the label). The questions a VT100 answers are
 answered here with the replies the program itself sends, so that the hosts
 go on as they would on it: ESC [ c and ESC Z (device attributes), ESC [ 5 n,
 ESC [ 6 n (the place of the last cursor address before it: the hosts
-recorded here address the cursor just before they ask), ESC [ x.
+recorded here address the cursor just before they ask), ESC [ x (the
+start-up line: 9600 baud, even parity).
 """
 
 import fcntl
@@ -39,8 +40,8 @@ REPLIES = [
     (re.compile(rb"\x1b\[0?c"), DA_REPLY),
     (re.compile(rb"\x1bZ"), DA_REPLY),
     (re.compile(rb"\x1b\[5n"), b"\x1b[0n"),
-    (re.compile(rb"\x1b\[0x"), b"\x1b[2;1;2;112;112;1;0x"),
-    (re.compile(rb"\x1b\[1x"), b"\x1b[3;1;2;112;112;1;0x"),
+    (re.compile(rb"\x1b\[0x"), b"\x1b[2;5;2;112;112;1;0x"),
+    (re.compile(rb"\x1b\[1x"), b"\x1b[3;5;2;112;112;1;0x"),
 ]
 CPR_QUERY = re.compile(rb"\x1b\[6n")
 CUP = re.compile(rb"\x1b\[(\d*);?(\d*)[Hf]")
