@@ -1,5 +1,7 @@
 #include "kermit/line_wait.h"
 
+#include <algorithm>
+
 #include "machine/wait.h"
 
 namespace {
@@ -14,35 +16,49 @@ InterruptKey InterruptOf(std::uint8_t key) {
   }
 }
 
-bool Wait(Session& s, std::uint8_t& ch, int limit, bool keyboard, bool packet, bool eight_bit = false,
+// keys: the packet layer's waits end only on an interrupt key; any other is
+// read and dropped, so a stray key never costs a packet. The limit is taken
+// as WaitFor takes it: the limit-th change of the whole seconds after the
+// first look, whatever keys came in between.
+enum class KeysEnd { None, Interrupts, Any };
+
+bool Wait(Session& s, std::uint8_t& ch, int limit, KeysEnd keys, bool packet, bool eight_bit = false,
           int certain = 0, int likely = 0) {
+  Clock& clock = s.platform.clock;
   WaitRequest r;
   r.line = true;
   r.eight_bit = eight_bit;
   r.packet = packet;
   r.certain = certain;
   r.likely = likely;
-  r.keys = keyboard ? WaitKeys::Typed : WaitKeys::None;
-  r.seconds = limit;
-  WaitResult got = WaitFor(s, r);
-  if (got.outcome == WaitOutcome::LineChar) {
-    ch = got.ch;
-    return true;
-  }
-  if (got.outcome == WaitOutcome::Key) {
-    ch = got.key.ch;
+  r.keys = keys == KeysEnd::None ? WaitKeys::None : WaitKeys::Typed;
+  const std::int64_t seconds_end = (clock.NowMs() / 1000 + std::max(limit, 0)) * 1000;
+  for (;;) {
+    r.ms = static_cast<int>(std::clamp<std::int64_t>(seconds_end - clock.NowMs(), 0, 1 << 30));
+    WaitResult got = WaitFor(s, r);
+    if (got.outcome == WaitOutcome::LineChar) {
+      ch = got.ch;
+      return true;
+    }
+    if (got.outcome != WaitOutcome::Key) return false;
     InterruptKey k = InterruptOf(got.key.ch);
+    if (k == InterruptNone && keys == KeysEnd::Interrupts) continue;
+    ch = got.key.ch;
     if (k != InterruptNone) s.packet.KeyInterrupt = k;
+    return false;
   }
-  return false;
 }
 
 }  // namespace
 
-bool WaitLineChar(Session& s, std::uint8_t& ch) { return Wait(s, ch, s.packet.PeerTimeout, true, true); }
+bool WaitLineChar(Session& s, std::uint8_t& ch) {
+  return Wait(s, ch, s.packet.PeerTimeout, KeysEnd::Interrupts, true);
+}
 
-bool WaitChar(Session& s, std::uint8_t& ch) { return Wait(s, ch, 5, false, false); }
+bool WaitEchoChar(Session& s, std::uint8_t& ch) { return Wait(s, ch, s.packet.PeerTimeout, KeysEnd::Any, true); }
+
+bool WaitChar(Session& s, std::uint8_t& ch) { return Wait(s, ch, 5, KeysEnd::None, false); }
 
 bool WaitPacketChar(Session& s, std::uint8_t& ch, int limit, bool eight_bit, int certain, int likely) {
-  return Wait(s, ch, limit, true, true, eight_bit, certain, likely);
+  return Wait(s, ch, limit, KeysEnd::Interrupts, true, eight_bit, certain, likely);
 }

@@ -6,10 +6,13 @@
 
 #include "interp/session.h"
 
-// Waits PeerTimeout seconds for a line character; any key ends the wait at
-// once (its character goes to ch), and Ctrl-X, Ctrl-Z, Ctrl-C and Ctrl-E are
-// recorded in KeyInterrupt.
+// Waits PeerTimeout seconds for a line character. Ctrl-X, Ctrl-Z, Ctrl-C and
+// Ctrl-E end the wait at once (the key goes to ch) and are recorded in
+// KeyInterrupt; any other key is read and dropped and the wait goes on, so
+// a stray key never costs a packet.
 bool WaitLineChar(Session& s, std::uint8_t& ch);
+// The same wait for the host's echo of a raw upload: there any key ends it.
+bool WaitEchoChar(Session& s, std::uint8_t& ch);
 // Five seconds, no keyboard: for the terminal emulation.
 bool WaitChar(Session& s, std::uint8_t& ch);
 // WaitLineChar with a limit of its own, in changes of the seconds value;

@@ -28,11 +28,11 @@ void RawSend(Session& s, std::string_view path, std::string_view found_name) {
       continue;
     }
     std::uint8_t echo = 0;
-    if (!WaitLineChar(s, echo)) continue;  // no echo, or a key: the upload goes on
+    if (!WaitEchoChar(s, echo)) continue;  // no echo, or a key: the upload goes on
     WriteChar(s.screen, echo);
     if (s.settings.IbmXon && echo == kCarriageReturn) {
       std::uint8_t x = 0;
-      while (WaitLineChar(s, x) && x != kXon) {
+      while (WaitEchoChar(s, x) && x != kXon) {
       }
     }
   }

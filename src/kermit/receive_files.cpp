@@ -56,6 +56,31 @@ void AbortWithError(Session& s, std::string_view peer_text) {
   SendError(s, peer_text);
 }
 
+// A packet the protocol does not allow where it came: the screen and the
+// peer are told which, so the abort is not a bare "ABORTED".
+std::string ProtocolFault(TransferState state, char type) {
+  if (type == 'A') return "Attribute packet, never agreed";
+  switch (state) {
+    case TransferState::ReceiveInit: return "Packet type " + Visible(std::string(1, type)) + " before the Send-Init";
+    case TransferState::ReceiveFileHeader:
+      if (type == 'D') return "Data before the file header";
+      break;
+    case TransferState::ReceiveData:
+      if (type == 'B') return "End of batch in mid-file";
+      if (type == 'F') return "File header in mid-file";
+      if (type == 'S') return "Send-Init in mid-file";
+      break;
+    default: break;
+  }
+  return "Unexpected packet type " + Visible(std::string(1, type));
+}
+
+void AbortOnProtocolFault(Session& s) {
+  const std::string why = "Protocol error - " + ProtocolFault(s.packet.TransferState, s.packet.InPacket.Type);
+  ShowReceiveFailure(s, " " + why);
+  AbortWithError(s, why);
+}
+
 void OnErrorPacket(Session& s) {
   ShowReceiveErrorPacket(s);
   s.packet.TransferState = TransferState::TransferAbort;
@@ -97,15 +122,23 @@ void ShowInterrupted(Session& s, const Receiving& r) {
   ShowReceiveInterrupted(s, r.file_name.view(), r.output_name.view());
 }
 
+// Ctrl-C: the command ends at once, with an E packet, so the peer is not
+// left in the middle of a file when the next transfer starts.
+void Quit(Session& s, Receiving& r) {
+  if (s.packet.TransferState == TransferState::ReceiveData) ShowInterrupted(s, r);
+  r.file.Close();  // what was written stays
+  SendError(s, "Receive file abort");
+  ShowReceiveOutcome(s, false);
+  r.running = false;
+}
+
 // Ctrl-C ends the command at once in every state, and Ctrl-E aborts it with
 // an E packet in every state: a peer that never answers does not keep the
 // user waiting through every time-out.
 bool KeyEnds(Session& s, Receiving& r, bool wait_ended) {
   PacketWorkspace& ws = s.packet;
   if (ws.KeyInterrupt == InterruptQuit) {
-    if (ws.TransferState == TransferState::ReceiveData) ShowInterrupted(s, r);
-    r.file.Close();  // what was written stays
-    r.running = false;
+    Quit(s, r);
     return true;
   }
   if (wait_ended && ws.KeyInterrupt == InterruptError) {
@@ -150,7 +183,7 @@ void OnReceiveInit(Session& s, Receiving& r) {
       OnErrorPacket(s);
       break;
     default:
-      ws.TransferState = TransferState::TransferAbort;
+      AbortOnProtocolFault(s);
   }
 }
 
@@ -174,7 +207,7 @@ void OnFileHeader(Session& s, Receiving& r) {
     case 'F':
       break;
     default:
-      ws.TransferState = TransferState::TransferAbort;
+      AbortOnProtocolFault(s);
       return;
   }
 
@@ -257,9 +290,8 @@ void OnData(Session& s, Receiving& r) {
           SendReply(s, 'Y');
           break;
         case InterruptQuit:
-          r.running = false;
-          r.file.Close();
-          break;
+          Quit(s, r);
+          return;
         case InterruptError:
           AbortWithError(s, "Receive file abort");
           return;
@@ -298,7 +330,7 @@ void OnData(Session& s, Receiving& r) {
       OnErrorPacket(s);
       return;
     default:  // also an F: with the next number it starts a file before this one ended
-      ws.TransferState = TransferState::TransferAbort;
+      AbortOnProtocolFault(s);
   }
 }
 

@@ -45,6 +45,11 @@ struct SendJob {
   // The peer asked to stop: the current file is cut, and the batch is no
   // longer complete.
   bool peer_cut_file = false, peer_stopped = false;
+  // A file was longer at its end than when it was found: only its first
+  // bytes went, so the batch is not complete.
+  bool file_changed = false;
+  // Set: the peer broke the protocol, and this says how.
+  std::string protocol_error;
   TransferMeter meter;
 };
 
@@ -73,17 +78,34 @@ void SetOutData(Packet& p, std::string_view text) {
   p.DataLength = static_cast<std::int16_t>(n);
 }
 
+// Sent once, no reply awaited: the peer leaves the transfer too.
+void SendErrorPacket(Session& s, std::string_view text) {
+  Packet& out = s.packet.OutPacket;
+  out.Seq = 0;
+  out.Type = 'E';
+  SetOutData(out, text);
+  SendPacket(s);
+}
+
 void Abort(Session& s, SendJob& job) {
   PacketWorkspace& ws = s.packet;
   FinishMeter(s, job.meter);
   ws.TransferState = TransferState::TransferAbort;
+  if (!job.protocol_error.empty()) ShowSendFailure(s, " Protocol error - " + job.protocol_error);
   ShowSendAborted(s, job.file.Close());
   job.running = false;
-  Packet& out = ws.OutPacket;
-  out.Seq = 0;
-  out.Type = 'E';
-  SetOutData(out, "Send file abort");
-  SendPacket(s);
+  SendErrorPacket(s, job.protocol_error.empty() ? "Send file abort" : "Protocol error - " + job.protocol_error);
+}
+
+// Ctrl-C: the command ends at once, but the peer is told, so it is not left
+// in the middle of a file when the next transfer starts.
+void Quit(Session& s, SendJob& job) {
+  FinishMeter(s, job.meter);
+  const bool in_file = job.file.IsOpen();
+  const int closed = job.file.Close();
+  if (in_file) ShowFileSent(s, job.found.view(), job.remote.view(), FileOutcome::Cut, closed);
+  ShowSendOutcome(s, SendOutcome::Interrupted);
+  SendErrorPacket(s, "Send file abort");
 }
 
 // A failure of this side before its packet went out: say why, then abort.
@@ -118,7 +140,9 @@ void TakeReply(Session& s, SendJob& job) {
         ShowErrorPacket(s);
         ws.TransferState = TransferState::TransferAbort;
         break;
-      default: ws.TransferState = TransferState::TransferAbort;
+      default:
+        job.protocol_error = "Unexpected reply type " + Visible(std::string(1, in.Type));
+        ws.TransferState = TransferState::TransferAbort;
     }
   }
   // Ctrl-C and Ctrl-E act in every state, not only during the data: with a
@@ -209,10 +233,15 @@ void SendData(Session& s, SendJob& job) {
 
 void SendEof(Session& s, SendJob& job) {
   PacketWorkspace& ws = s.packet;
-  const int closed = job.file.Close();
   // A file the peer stopped is cut as much as one stopped by a key.
   const bool whole = ws.KeyInterrupt == InterruptNone && !job.peer_cut_file;
-  ShowFileSent(s, job.found.view(), job.remote.view(), whole, closed);
+  // Only the size found at the start went: more written since stays behind.
+  const bool grew = whole && job.file.Size() > job.encoder.FileSize;
+  const int closed = job.file.Close();
+  job.file_changed = job.file_changed || grew;
+  ShowFileSent(s, job.found.view(), job.remote.view(),
+               grew ? FileOutcome::Changed : whole ? FileOutcome::Whole : FileOutcome::Cut, closed,
+               job.encoder.FileSize);
   job.peer_cut_file = false;
   if (job.stop_all)
     ws.TransferState = TransferState::SendBreak;
@@ -230,8 +259,8 @@ void RunTransfer(Session& s, SendJob& job) {
   while (job.running) {
     if (!job.first_pass) {
       TakeReply(s, job);
-      if (!job.running) {  // Ctrl-C: nothing more goes out
-        FinishMeter(s, job.meter);
+      if (!job.running) {  // Ctrl-C
+        Quit(s, job);
         break;
       }
     }
@@ -254,7 +283,9 @@ void RunTransfer(Session& s, SendJob& job) {
       case TransferState::TransferDone:
         FinishMeter(s, job.meter);
         // A stop the peer asked for is an interruption as much as a key.
-        ShowSendOutcome(s, ws.KeyInterrupt == InterruptNone && !job.peer_stopped);
+        ShowSendOutcome(s, ws.KeyInterrupt != InterruptNone || job.peer_stopped ? SendOutcome::Interrupted
+                           : job.file_changed                                   ? SendOutcome::FileChanged
+                                                                                : SendOutcome::Complete);
         job.running = false;
         break;
       default: Abort(s, job); break;

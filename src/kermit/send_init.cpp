@@ -74,7 +74,9 @@ void ReadPeerParameters(Session& s) {
   auto d = [&](int position) { return in.Data[static_cast<std::size_t>(position - 1)]; };
 
   if (n >= 1) st.RemotePacketSize = static_cast<std::int16_t>(UnChar(d(1)));
-  if (n >= 2) ws.PeerTimeout = static_cast<std::uint8_t>(UnChar(d(2)));
+  // A peer that asks for no time-out leaves the waits to ours: a limit of 0
+  // would end each wait at the first look that finds the line empty.
+  if (n >= 2) ws.PeerTimeout = UnChar(d(2)) == 0 ? st.Timeout : static_cast<std::uint8_t>(UnChar(d(2)));
   if (n >= 3) ws.PeerNumPad = static_cast<std::uint8_t>(UnChar(d(3)));
   if (n >= 4) ws.PeerPadChar = static_cast<std::uint8_t>(d(4) ^ 64);
   if (n >= 5) ws.PeerEolChar = static_cast<std::uint8_t>(UnChar(d(5)));

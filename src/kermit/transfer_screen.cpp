@@ -198,15 +198,29 @@ void ShowSendProgress(Session& s, std::int32_t packets, std::int64_t done, std::
 
 void ShowSendFailure(Session& s, std::string_view why) { WriteLnAt(s, 10, 8, why); }
 
-void ShowFileSent(Session& s, std::string_view local, std::string_view remote, bool whole, int close_result) {
+void ShowFileSent(Session& s, std::string_view local, std::string_view remote, FileOutcome outcome,
+                  int close_result, std::int64_t sent_bytes) {
   if (CloseFailed(close_result)) WriteLn(s, "Error File Close -" + std::to_string(close_result));
-  WriteLnAt(s, 10, 8,
-            "File " + std::string(local) + (whole ? " has been sent as " : " Partially sent as ") + std::string(remote) +
-                std::string(30, ' '));
+  std::string line = "File " + std::string(local);
+  switch (outcome) {
+    case FileOutcome::Whole: line += " has been sent as " + std::string(remote) + std::string(30, ' '); break;
+    case FileOutcome::Cut: line += " Partially sent as " + std::string(remote) + std::string(30, ' '); break;
+    case FileOutcome::Changed:
+      line += " changed while sent: its first " + std::to_string(sent_bytes) + " Bytes went as " +
+              std::string(remote);
+      break;
+  }
+  // To the row's end at least: a shorter line leaves nothing of a longer one.
+  if (line.size() < kWidth) line.resize(kWidth, ' ');
+  WriteLnAt(s, 10, 8, line);
 }
 
-void ShowSendOutcome(Session& s, bool complete) {
-  s.packet.LastOutcome = complete ? "Sending FILEs completed OK " : "Sending FILEs terminated due to manual Interruption ";
+void ShowSendOutcome(Session& s, SendOutcome outcome) {
+  switch (outcome) {
+    case SendOutcome::Complete: s.packet.LastOutcome = "Sending FILEs completed OK "; break;
+    case SendOutcome::Interrupted: s.packet.LastOutcome = "Sending FILEs terminated due to manual Interruption "; break;
+    case SendOutcome::FileChanged: s.packet.LastOutcome = "Sending FILEs ended - a file changed while being sent "; break;
+  }
   WriteLnAt(s, 10, 9, s.packet.LastOutcome);
 }
 

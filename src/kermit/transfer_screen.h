@@ -65,9 +65,14 @@ void ShowSendFileSize(Session& s, std::uint32_t size);
 void ShowSendProgress(Session& s, std::int32_t packets, std::int64_t done, std::int64_t size);
 // Why this side gives up on the file.
 void ShowSendFailure(Session& s, std::string_view why);
+// How a file went: whole, cut short (a key, the peer), or grown while it
+// was sent, so that only its first sent_bytes went.
+enum class FileOutcome { Whole, Cut, Changed };
 // close_result: what closing the file gave.
-void ShowFileSent(Session& s, std::string_view local, std::string_view remote, bool whole, int close_result);
-void ShowSendOutcome(Session& s, bool complete);
+void ShowFileSent(Session& s, std::string_view local, std::string_view remote, FileOutcome outcome,
+                  int close_result, std::int64_t sent_bytes = 0);
+enum class SendOutcome { Complete, Interrupted, FileChanged };
+void ShowSendOutcome(Session& s, SendOutcome outcome);
 void ShowSendAborted(Session& s, int close_result);
 
 // The receive screen. Its counters: data packets (row 4), NAKs (row 5),

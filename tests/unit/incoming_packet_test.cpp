@@ -55,6 +55,30 @@ TEST(IncomingPacket, ASendInitStartsAReceiveAndTheTerminalPageComesBack) {
   EXPECT_EQ(t.session.pages.TerminalCursor.row, 3);
 }
 
+// Keys typed while a transfer the host started runs, the exit key among
+// them, never cost a packet: the transfer ends with the host's last packet,
+// and nothing of it is left over for CONNECT mode to answer.
+TEST(IncomingPacket, StrayKeysDuringAHostStartedTransferAreDropped) {
+  const Key keys[] = {{'q', 16}, kExit, {13, 28}};
+  for (const Key& k : keys) {
+    IncomingSession t;
+    t.fake.console.line_mode = false;
+    const std::string content(400, 'x');
+    peer::SendingPeer host(t.fake, peer::Batch({{"up.txt", content}}, peer::Params{}));
+    host.Start();
+    for (std::int64_t at = 20; at < 300; at += 37) t.fake.console.PushKey(k, at);
+    t.Connect();
+    EXPECT_TRUE(host.finished) << int{k.ch};
+    EXPECT_EQ(t.dir.Read("up.txt"), content) << int{k.ch};
+    for (const std::string& e : host.trace) {
+      EXPECT_NE(e[0], 'N') << int{k.ch};
+      EXPECT_NE(e[0], 'E') << int{k.ch};
+    }
+    EXPECT_EQ(t.fake.serial.sent.find("not served"), std::string::npos) << int{k.ch};
+    EXPECT_EQ(t.ws().RetryCount, 0) << int{k.ch};
+  }
+}
+
 TEST(IncomingPacket, NamesTheHostSendsStayInTheCurrentFolder) {
   IncomingSession t;
   peer::SendingPeer host(t.fake, peer::Batch({{"../../evil.txt", "x"}, {"/etc/cron.d/job", "y"}}, peer::Params{}));

@@ -258,13 +258,38 @@ TEST(ReceivePacket, TimeOutWhileTheCheckIsAwaited) {
   EXPECT_EQ(t.fake.clock.NowMs(), 3000);
 }
 
-TEST(ReceivePacket, AnyKeyEndsTheWaitAtOnce) {
+// Keys that are no interrupt key, typed before the mark or between the
+// characters of a packet: read and dropped, and the packet arrives whole.
+TEST(ReceivePacket, OtherKeysNeverEndTheWait) {
+  const Key keys[] = {{'q', 16}, {28, 43} /* Ctrl-\\ */, {13, 28}, {27, 1}, {0, 59} /* F1 */, {' ', 57}};
+  const std::string packet = wire::Packet(4, 'D', "abcdef");
+  for (const Key& k : keys) {
+    for (std::int64_t key_at : {300, 1300}) {
+      PacketSession t;
+      t.fake.console.line_mode = false;
+      t.ws().PeerTimeout = 5;
+      t.fake.console.PushKey(k, key_at);
+      t.fake.console.PushKey(k, key_at + 10);
+      t.fake.serial.Arrive(packet.substr(0, 4), 1000);  // the mark and part of the header
+      t.fake.serial.Arrive(packet.substr(4), 2500);
+      ASSERT_TRUE(ReceivePacket(t.session)) << int{k.ch} << " at " << key_at;
+      EXPECT_EQ(PacketSession::DataOf(t.ws().InPacket), "abcdef");
+      EXPECT_EQ(t.fake.clock.NowMs(), 2500);
+      EXPECT_EQ(t.ws().KeyInterrupt, InterruptNone);
+      EXPECT_TRUE(t.fake.console.keys.empty()) << "the keys were read";
+    }
+  }
+}
+
+TEST(ReceivePacket, InterruptKeyEndsTheWaitAtOnce) {
   PacketSession t;
   t.fake.console.line_mode = false;
-  t.fake.console.PushKey({'q', 16}, 1234);
+  t.fake.console.PushKey({'q', 16}, 500);
+  t.fake.console.PushKey({5, 18}, 1234);
+  t.fake.serial.Arrive(wire::Packet(4, 'D', "abcdef"), 2000);
   EXPECT_FALSE(ReceivePacket(t.session));
   EXPECT_EQ(t.fake.clock.NowMs(), 1234);
-  EXPECT_EQ(t.ws().KeyInterrupt, InterruptNone);
+  EXPECT_EQ(t.ws().KeyInterrupt, InterruptError);
 }
 
 struct EightBitCase {
@@ -395,8 +420,6 @@ TEST(WaitLineChar, DeliversTheCharacterThatArrives) {
 TEST(WaitLineChar, InterruptKeys) {
   const std::pair<std::uint8_t, InterruptKey> cases[] = {
       {24, InterruptFile}, {26, InterruptBatch}, {3, InterruptQuit}, {5, InterruptError},
-      {'x', InterruptBatch},  // other keys leave what was recorded
-      {13, InterruptBatch},
   };
   for (const auto& [key, want] : cases) {
     PacketSession t;
@@ -409,6 +432,42 @@ TEST(WaitLineChar, InterruptKeys) {
     EXPECT_EQ(t.ws().KeyInterrupt, want) << int(key);
     EXPECT_EQ(t.fake.clock.NowMs(), 700);
   }
+}
+
+// Any other key is dropped: the wait goes on to its limit or its character,
+// and what was recorded stays.
+TEST(WaitLineChar, OtherKeysAreDroppedAndTheWaitGoesOn) {
+  for (bool arrives : {false, true}) {
+    for (std::uint8_t key : {std::uint8_t{'x'}, std::uint8_t{13}, std::uint8_t{28}, std::uint8_t{0}}) {
+      PacketSession t;
+      t.fake.console.line_mode = false;
+      t.ws().PeerTimeout = 3;
+      t.ws().KeyInterrupt = InterruptBatch;
+      t.fake.console.PushKey({key, 0}, 700);
+      if (arrives) t.fake.serial.Arrive("A", 1500);
+      std::uint8_t ch = 0;
+      EXPECT_EQ(WaitLineChar(t.session, ch), arrives) << int{key};
+      EXPECT_EQ(t.fake.clock.NowMs(), arrives ? 1500 : 3000) << int{key};
+      if (arrives) {
+        EXPECT_EQ(ch, 'A');
+      }
+      EXPECT_EQ(t.ws().KeyInterrupt, InterruptBatch) << int{key};
+      EXPECT_TRUE(t.fake.console.keys.empty());
+    }
+  }
+}
+
+// The echo wait of a raw upload still ends on any key.
+TEST(WaitEchoChar, AnyKeyEndsIt) {
+  PacketSession t;
+  t.fake.console.line_mode = false;
+  t.ws().PeerTimeout = 3;
+  t.fake.console.PushKey({'x', 45}, 700);
+  std::uint8_t ch = 0;
+  EXPECT_FALSE(WaitEchoChar(t.session, ch));
+  EXPECT_EQ(ch, 'x');
+  EXPECT_EQ(t.fake.clock.NowMs(), 700);
+  EXPECT_EQ(t.ws().KeyInterrupt, InterruptNone);
 }
 
 TEST(WaitChar, FiveSecondsAndNoKeyboard) {

@@ -314,7 +314,7 @@ TEST(ReceiveCommand, HostilePeers) {
        {"S0", "Y0", "F1", "Y1", "D2", "Y2", "D2", "Y2", "D3", "Y3", "Z4", "Y4", "B5", "Y5"}, "abcdef", true},
       {"a second file header inside a file ends the transfer", kParityEven, 'Y',
        {{'F', name}, {'D', "abc"}, {'F', "OTHER.TXT"}, {'D', "xyz"}, {'Z', ""}, {'B', ""}}, {}, SIZE_MAX,
-       {"S0", "Y0", "F1", "Y1", "D2", "Y2", "F3"}, "abc", false},
+       {"S0", "Y0", "F1", "Y1", "D2", "Y2", "F3", "E3:Protocol error - File header in mid-file"}, "abc", false},
       {"the end of file after a damaged data packet is not taken", kParityEven, 'Y',
        {{'F', name}, {'D', "abc"}, {'Z', ""}, {'B', ""}}, {2}, SIZE_MAX,
        Then({"S0", "Y0", "F1", "Y1", "D2", "N2", "Z3", "N2", "B4", "N2"}, "N2", 7), "", false},
@@ -688,7 +688,7 @@ TEST(ReceiveCommand, InterruptKeys) {
   }
 }
 
-TEST(ReceiveCommand, CtrlCEndsTheCommandWithoutAReplyAndKeepsTheFile) {
+TEST(ReceiveCommand, CtrlCEndsTheCommandWithAnErrorPacketAndKeepsTheFile) {
   Rx t;
   Params small;
   small.data_limit = 2;
@@ -697,18 +697,22 @@ TEST(ReceiveCommand, CtrlCEndsTheCommandWithoutAReplyAndKeepsTheFile) {
   t.fake.console.line_mode = false;
   t.fake.console.PushKey({3, 0}, 1000);
   t.Run("");
-  // The key ends the wait for the lost packet, and with it the command.
-  std::vector<std::string> want = {"S0", "Y0", "F1", "Y1", "D2", "Y2", "D3"};
+  // The key ends the wait for the lost packet, and with it the command;
+  // the E takes the sender out of the file.
+  std::vector<std::string> want = {"S0", "Y0", "F1", "Y1", "D2", "Y2", "D3", "E3:Receive file abort"};
   EXPECT_EQ(p.trace, want);
+  EXPECT_TRUE(p.finished);
   EXPECT_EQ(t.dir.Read("K.TXT"), "aa");
   EXPECT_LT(t.fake.clock.NowMs(), 2000);
   EXPECT_TRUE(t.Has("Receiving file K.TXT as K.TXT Interrupted\n"));
+  EXPECT_TRUE(t.Has("Receiving Files terminated by manual interruption\n"));
   EXPECT_FALSE(t.Has("completed OK"));
   EXPECT_FALSE(t.Has("ABORTED"));
 }
 
 // Ctrl-C and Ctrl-E while the peer says nothing: in every state the key
-// ends the wait, and with it the command; no NAK goes out first.
+// ends the wait, and with it the command; no NAK goes out first, and an E
+// packet tells the peer.
 struct SilentCase {
   const char* what;
   std::size_t silent_from;  // index into S0 F1 D2 D3 Z4 B5
@@ -718,13 +722,14 @@ struct SilentCase {
 
 TEST(ReceiveCommand, CtrlCAndCtrlEEndTheWaitInEveryState) {
   const SilentCase cases[] = {
-      {"Ctrl-C before the Send-Init", 0, 3, {}},
+      {"Ctrl-C before the Send-Init", 0, 3, {"E0"}},
       {"Ctrl-E before the Send-Init", 0, 5, {"E0"}},
-      {"Ctrl-C before the file header", 1, 3, {"S0", "Y0"}},
+      {"Ctrl-C before the file header", 1, 3, {"S0", "Y0", "E1:Receive file abort"}},
       {"Ctrl-E before the file header", 1, 5, {"S0", "Y0", "E1:Receive file abort"}},
-      {"Ctrl-C in the data", 3, 3, {"S0", "Y0", "F1", "Y1", "D2", "Y2"}},
+      {"Ctrl-C in the data", 3, 3, {"S0", "Y0", "F1", "Y1", "D2", "Y2", "E3:Receive file abort"}},
       {"Ctrl-E in the data", 3, 5, {"S0", "Y0", "F1", "Y1", "D2", "Y2", "E3:Receive file abort"}},
-      {"Ctrl-C before the next header", 5, 3, {"S0", "Y0", "F1", "Y1", "D2", "Y2", "D3", "Y3", "Z4", "Y4"}},
+      {"Ctrl-C before the next header", 5, 3,
+       {"S0", "Y0", "F1", "Y1", "D2", "Y2", "D3", "Y3", "Z4", "Y4", "E5:Receive file abort"}},
       {"Ctrl-E before the next header", 5, 5,
        {"S0", "Y0", "F1", "Y1", "D2", "Y2", "D3", "Y3", "Z4", "Y4", "E5:Receive file abort"}},
   };
@@ -737,7 +742,7 @@ TEST(ReceiveCommand, CtrlCAndCtrlEEndTheWaitInEveryState) {
     t.Run("");
     if (c.silent_from == 0) {
       // No peer packet came: what the program sent is all there is.
-      EXPECT_EQ(t.fake.serial.sent, c.key == 5 ? wire::Packet(0, 'E', "Receive file abort") : "") << c.what;
+      EXPECT_EQ(t.fake.serial.sent, wire::Packet(0, 'E', "Receive file abort")) << c.what;
     } else {
       EXPECT_EQ(p.trace, c.trace) << c.what;
     }
@@ -745,7 +750,99 @@ TEST(ReceiveCommand, CtrlCAndCtrlEEndTheWaitInEveryState) {
     EXPECT_LT(t.fake.clock.NowMs(), 2000) << c.what;  // the peer's time-out is 5 s, before its Send-Init 60
     EXPECT_FALSE(t.Has("completed OK")) << c.what;
     EXPECT_EQ(t.Has("RECEIVEing file(s)   ABORTED"), c.key == 5) << c.what;
+    EXPECT_EQ(t.Has("Receiving Files terminated by manual interruption\n"), c.key == 3) << c.what;
   }
+}
+
+// Keys that are no interrupt key, typed while packets are awaited, are
+// dropped: no NAK, no packet twice.
+TEST(ReceiveCommand, StrayKeysNeverDisturbTheTransfer) {
+  const Key keys[] = {{'q', 16}, {28, 43} /* Ctrl-\\ */, {13, 28}, {27, 1}, {0, 59} /* F1 */};
+  const std::string content = Pattern(400);
+  for (const Key& k : keys) {
+    Rx t;
+    SendingPeer& p = t.Peer({{"K.TXT", content}});
+    t.fake.console.line_mode = false;
+    for (std::int64_t at = 20; at < 300; at += 37) t.fake.console.PushKey(k, at);
+    t.Run("");
+    EXPECT_GT(t.fake.clock.NowMs(), 300) << "every key came during the transfer";
+    EXPECT_TRUE(p.finished) << int{k.ch};
+    EXPECT_EQ(t.dir.Read("K.TXT"), content) << int{k.ch};
+    EXPECT_EQ(std::count_if(p.trace.begin(), p.trace.end(), [](const std::string& e) { return e[0] == 'N'; }), 0)
+        << int{k.ch};
+    EXPECT_EQ(t.ws().RetryCount, 0) << int{k.ch};
+    EXPECT_EQ(p.sendings, static_cast<int>(p.trace.size() / 2)) << "nothing sent twice";
+    EXPECT_TRUE(t.Has("Receiving files completed OK.")) << int{k.ch};
+    EXPECT_TRUE(t.fake.console.keys.empty()) << int{k.ch};
+  }
+}
+
+// A sender that asks for a time-out of 0 is waited for as long as this
+// side's own time-out.
+TEST(ReceiveCommand, PeerTimeOutOfZeroMeansOurOwn) {
+  Rx t;
+  Params zero;
+  zero.time = 0;
+  SendingPeer& p = t.Peer({{"K.TXT", Pattern(300)}}, zero);
+  t.Run("");
+  EXPECT_TRUE(p.finished);
+  EXPECT_EQ(t.dir.Read("K.TXT"), Pattern(300));
+  EXPECT_EQ(t.ws().RetryCount, 0);
+  EXPECT_EQ(t.ws().PeerTimeout, t.st().Timeout);
+  EXPECT_TRUE(t.Has("Receiving files completed OK."));
+}
+
+// A packet the protocol does not allow where it came: the screen names the
+// fault and the peer gets an E packet saying it.
+struct ProtocolFaultCase {
+  const char* what;
+  std::vector<Step> steps;  // after the Send-Init
+  std::string why;
+  std::string kept;  // K.TXT afterwards; "-": not created
+};
+
+TEST(ReceiveCommand, BrokenProtocolIsNamedOnTheScreenAndToThePeer) {
+  const ProtocolFaultCase cases[] = {
+      {"an attribute packet after the file header", {{'F', "K.TXT"}, {'A', "!#123"}}, "Attribute packet, never agreed", ""},
+      {"an attribute packet before the file header", {{'A', "!#123"}}, "Attribute packet, never agreed", "-"},
+      {"data before the file header", {{'D', "xy"}}, "Data before the file header", "-"},
+      {"end of batch in mid-file", {{'F', "K.TXT"}, {'D', "abc"}, {'B', ""}}, "End of batch in mid-file", "abc"},
+      {"a Send-Init in mid-file", {{'F', "K.TXT"}, {'D', "abc"}, {'S', peer::SendInitData({})}},
+       "Send-Init in mid-file", "abc"},
+      {"an unknown type in the data", {{'F', "K.TXT"}, {'D', "xy"}, {'Q', ""}}, "Unexpected packet type Q", "xy"},
+      {"an unknown type before the file header", {{'T', ""}}, "Unexpected packet type T", "-"},
+  };
+  for (const auto& c : cases) {
+    Rx t;
+    std::vector<Step> steps = {{'S', peer::SendInitData({})}};
+    steps.insert(steps.end(), c.steps.begin(), c.steps.end());
+    SendingPeer& p = t.Peer(steps);
+    t.Run("");
+    const std::string text = "Protocol error - " + c.why;
+    ASSERT_FALSE(p.replies.empty()) << c.what;
+    EXPECT_EQ(p.replies.back().type, 'E') << c.what;
+    EXPECT_EQ(p.replies.back().data, text) << c.what;
+    EXPECT_TRUE(p.replies.back().check_ok) << c.what;
+    EXPECT_TRUE(t.Has(" " + text + "\n \nRECEIVEing file(s)   ABORTED\n")) << c.what << "\n" << t.Output();
+    EXPECT_FALSE(t.Has("completed OK")) << c.what;
+    if (c.kept == "-") {
+      EXPECT_FALSE(t.Exists("K.TXT")) << c.what;
+    } else {
+      EXPECT_EQ(t.dir.Read("K.TXT"), c.kept) << c.what;
+    }
+  }
+}
+
+// Before the Send-Init only an S, an E or a NAK is in order.
+TEST(ReceiveCommand, PacketBeforeTheSendInitIsNamed) {
+  Rx t;
+  SendingPeer& p = t.Peer({{'Y', ""}});
+  t.Run("");
+  ASSERT_EQ(p.replies.size(), 1u);
+  EXPECT_EQ(p.replies[0].type, 'E');
+  EXPECT_EQ(p.replies[0].data, "Protocol error - Packet type Y before the Send-Init");
+  EXPECT_TRUE(t.Has(" Protocol error - Packet type Y before the Send-Init\n"));
+  EXPECT_TRUE(t.Has("RECEIVEing file(s)   ABORTED\n"));
 }
 
 // The sender gives a file up with a Z carrying D: what arrived of the file

@@ -451,6 +451,30 @@ TEST(RemoteCommand, InterruptKeysDuringATextReply) {
   }
 }
 
+// Keys that are no interrupt key, typed while the answer comes, are dropped:
+// no NAK, nothing resent, the text whole.
+TEST(RemoteCommand, StrayKeysNeverDisturbTheDialogue) {
+  const Key keys[] = {{'q', 16}, {28, 43} /* Ctrl-\\ */, {13, 28}, {0, 59} /* F1 */};
+  std::string text, want = "type \n";
+  for (int i = 1; i <= 30; ++i) {
+    text += "line " + std::to_string(i) + "\r\n";
+    want += "line " + std::to_string(i) + "\n";
+  }
+  for (const Key& k : keys) {
+    Remote t;
+    SendingPeer& server = t.Server("T(long.txt", TextAnswer("type", text));
+    t.fake.console.line_mode = false;
+    for (std::int64_t at = 20; at < 300; at += 37) t.fake.console.PushKey(k, at);
+    t.Run("TYPE long.txt");
+    EXPECT_GT(t.fake.clock.NowMs(), 300) << "every key came during the dialogue";
+    EXPECT_TRUE(server.finished) << int{k.ch};
+    EXPECT_EQ(t.Shown(), want) << int{k.ch};
+    EXPECT_TRUE(t.Sent('N').empty()) << int{k.ch};
+    EXPECT_EQ(t.ws().RetryCount, 0) << int{k.ch};
+    EXPECT_TRUE(t.fake.console.keys.empty()) << int{k.ch};
+  }
+}
+
 TEST(RemoteCommand, AnUnexpectedPacketAbortsWithTheEPacket) {
   struct Case {
     const char* what;

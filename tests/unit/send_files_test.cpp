@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -364,6 +365,7 @@ struct ReplyCase {
   std::string row9;
   int retries;
   std::string a_line;  // how a.txt is reported when its Z goes out; "" when it does not
+  std::string error_text = "Send file abort";  // of the E this side sends last, if it does
 };
 
 std::optional<std::string> Normal() { return std::nullopt; }
@@ -420,8 +422,10 @@ TEST(SendCommand, PeerAnswers) {
          return wire::Packet(s.seq, 'E', "Disk full");
        }),
        "SFDDE", {a.substr(0, 174)}, "SENDing files ABORTED", 0, ""},
-      {"an unexpected type", once('D', 2, [](ReceivingPeer&, const Seen& s) { return wire::Packet(s.seq, 'D', "?"); }),
-       "SFDE", {a.substr(0, 87)}, "SENDing files ABORTED", 0, ""},
+      {"an unexpected type: the screen and the peer are told", once('D', 2, [](ReceivingPeer&, const Seen& s) {
+         return wire::Packet(s.seq, 'D', "?");
+       }),
+       "SFDE", {a.substr(0, 87)}, "SENDing files ABORTED", 0, "", "Protocol error - Unexpected reply type D"},
       {"R: start again", once('D', 3, [](ReceivingPeer&, const Seen& s) { return wire::Packet(s.seq, 'R', ""); }),
        "SFDDSFDDDZFDZB", {a.substr(0, 174), a, b}, "Sending FILEs completed OK ", 0, kWhole},
   };
@@ -444,8 +448,9 @@ TEST(SendCommand, PeerAnswers) {
       EXPECT_FALSE(Has(t.Output(), "File a.txt" + other + "A.TXT")) << c.what;
     }
     if (c.types.back() == 'E') {
-      EXPECT_EQ(peer.packets.back().data, "Send file abort") << c.what;
+      EXPECT_EQ(peer.packets.back().data, c.error_text) << c.what;
       EXPECT_EQ(peer.packets.back().seq, 0) << c.what;
+      EXPECT_EQ(Has(t.Output(), " Protocol error - "), c.error_text != "Send file abort") << c.what;
     }
   }
 }
@@ -570,6 +575,94 @@ TEST(SendCommand, SilentPeerExhaustsTheRetriesInVirtualTime) {
   EXPECT_LE(t.fake.clock.NowMs(), 11 * 10000 + 5000);
 }
 
+// A peer that asks for a time-out of 0 is waited for as long as this side's
+// own time-out: it answers every packet, one of them two seconds late.
+TEST(SendCommand, PeerTimeOutOfZeroMeansOurOwn) {
+  PacketSession t;
+  t.dir.Write("a.txt", Letters(300));
+  ReceivingPeer peer(t, "~  @-#Y1~");
+  peer.script = [&t](ReceivingPeer& p, const Seen& s) -> std::optional<std::string> {
+    if (s.type != 'D' || s.seq != 3) return std::nullopt;
+    t.fake.serial.Arrive(p.Ack(s.seq), t.fake.clock.NowMs() + 2000);
+    return std::string();
+  };
+  Send(t, "A.TXT");
+  EXPECT_EQ(peer.Types(), "SFDDDDZB");
+  EXPECT_EQ(peer.files, std::vector<std::string>{Letters(300)});
+  EXPECT_EQ(t.ws().RetryCount, 0);
+  EXPECT_EQ(t.ws().PeerTimeout, t.st().Timeout);
+  EXPECT_EQ(Row(t, 9), At10("Sending FILEs completed OK "));
+}
+
+// Keys that are no interrupt key, typed while a reply is awaited, are
+// dropped: no packet goes twice and nothing is cut.
+TEST(SendCommand, StrayKeysNeverDisturbTheTransfer) {
+  const Key keys[] = {{'q', 16}, {28, 43} /* Ctrl-\\ */, {13, 28}, {27, 1}, {0, 59} /* F1 */};
+  for (const Key& k : keys) {
+    PacketSession t;
+    t.fake.console.line_mode = false;
+    t.dir.Write("a.txt", Letters(300));
+    ReceivingPeer peer(t);
+    peer.script = [&](ReceivingPeer&, const Seen&) -> std::optional<std::string> {
+      t.fake.console.PushKey(k, t.fake.clock.NowMs() + 5);  // before the reply, 10 ms on
+      return std::nullopt;
+    };
+    Send(t, "A.TXT");
+    EXPECT_EQ(peer.Types(), "SFDDDDZB") << int{k.ch};
+    EXPECT_EQ(peer.files, std::vector<std::string>{Letters(300)}) << int{k.ch};
+    EXPECT_EQ(t.ws().RetryCount, 0) << int{k.ch};
+    EXPECT_EQ(t.ws().KeyInterrupt, InterruptNone) << int{k.ch};
+    EXPECT_EQ(Row(t, 9), At10("Sending FILEs completed OK ")) << int{k.ch};
+    EXPECT_TRUE(t.fake.console.keys.empty()) << int{k.ch};
+  }
+}
+
+// A file that grew after it was found: what it held then goes, and the
+// screen says the file changed instead of calling the batch complete.
+struct GrowCase {
+  const char* what;
+  std::vector<std::string> grows;  // files that get longer once their F is out
+  std::string row9;
+};
+
+TEST(SendCommand, FileThatGrewWhileSentIsNotReportedComplete) {
+  const std::string a = Letters(300), b = "second";
+  const GrowCase cases[] = {
+      {"the only file of two that grows", {"a.txt"}, "Sending FILEs ended - a file changed while being sent "},
+      {"the last file grows", {"b.txt"}, "Sending FILEs ended - a file changed while being sent "},
+      {"none grows", {}, "Sending FILEs completed OK "},
+  };
+  for (const auto& c : cases) {
+    PacketSession t;
+    t.dir.Write("a.txt", a);
+    t.dir.Write("b.txt", b);
+    ReceivingPeer peer(t);
+    std::vector<std::string> row8_at_z;
+    peer.script = [&](ReceivingPeer&, const Seen& s) -> std::optional<std::string> {
+      if (s.type == 'F') {
+        const std::string name = s.data == "A.TXT" ? "a.txt" : "b.txt";
+        if (std::find(c.grows.begin(), c.grows.end(), name) != c.grows.end())
+          t.dir.Write(name, (name == "a.txt" ? a : b) + "more lines written since");
+      }
+      if (s.type == 'Z') row8_at_z.push_back(Row(t, 8));
+      return std::nullopt;
+    };
+    Send(t, "*.TXT");
+    EXPECT_EQ(peer.files, (std::vector<std::string>{a, b})) << c.what;  // what each held when it was found
+    ASSERT_EQ(row8_at_z.size(), 2u) << c.what;
+    const bool a_grew = !c.grows.empty() && c.grows[0] == "a.txt";
+    const bool b_grew = !c.grows.empty() && c.grows[0] == "b.txt";
+    EXPECT_EQ(row8_at_z[0], a_grew ? At10("File a.txt changed while sent: its first 300 Bytes went as A.TXT")
+                                   : At10("File a.txt has been sent as A.TXT" + std::string(30, ' ')))
+        << c.what;
+    EXPECT_EQ(row8_at_z[1], b_grew ? At10("File b.txt changed while sent: its first 6 Bytes went as B.TXT")
+                                   : At10("File b.txt has been sent as B.TXT" + std::string(30, ' ')))
+        << c.what;
+    EXPECT_EQ(Row(t, 9), At10(c.row9)) << c.what;
+    EXPECT_EQ(Has(t.Output(), "completed OK"), c.grows.empty()) << c.what;
+  }
+}
+
 TEST(SendCommand, MaxlOfXOrZIsNoRequestToStop) {
   for (char maxl : {'X', 'Z'}) {
     PacketSession t;
@@ -602,9 +695,11 @@ TEST(SendCommand, InterruptKeys) {
        "Sending FILEs completed OK "},
       {26, "SFDDZB", {a.substr(0, 87)}, "File a.txt Partially sent as A.TXT" + std::string(30, ' '),
        "Sending FILEs terminated due to manual Interruption "},
-      // Ctrl-E and Ctrl-C act on the wait they end: no resend first.
+      // Ctrl-E and Ctrl-C act on the wait they end: no resend first, and
+      // an E packet takes the peer out of the file.
       {5, "SFDE", {a.substr(0, 87)}, "", "SENDing files ABORTED"},
-      {3, "SFD", {a.substr(0, 87)}, "", ""},
+      {3, "SFDE", {a.substr(0, 87)}, "File a.txt Partially sent as A.TXT" + std::string(30, ' '),
+       "Sending FILEs terminated due to manual Interruption "},
   };
   for (const auto& c : cases) {
     PacketSession t;
@@ -629,7 +724,7 @@ TEST(SendCommand, InterruptKeys) {
       ASSERT_EQ(row8_seen.size(), 1u);
       EXPECT_EQ(row8_seen[0], At10("File a.txt Partially sent as A.TXT" + std::string(30, ' ')));
     }
-    if (c.key == 5) {
+    if (c.key == 5 || c.key == 3) {
       EXPECT_EQ(peer.packets.back().data, "Send file abort");
     }
   }
@@ -641,12 +736,15 @@ struct SilentCase {
   char unanswered;  // the packet the peer never answers
   std::uint8_t key;
   std::string types;
+  bool cut;  // a.txt is reported partially sent
 };
 
+// Either key ends the command with an E packet, so the peer leaves the
+// transfer too; Ctrl-C says it was interrupted, Ctrl-E that it aborted.
 TEST(SendCommand, CtrlCAndCtrlEEndTheWaitInEveryState) {
   const SilentCase cases[] = {
-      {'S', 3, "S"},     {'S', 5, "SE"},     {'F', 3, "SF"},     {'F', 5, "SFE"},
-      {'Z', 3, "SFDZ"},  {'Z', 5, "SFDZE"},  {'B', 3, "SFDZB"},  {'B', 5, "SFDZBE"},
+      {'S', 3, "SE", false},    {'S', 5, "SE", false},    {'F', 3, "SFE", true},      {'F', 5, "SFE", false},
+      {'Z', 3, "SFDZE", false}, {'Z', 5, "SFDZE", false}, {'B', 3, "SFDZBE", false}, {'B', 5, "SFDZBE", false},
   };
   for (const auto& c : cases) {
     PacketSession t;
@@ -664,12 +762,17 @@ TEST(SendCommand, CtrlCAndCtrlEEndTheWaitInEveryState) {
     EXPECT_EQ(t.ws().RetryCount, 0) << what;  // nothing was sent again
     // The key ended the first wait; not even one of the peer's time-outs ran out.
     EXPECT_LT(t.fake.clock.NowMs(), 5000) << what;
+    EXPECT_EQ(peer.packets.back().data, "Send file abort") << what;
+    EXPECT_EQ(peer.packets.back().seq, 0) << what;
     if (c.key == 5) {
-      EXPECT_EQ(peer.packets.back().data, "Send file abort") << what;
       EXPECT_EQ(Row(t, 9), At10("SENDing files ABORTED")) << what;
     } else {
+      EXPECT_EQ(Row(t, 9), At10("Sending FILEs terminated due to manual Interruption ")) << what;
       EXPECT_FALSE(Has(t.Output(), "ABORTED")) << what;
-      EXPECT_FALSE(Has(t.Output(), "completed OK")) << what;
+    }
+    EXPECT_FALSE(Has(t.Output(), "completed OK")) << what;
+    if (c.cut) {
+      EXPECT_EQ(Row(t, 8), At10("File a.txt Partially sent as A.TXT" + std::string(30, ' '))) << what;
     }
   }
 }
@@ -745,7 +848,7 @@ TEST(SendCommand, PromptStartsBelowTheLastLineWritten) {
          if (t.ws().RetryCount == 1) TypeKeys(t, "\x03", t.fake.clock.NowMs() + 1000);
          return std::string();
        },
-       ""},
+       "Sending FILEs terminated due to manual Interruption "},
       {"Ctrl-Z during the data",
        [](PacketSession& t, ReceivingPeer&, const Seen& p) -> std::optional<std::string> {
          if (p.type == 'D' && p.seq == 2) TypeKeys(t, "\x1a", t.fake.clock.NowMs());

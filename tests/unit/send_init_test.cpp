@@ -77,7 +77,8 @@ struct PeerCase {
 };
 
 TEST(ReadPeerParameters, Outcomes) {
-  // Before each case: Bit8Quote 'x', RepChar '%', CheckType '2', and the peer values below.
+  // Before each case: Bit8Quote 'x', RepChar '%', CheckType '2', Timeout 25,
+  // and the peer values below.
   const PeerCase cases[] = {
       {"nine", "~* @-#Y3~", 94, 10, 0, 0, 13, '#', '&', '3', '~', 0, 0},
       {"five leave QCTL", "_$!A/", 63, 4, 1, 1, 15, '!', ' ', '1', ' ', 0, 0},
@@ -96,6 +97,9 @@ TEST(ReadPeerParameters, Outcomes) {
       {"MAXL blank is raised", " * @-#Y1~", 8, 10, 0, 0, 13, '#', '&', '1', '~', 0, 0},
       {"long size too small is raised", "~* @-#Y1~\"  %", 8, 10, 0, 0, 13, '#', '&', '1', '~', 2, 0},
       {"MAXL 8 stays", "(* @-#Y1~", 8, 10, 0, 0, 13, '#', '&', '1', '~', 0, 0},
+      // A peer that asks for no time-out gets this side's own.
+      {"TIME 0", "~  @-#Y1~", 94, 25, 0, 0, 13, '#', '&', '1', '~', 0, 0},
+      {"TIME 1", "~! @-#Y1~", 94, 1, 0, 0, 13, '#', '&', '1', '~', 0, 0},
   };
   for (const auto& c : cases) {
     PacketSession t;
@@ -105,6 +109,7 @@ TEST(ReadPeerParameters, Outcomes) {
     t.ws().PeerCntrlQuote = '!';
     t.ws().PeerCapabilities = 2;
     t.ws().WindowSize = 7;
+    t.st().Timeout = 25;
     t.SetIn(c.data);
     ReadPeerParameters(t.session);
     EXPECT_EQ(t.st().RemotePacketSize, c.remote_size) << c.what;
