@@ -45,16 +45,24 @@ constexpr std::array<AttributeRow, 8> kAttributes = {{
 
 }  // namespace
 
+namespace {
+
+// Bold brightens: it sets the bright bit, so a colour that has it already
+// (light blue of underline) stays as it is and never spills into blink.
+int TextColour(const TerminalState& st) { return (st.Foreground | st.Bold) + st.Blink; }
+
+}  // namespace
+
 void SetColors(TerminalContext& t, int background, int foreground) {
   TerminalState& st = t.state();
   st.Background = background;
   st.Foreground = foreground;
-  SetTextColor(t.s.screen, foreground + st.Bold + st.Blink);
+  SetTextColor(t.s.screen, TextColour(st));
   SetTextBackground(t.s.screen, background);
 }
 
 std::uint8_t CellAttribute(const TerminalState& st) {
-  const int colour = st.Foreground + st.Bold + st.Blink;
+  const int colour = TextColour(st);
   const int blink = colour > 15 ? 0x80 : 0;
   return static_cast<std::uint8_t>(((st.Background & 7) << 4) | (colour & 0x0F) | blink);
 }

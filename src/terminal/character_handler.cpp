@@ -73,6 +73,13 @@ constexpr std::array<Action, 32> kControlCharacters = [] {
   return a;
 }();
 
+// A wrap held at the last column is cancelled by whatever moves the cursor.
+void CancelWrapIfMoved(TerminalContext& t, Action a) {
+  const int column = CursorColumn(t.s), row = CursorRow(t.s);
+  a(t);
+  if (CursorColumn(t.s) != column || CursorRow(t.s) != row) t.state().PendingWrap = false;
+}
+
 void ControlCharacter(TerminalContext& t) {
   if (t.current == t.s.settings.StartChar) {
     if (t.state().Hooks.IncomingPacket) t.state().Hooks.IncomingPacket(t.s);
@@ -81,33 +88,27 @@ void ControlCharacter(TerminalContext& t) {
   if (Action a = kControlCharacters[t.current]) a(t);
 }
 
-// Column 80 keeps being overwritten unless auto wrap and column mode are
-// both set; then the character after it starts the next row.
+// The last column of a row (79 on a double-width one, where each
+// character takes two cells) is overwritten while auto wrap is off; with
+// it on, the character after the one put there starts the next row.
 void ShowPrintable(TerminalContext& t) {
   TerminalState& st = t.state();
   Screen& sc = t.s.screen;
   const std::uint8_t ch = ShownChar(st, t.current);
-  if (CursorColumn(t.s) == kTerminalColumns) {
-    const int row = CursorRow(t.s);
+  bool double_width = CursorRowIsDouble(t);
+  if (CursorColumn(t.s) >= kTerminalColumns - (double_width ? 1 : 0)) {
     if (!st.PendingWrap) {
-      PutCell(sc, kTerminalColumns, row, ScreenCell{ch, CellAttribute(st)});
-      if (st.AutoWrap && st.ColumnMode) st.PendingWrap = true;
+      const int column = CursorColumn(t.s), row = CursorRow(t.s);
+      const std::uint8_t attr = CellAttribute(st);
+      PutCell(sc, column, row, ScreenCell{ch, attr});
+      if (column < kTerminalColumns) PutCell(sc, column + 1, row, ScreenCell{' ', attr});
+      st.PendingWrap = st.AutoWrap;
       return;
     }
-    if (row == t.s.pages.BottomMargin) {
-      ScrollRegion(t.s, true, t.s.pages.TopMargin, t.s.pages.BottomMargin);
-      MoveCursor(t, 1, row);
-    } else {
-      // A line end of the text output: on the last row, below the region,
-      // that scrolls the window as a line feed there does.
-      WriteChar(sc, 13);
-      WriteChar(sc, 10);
-    }
-    WriteChar(sc, ch);
-    st.PendingWrap = false;
-    return;
+    WriteChar(sc, 13);
+    LineFeed(t);
+    double_width = CursorRowIsDouble(t);
   }
-  const bool double_width = CursorRowIsDouble(t);
   WriteChar(sc, ch);
   if (double_width) WriteChar(sc, ' ');
   st.PendingWrap = false;
@@ -119,7 +120,7 @@ void PrinterStep(TerminalContext& t) {
     // With the display off, sequences are carried out here. The character
     // they end on went to the printer with them, so the next one received
     // is printed again.
-    ProcessEscape(t);
+    CancelWrapIfMoved(t, ProcessEscape);
     if (b.Count == 0) b.Count = 1;
     return;
   }
@@ -135,9 +136,12 @@ void HandleChar(TerminalContext& t, std::uint8_t c) {
   t.current = c & 0x7F;
   if (st.DisplayOn) {
     if (t.current < 32)
-      ControlCharacter(t);
+      CancelWrapIfMoved(t, ControlCharacter);
     else if (t.current != kDel)
       st.AplMode ? AplShow(t) : ShowPrintable(t);
+  } else if (t.current == kEsc && !st.PrintMode) {
+    // Sequences are still read, so that the display can come back.
+    CancelWrapIfMoved(t, ProcessEscape);
   }
   if (st.PrintMode) PrinterStep(t);
 }
@@ -186,8 +190,20 @@ void EnterTerminal(Session& s) {
   // of this visit goes to the printer.
   s.terminal.PrintBuffer = PrintBufferState{};
   s.terminal.PrintBuffer.Count = 1;
+  s.terminal.DisplayOn = true;  // a host that hid it cannot leave the terminal blind
   s.terminal.LastAplChar = ' ';
   BuildAplOverstrikes(s.terminal.AplOverstrikes);
+}
+
+void ControlInSequence(TerminalContext& t) {
+  if (!t.state().DisplayOn) return;
+  switch (t.current) {
+    case 8: WriteChar(t.s.screen, 8); break;
+    case 4: case 27: case 28: case 29: case 30: case 31: break;  // EOT, ESC, graphics: not here
+    default:
+      if (t.current == t.s.settings.StartChar) break;
+      if (Action a = kControlCharacters[t.current & 31]) a(t);
+  }
 }
 
 void HandleTerminalChar(Session& s, std::uint8_t c) {

@@ -3,11 +3,14 @@
 #include <algorithm>
 
 #include "kermit/line_wait.h"
+#include "terminal/character_handler.h"
 
 namespace {
 
 constexpr std::uint8_t kEsc = 27;
 constexpr std::uint8_t kBs = 8;
+constexpr std::uint8_t kCan = 24, kSub = 26;
+constexpr std::uint8_t kDel = 127;
 
 bool IsDigit(std::uint8_t ch) { return ch >= '0' && ch <= '9'; }
 
@@ -25,10 +28,11 @@ bool ReadWholeControlSequence(TerminalContext& t, ControlSequence& cs) {
   const std::size_t n = std::min(t.rest.size(), static_cast<std::size_t>(kPrintBufferSize - b.Count));
   std::size_t i = 0;
   std::uint8_t c = 0;
+  // Control characters and DEL are the general reader's.
   auto next = [&] {
     if (i == n) return false;
     c = p[i++] & 0x7F;
-    return c != kBs;
+    return c >= 32 && c != kDel;
   };
   // The number from c on, or -1 when the sequence is not for this reader.
   auto number = [&] {
@@ -42,6 +46,7 @@ bool ReadWholeControlSequence(TerminalContext& t, ControlSequence& cs) {
   if (!next()) return false;
   int value;
   if (!IsDigit(c) && c != ';' && c != '?') {
+    if (!IsControlFinal(c)) return false;
     cs.FinalFirst = true;
     cs.Store(0);
   } else {
@@ -59,6 +64,7 @@ bool ReadWholeControlSequence(TerminalContext& t, ControlSequence& cs) {
       cs.Store(value);
     }
   }
+  if (!IsControlFinal(c)) return false;
   cs.Final = c;
   std::uint8_t* to = b.Chars.data() + b.Count;
   for (std::size_t k = 0; k < i; ++k) to[k] = p[k] & 0x7F;
@@ -124,20 +130,39 @@ void EmptyPrintBuffer(TerminalState& st) {
   st.PrintBuffer.Spilled = false;
 }
 
-int ReadNumber(TerminalContext& t, bool& ok) {
+SequenceRead SettleSequenceChar(TerminalContext& t, bool keep_bs) {
+  for (;;) {
+    const std::uint8_t c = t.current;
+    if (c >= 32 && c != kDel) return SequenceRead::Got;
+    if (c == kEsc) return SequenceRead::NewSequence;
+    if (c == kCan || c == kSub) return SequenceRead::Cancelled;
+    if (c == kBs && keep_bs) return SequenceRead::Got;
+    if (c != kDel) ControlInSequence(t);
+    if (!ReadLineCharFast(t)) return SequenceRead::TimedOut;
+    if (t.current != kEsc) AppendPrintBuffer(t, t.current);
+  }
+}
+
+SequenceRead NextSequenceChar(TerminalContext& t, bool keep_bs, bool append) {
+  if (!ReadLineCharFast(t)) return SequenceRead::TimedOut;
+  if (append && t.current != kEsc) AppendPrintBuffer(t, t.current);
+  return SettleSequenceChar(t, keep_bs);
+}
+
+int ReadNumber(TerminalContext& t, SequenceRead& read) {
   int value = 0;
   for (;;) {
     if (IsDigit(t.current)) {
       value = AddDigit(value, t.current);
-      ok = ReadSequenceCharFast(t);
+      read = NextSequenceCharFast(t, true);
     } else if (t.current == kBs) {
       value /= 10;
-      ok = ReadLineChar(t);
+      read = NextSequenceChar(t, true, false);
     } else {
       return value;
     }
     // A time-out inside the number ends the sequence; the digit is not repeated.
-    if (!ok) return value;
+    if (read != SequenceRead::Got) return value;
   }
 }
 
@@ -145,26 +170,38 @@ ControlSequence ReadControlSequence(TerminalContext& t) {
   ControlSequence cs;
   if (ReadWholeControlSequence(t, cs)) return cs;
   cs = ControlSequence{};
-  bool ok = ReadSequenceCharFast(t);
+  SequenceRead read = NextSequenceCharFast(t, true);
   const std::uint8_t first = t.current;
-  if (ok && !IsDigit(first) && first != kBs && first != ';' && first != '?') {
+  if (read == SequenceRead::Got && IsControlFinal(first)) {
     cs.FinalFirst = true;
     cs.Store(0);
     cs.Final = first;
     return cs;
   }
-  if (ok && first == ';') {
-    cs.Store(0);
-  } else {
-    if (ok && first == '?') ok = ReadSequenceChar(t);
-    cs.Store(ok ? ReadNumber(t, ok) : 0);
+  if (read == SequenceRead::Got) {
+    if (first == ';') {
+      cs.Store(0);
+    } else if (first == '<' || first == '=' || first == '>') {
+      cs.Unknown = true;  // a private marker of another terminal; the loop below reads the rest
+    } else {
+      if (first == '?') read = NextSequenceCharFast(t, true);
+      cs.Store(read == SequenceRead::Got ? ReadNumber(t, read) : 0);
+    }
   }
-  while (ok && t.current == ';') {
-    ok = ReadSequenceCharFast(t);
-    if (ok && t.current == '?') ok = ReadSequenceChar(t);
-    cs.Store(ok ? ReadNumber(t, ok) : 0);
+  while (!cs.Unknown && read == SequenceRead::Got && t.current == ';') {
+    read = NextSequenceCharFast(t, true);
+    if (read == SequenceRead::Got && t.current == '?') read = NextSequenceCharFast(t, true);
+    cs.Store(read == SequenceRead::Got ? ReadNumber(t, read) : 0);
+  }
+  // Whatever else stands before the final: other parameter characters and
+  // intermediates, none of which this terminal knows.
+  bool intermediate = false;
+  while (read == SequenceRead::Got && !IsControlFinal(t.current)) {
+    cs.Unknown = true;
+    intermediate = intermediate || IsIntermediate(t.current);
+    read = NextSequenceCharFast(t, !intermediate);
   }
   cs.Final = t.current;
-  cs.TimedOut = !ok;
+  cs.End = read;
   return cs;
 }
