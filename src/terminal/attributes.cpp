@@ -43,9 +43,15 @@ constexpr std::array<AttributeRow, 8> kAttributes = {{
     {40, 47, [](TerminalContext& t, int p) { SetColors(t, AnsiColour(p - 40), t.state().Foreground); }},
 }};
 
-}  // namespace
-
-namespace {
+// The rows above by parameter, for a lookup without a search; beyond the
+// last one, and where no row has it, a parameter does nothing.
+constexpr int kLastAttribute = 47;
+constexpr auto kAttributeByParameter = [] {
+  std::array<void (*)(TerminalContext&, int), kLastAttribute + 1> by{};
+  for (const AttributeRow& row : kAttributes)
+    for (int p = row.first; p <= row.last; ++p) by[static_cast<std::size_t>(p)] = row.action;
+  return by;
+}();
 
 // Bold brightens: it sets the bright bit, so a colour that has it already
 // (light blue of underline) stays as it is and never spills into blink.
@@ -74,8 +80,12 @@ void PlainAttributes(TerminalContext& t) {
 }
 
 void SelectAttribute(TerminalContext& t, int parameter) {
-  for (const AttributeRow& row : kAttributes)
-    if (parameter >= row.first && parameter <= row.last) return row.action(t, parameter);
+  if (parameter < 0 || parameter > kLastAttribute) return;
+  if (auto action = kAttributeByParameter[static_cast<std::size_t>(parameter)]) action(t, parameter);
+}
+
+void SelectAttributes(TerminalContext& t, const int* parameters, int count) {
+  for (int i = 0; i < count; ++i) SelectAttribute(t, parameters[i]);
 }
 
 int AnsiColour(int k) { return kAnsiColours[static_cast<std::size_t>(k & 7)]; }

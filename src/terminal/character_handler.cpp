@@ -171,6 +171,19 @@ bool WritePlainRun(TerminalContext& t) {
   return n > 0;
 }
 
+// HandleChar for an ESC at the front of the block that begins a whole
+// control sequence there, without its general reading; false, with
+// nothing read, when the sequence is not one for the shortcut.
+bool WholeControlSequence(TerminalContext& t) {
+  TerminalState& st = t.state();
+  if (!st.DisplayOn || t.s.settings.StartChar == kEsc) return false;
+  const int column = CursorColumn(t.s), row = CursorRow(t.s);
+  if (!ProcessWholeControlSequence(t)) return false;
+  if (CursorColumn(t.s) != column || CursorRow(t.s) != row) st.PendingWrap = false;
+  if (st.PrintMode) PrinterStep(t);
+  return true;
+}
+
 }  // namespace
 
 void InitTerminal(Session& s) {
@@ -216,6 +229,7 @@ void HandleReceived(Session& s, std::span<const std::uint8_t> bytes) {
   while (!t.rest.empty()) {
     const std::uint8_t front = t.rest.front() & 0x7F;
     if (front >= 32 && front != kDel && WritePlainRun(t)) continue;
+    if (front == kEsc && WholeControlSequence(t)) continue;
     const std::uint8_t c = t.rest.front();
     t.rest = t.rest.subspan(1);
     HandleChar(t, c);

@@ -32,12 +32,8 @@ void SingleWidthRows(TerminalContext& t, int first, int last) {
 
 }  // namespace
 
-int CursorColumn(const Session& s) { return WhereX(s.screen); }
-int CursorRow(const Session& s) { return WhereY(s.screen); }
-
 void HomeCursor(TerminalContext& t) { MoveCursor(t, 1, t.state().OriginMode ? t.s.pages.TopMargin : 1); }
 
-void MoveCursor(TerminalContext& t, int column, int row) { GotoXY(t.s.screen, column, row); }
 
 void LineFeed(TerminalContext& t) {
   const ScreenPages& p = t.s.pages;
@@ -107,11 +103,6 @@ void InsertLines(TerminalContext& t, int count) {
 
 void DeleteLines(TerminalContext& t, int count) {
   for (int i = std::min(count, kTerminalRows); i > 0; --i) DeleteLine(t.s.screen);
-}
-
-bool CursorRowIsDouble(const TerminalContext& t) {
-  const int row = CursorRow(t.s);
-  return row <= kTerminalRows && t.s.terminal.DoubleWidth[static_cast<std::size_t>(row - 1)];
 }
 
 void SetLineWidth(TerminalContext& t, bool double_width) {

@@ -206,7 +206,7 @@ void PrinterModes(TerminalContext& t, const ControlSequence& cs) {
 }
 
 void Attributes(TerminalContext& t, const ControlSequence& cs) {
-  for (int i = 1; i <= cs.Given; ++i) SelectAttribute(t, cs.P(i));
+  SelectAttributes(t, cs.Params.data(), cs.Given);
 }
 
 void ScrollingRegion(TerminalContext& t, const ControlSequence& cs) {
@@ -304,6 +304,29 @@ SequenceRead ControlSequenceAction(TerminalContext& t, const ControlSequence& cs
 }
 
 }  // namespace
+
+bool ProcessWholeControlSequence(TerminalContext& t) {
+  constexpr std::size_t kIntroducer = 2;  // ESC [
+  const std::size_t n = std::min(t.rest.size(), static_cast<std::size_t>(kPrintBufferSize));
+  if (n <= kIntroducer || (t.rest[1] & 0x7F) != '[') return false;
+  // The PrintBuffer as the general reader leaves it; what the parse copied
+  // there beyond Count when it gave up does not count.
+  PrintBufferState& b = t.state().PrintBuffer;
+  ControlSequence cs;
+  const std::size_t used =
+      ParseWholeControlSequence(t.rest.data() + kIntroducer, n - kIntroducer, cs, b.Chars.data() + kIntroducer);
+  if (used == 0) return false;
+  const std::size_t total = kIntroducer + used;
+  b.Chars[0] = 27;
+  b.Chars[1] = '[';
+  b.Count = static_cast<int>(total);
+  b.Spilled = false;
+  t.current = cs.Final;
+  t.rest = t.rest.subspan(total);
+  ControlSequenceAction(t, cs);
+  if (t.state().PrintMode) FlushPrintBuffer(t);
+  return true;
+}
 
 void ProcessEscape(TerminalContext& t) {
   constexpr std::uint8_t kEsc = 27;

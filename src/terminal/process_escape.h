@@ -11,3 +11,7 @@
 
 // ESC has just arrived; on return current holds the last character read.
 void ProcessEscape(TerminalContext& t);
+// ProcessEscape for the rest of the block when it begins with ESC [ and a
+// control sequence of digits, ';' and '?' that stands whole in it; false,
+// with nothing read, for any other.
+bool ProcessWholeControlSequence(TerminalContext& t);

@@ -1,6 +1,7 @@
 #include "terminal/sequence_reader.h"
 
 #include <algorithm>
+#include <array>
 
 #include "kermit/line_wait.h"
 #include "terminal/character_handler.h"
@@ -18,58 +19,60 @@ int AddDigit(int value, std::uint8_t digit) {
   return value > (kMaxNumber - 9) / 10 ? kMaxNumber : value * 10 + (digit - '0');
 }
 
-// ReadControlSequence for a sequence that lies whole in the block, holds no
-// BS and fits in the PrintBuffer, read in one pass without the general
-// reader's bookkeeping per character; false, with nothing read, for any
-// other, which the general reader then takes.
+}  // namespace
+
+std::size_t ParseWholeControlSequence(const std::uint8_t* p, std::size_t n, ControlSequence& cs,
+                                      std::uint8_t* copy) {
+  if (n == 0) return 0;
+  int given = 0;  // in a register; cs.Given is set once at the end
+  std::size_t i = 0;
+  std::uint8_t c = copy[0] = p[0];
+  // The next character into c and its copy; false at the window's end.
+  auto advance = [&] {
+    if (++i == n) return false;
+    c = copy[i] = p[i];
+    return true;
+  };
+  if (IsControlFinal(c)) {
+    cs.FinalFirst = true;
+    cs.Params[0] = 0;
+    given = 1;
+  } else {
+    // A parameter begins at c: after ESC [ or a ';'. Whatever else ends it
+    // than a ';' or a final (a control character, DEL, a character with bit
+    // 7 set, an intermediate, another parameter character) leaves the
+    // sequence to the general reader, and so does the window's end. Every
+    // character taken is below 128: the copy needs no bit cleared.
+    for (;;) {
+      if (c == '?' && !advance()) return 0;
+      int value = 0;
+      for (unsigned digit; (digit = c - static_cast<unsigned>('0')) < 10;) {
+        value = value > (kMaxNumber - 9) / 10 ? kMaxNumber : value * 10 + static_cast<int>(digit);
+        if (!advance()) return 0;
+      }
+      if (given < kMaxParameters) cs.Params[static_cast<std::size_t>(given++)] = value;
+      if (c != ';') break;
+      if (!advance()) return 0;
+    }
+    if (!IsControlFinal(c)) return 0;
+  }
+  cs.Given = given;
+  cs.Final = c;
+  return i + 1;
+}
+
+namespace {
+
+// ReadControlSequence for a sequence that lies whole in the block and fits
+// in the PrintBuffer; false, with nothing read, for any other.
 bool ReadWholeControlSequence(TerminalContext& t, ControlSequence& cs) {
   PrintBufferState& b = t.state().PrintBuffer;
   const std::uint8_t* const p = t.rest.data();
   const std::size_t n = std::min(t.rest.size(), static_cast<std::size_t>(kPrintBufferSize - b.Count));
-  std::size_t i = 0;
-  std::uint8_t c = 0;
-  // Control characters and DEL are the general reader's.
-  auto next = [&] {
-    if (i == n) return false;
-    c = p[i++] & 0x7F;
-    return c >= 32 && c != kDel;
-  };
-  // The number from c on, or -1 when the sequence is not for this reader.
-  auto number = [&] {
-    int value = 0;
-    while (IsDigit(c)) {
-      value = AddDigit(value, c);
-      if (!next()) return -1;
-    }
-    return value;
-  };
-  if (!next()) return false;
-  int value;
-  if (!IsDigit(c) && c != ';' && c != '?') {
-    if (!IsControlFinal(c)) return false;
-    cs.FinalFirst = true;
-    cs.Store(0);
-  } else {
-    if (c == ';') {
-      cs.Store(0);
-    } else {
-      if (c == '?' && !next()) return false;
-      if ((value = number()) < 0) return false;
-      cs.Store(value);
-    }
-    while (c == ';') {
-      if (!next()) return false;
-      if (c == '?' && !next()) return false;
-      if ((value = number()) < 0) return false;
-      cs.Store(value);
-    }
-  }
-  if (!IsControlFinal(c)) return false;
-  cs.Final = c;
-  std::uint8_t* to = b.Chars.data() + b.Count;
-  for (std::size_t k = 0; k < i; ++k) to[k] = p[k] & 0x7F;
+  const std::size_t i = ParseWholeControlSequence(p, n, cs, b.Chars.data() + b.Count);
+  if (i == 0) return false;
   b.Count += static_cast<int>(i);
-  t.current = c;
+  t.current = cs.Final;
   t.rest = t.rest.subspan(i);
   return true;
 }

@@ -85,6 +85,14 @@ struct ControlSequence {
   }
 };
 
+// The parameters and final of a control sequence that stands whole in the
+// n characters at p (those after ESC [), made only of digits, ';', the '?'
+// that is skipped and a final: how many characters it took, or 0 (cs then
+// unusable) for any other, which ReadControlSequence reads. The characters
+// it took go to copy as well.
+std::size_t ParseWholeControlSequence(const std::uint8_t* p, std::size_t n, ControlSequence& cs,
+                                      std::uint8_t* copy);
+
 // Parameters, intermediates and final after ESC [. The first character
 // decides: a final there comes with one parameter 0 and FinalFirst; ';'
 // begins with a parameter 0; '?' is skipped, as it is after every ';'.
