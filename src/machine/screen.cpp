@@ -1,12 +1,27 @@
 #include "machine/screen.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <cstring>
 
 void KeepScrolledRow(Screen& s, int row) {
   if (s.history && row == 1 && s.left == 1 && s.right == kScreenColumns) PushScrolledRow(*s.history, &s.At(1, 1));
 }
 
 namespace {
+
+// Cells written as one 16-bit value each (character, then attribute, as a
+// ScreenCell lays them out), so that the compiler writes many at a time.
+static_assert(sizeof(ScreenCell) == 2 && offsetof(ScreenCell, attr) == 1);
+inline void StoreCell(ScreenCell* cell, std::uint8_t ch, std::uint8_t attr) {
+  if constexpr (std::endian::native == std::endian::little) {
+    const auto bytes = static_cast<std::uint16_t>(ch | (attr << 8));
+    std::memcpy(static_cast<void*>(cell), &bytes, sizeof bytes);
+  } else {
+    *cell = ScreenCell{ch, attr};
+  }
+}
 
 void ScrollWindowUp(Screen& s) {
   KeepScrolledRow(s, s.top);
@@ -37,17 +52,6 @@ void SetWindow(Screen& s, int x1, int y1, int x2, int y2) {
   if (moved && s.console) s.console->RowChanged();
 }
 
-void GotoXY(Screen& s, int x, int y) {
-  int c = s.left + x - 1, r = s.top + y - 1;
-  if (x < 1 || y < 1 || c > s.right || r > s.bottom) return;
-  bool moved = r != s.row;
-  s.col = c;
-  s.row = r;
-  if (moved && s.console) s.console->RowChanged();
-}
-
-int WhereX(const Screen& s) { return s.col - s.left + 1; }
-int WhereY(const Screen& s) { return s.row - s.top + 1; }
 
 void WriteChar(Screen& s, std::uint8_t ch) {
   switch (ch) {
@@ -90,7 +94,8 @@ std::size_t WriteRun(Screen& s, const std::uint8_t* chars, std::size_t count) {
   const std::size_t room = static_cast<std::size_t>(std::max(s.right - s.col, 0));
   const std::size_t n = std::min(count, room);
   ScreenCell* cell = &s.At(s.col, s.row);
-  for (std::size_t i = 0; i < n; ++i) cell[i] = ScreenCell{chars[i], s.attr};
+  const std::uint8_t attr = s.attr;  // a local: the cells' bytes could alias it
+  for (std::size_t i = 0; i < n; ++i) StoreCell(cell + i, chars[i], attr);
   s.col += static_cast<int>(n);
   if (s.console && n > 0) s.console->WrittenRun(chars, n);
   return n;
@@ -121,7 +126,9 @@ void ClearWindow(Screen& s) {
 }
 
 void ClearToEndOfLine(Screen& s) {
-  for (int c = s.col; c <= s.right; ++c) s.At(c, s.row) = ScreenCell{' ', s.attr};
+  ScreenCell* from = &s.At(s.col, s.row);
+  const std::uint8_t attr = s.attr;
+  for (int i = 0, n = s.right - s.col + 1; i < n; ++i) StoreCell(from + i, ' ', attr);
 }
 
 void InsertLine(Screen& s) {
@@ -136,14 +143,6 @@ void DeleteLine(Screen& s) {
   for (int c = s.left; c <= s.right; ++c) s.At(c, s.bottom) = ScreenCell{' ', s.attr};
 }
 
-void SetTextColor(Screen& s, int color) {
-  std::uint8_t blink = color > 15 ? 0x80 : 0;
-  s.attr = static_cast<std::uint8_t>((s.attr & 0x70) | (color & 0x0F) | blink);
-}
-
-void SetTextBackground(Screen& s, int color) {
-  s.attr = static_cast<std::uint8_t>((s.attr & 0x8F) | ((color & 7) << 4));
-}
 
 void PresentScreen(Screen& s) {
   if (!s.console) return;

@@ -27,9 +27,17 @@ struct Screen {
 };
 
 void SetWindow(Screen& s, int x1, int y1, int x2, int y2);
-void GotoXY(Screen& s, int x, int y);  // outside the window: ignored
-int WhereX(const Screen& s);
-int WhereY(const Screen& s);
+// Inline, as the terminal interpreter calls them for nearly every sequence.
+inline void GotoXY(Screen& s, int x, int y) {  // outside the window: ignored
+  const int c = s.left + x - 1, r = s.top + y - 1;
+  if (x < 1 || y < 1 || c > s.right || r > s.bottom) return;
+  const bool moved = r != s.row;
+  s.col = c;
+  s.row = r;
+  if (moved && s.console) s.console->RowChanged();
+}
+inline int WhereX(const Screen& s) { return s.col - s.left + 1; }
+inline int WhereY(const Screen& s) { return s.row - s.top + 1; }
 void WriteChar(Screen& s, std::uint8_t ch);
 // The glyph of ch written as WriteChar writes a printable character, also
 // for the codes WriteChar takes as controls (BEL, BS, LF, CR).
@@ -47,8 +55,13 @@ void ClearWindow(Screen& s);
 void ClearToEndOfLine(Screen& s);
 void InsertLine(Screen& s);
 void DeleteLine(Screen& s);
-void SetTextColor(Screen& s, int color);       // above 15: low four bits and blink
-void SetTextBackground(Screen& s, int color);  // low three bits
+inline void SetTextColor(Screen& s, int color) {  // above 15: low four bits and blink
+  const std::uint8_t blink = color > 15 ? 0x80 : 0;
+  s.attr = static_cast<std::uint8_t>((s.attr & 0x70) | (color & 0x0F) | blink);
+}
+inline void SetTextBackground(Screen& s, int color) {  // low three bits
+  s.attr = static_cast<std::uint8_t>((s.attr & 0x8F) | ((color & 7) << 4));
+}
 // Row `row` (absolute) is about to scroll off the top of the window.
 void KeepScrolledRow(Screen& s, int row);
 // Shows the screen on the console; called before the program waits.

@@ -43,18 +43,32 @@ constexpr std::array<AttributeRow, 8> kAttributes = {{
     {40, 47, [](TerminalContext& t, int p) { SetColors(t, AnsiColour(p - 40), t.state().Foreground); }},
 }};
 
+// The rows above by parameter, for a lookup without a search; beyond the
+// last one, and where no row has it, a parameter does nothing.
+constexpr int kLastAttribute = 47;
+constexpr auto kAttributeByParameter = [] {
+  std::array<void (*)(TerminalContext&, int), kLastAttribute + 1> by{};
+  for (const AttributeRow& row : kAttributes)
+    for (int p = row.first; p <= row.last; ++p) by[static_cast<std::size_t>(p)] = row.action;
+  return by;
+}();
+
+// Bold brightens: it sets the bright bit, so a colour that has it already
+// (light blue of underline) stays as it is and never spills into blink.
+int TextColour(const TerminalState& st) { return (st.Foreground | st.Bold) + st.Blink; }
+
 }  // namespace
 
 void SetColors(TerminalContext& t, int background, int foreground) {
   TerminalState& st = t.state();
   st.Background = background;
   st.Foreground = foreground;
-  SetTextColor(t.s.screen, foreground + st.Bold + st.Blink);
+  SetTextColor(t.s.screen, TextColour(st));
   SetTextBackground(t.s.screen, background);
 }
 
 std::uint8_t CellAttribute(const TerminalState& st) {
-  const int colour = st.Foreground + st.Bold + st.Blink;
+  const int colour = TextColour(st);
   const int blink = colour > 15 ? 0x80 : 0;
   return static_cast<std::uint8_t>(((st.Background & 7) << 4) | (colour & 0x0F) | blink);
 }
@@ -66,8 +80,12 @@ void PlainAttributes(TerminalContext& t) {
 }
 
 void SelectAttribute(TerminalContext& t, int parameter) {
-  for (const AttributeRow& row : kAttributes)
-    if (parameter >= row.first && parameter <= row.last) return row.action(t, parameter);
+  if (parameter < 0 || parameter > kLastAttribute) return;
+  if (auto action = kAttributeByParameter[static_cast<std::size_t>(parameter)]) action(t, parameter);
+}
+
+void SelectAttributes(TerminalContext& t, const int* parameters, int count) {
+  for (int i = 0; i < count; ++i) SelectAttribute(t, parameters[i]);
 }
 
 int AnsiColour(int k) { return kAnsiColours[static_cast<std::size_t>(k & 7)]; }

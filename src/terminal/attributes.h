@@ -17,5 +17,7 @@ std::uint8_t CellAttribute(const TerminalState& st);
 void PlainAttributes(TerminalContext& t);
 // One parameter of ESC [ ... m; values not in the table do nothing.
 void SelectAttribute(TerminalContext& t, int parameter);
+// Each of count parameters in turn.
+void SelectAttributes(TerminalContext& t, const int* parameters, int count);
 // The screen colour of ANSI colour k (0-7).
 int AnsiColour(int k);

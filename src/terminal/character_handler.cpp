@@ -77,6 +77,13 @@ constexpr std::array<Action, 32> kControlCharacters = [] {
   return a;
 }();
 
+// A wrap held at the last column is cancelled by whatever moves the cursor.
+void CancelWrapIfMoved(TerminalContext& t, Action a) {
+  const int column = CursorColumn(t.s), row = CursorRow(t.s);
+  a(t);
+  if (CursorColumn(t.s) != column || CursorRow(t.s) != row) t.state().PendingWrap = false;
+}
+
 void ControlCharacter(TerminalContext& t) {
   if (t.current == t.s.settings.StartChar) {
     if (t.state().Hooks.IncomingPacket) t.state().Hooks.IncomingPacket(t.s);
@@ -85,33 +92,27 @@ void ControlCharacter(TerminalContext& t) {
   if (Action a = kControlCharacters[t.current]) a(t);
 }
 
-// Column 80 keeps being overwritten unless auto wrap and column mode are
-// both set; then the character after it starts the next row. ch is the
-// glyph shown, whatever its code.
+// The last column of a row (79 on a double-width one, where each
+// character takes two cells) is overwritten while auto wrap is off; with
+// it on, the character after the one put there starts the next row. ch is
+// the glyph shown, whatever its code.
 void ShowGlyph(TerminalContext& t, std::uint8_t ch) {
   TerminalState& st = t.state();
   Screen& sc = t.s.screen;
-  if (CursorColumn(t.s) == kTerminalColumns) {
-    const int row = CursorRow(t.s);
+  bool double_width = CursorRowIsDouble(t);
+  if (CursorColumn(t.s) >= kTerminalColumns - (double_width ? 1 : 0)) {
     if (!st.PendingWrap) {
-      PutCell(sc, kTerminalColumns, row, ScreenCell{ch, CellAttribute(st)});
-      if (st.AutoWrap && st.ColumnMode) st.PendingWrap = true;
+      const int column = CursorColumn(t.s), row = CursorRow(t.s);
+      const std::uint8_t attr = CellAttribute(st);
+      PutCell(sc, column, row, ScreenCell{ch, attr});
+      if (column < kTerminalColumns) PutCell(sc, column + 1, row, ScreenCell{' ', attr});
+      st.PendingWrap = st.AutoWrap;
       return;
     }
-    if (row == t.s.pages.BottomMargin) {
-      ScrollRegion(t.s, true, t.s.pages.TopMargin, t.s.pages.BottomMargin);
-      MoveCursor(t, 1, row);
-    } else {
-      // A line end of the text output: on the last row, below the region,
-      // that scrolls the window as a line feed there does.
-      WriteChar(sc, 13);
-      WriteChar(sc, 10);
-    }
-    WriteGlyph(sc, ch);
-    st.PendingWrap = false;
-    return;
+    WriteChar(sc, 13);
+    LineFeed(t);
+    double_width = CursorRowIsDouble(t);
   }
-  const bool double_width = CursorRowIsDouble(t);
   WriteGlyph(sc, ch);
   if (double_width) WriteChar(sc, ' ');
   st.PendingWrap = false;
@@ -159,7 +160,7 @@ void PrinterStep(TerminalContext& t) {
     // With the display off, sequences are carried out here. The character
     // they end on went to the printer with them, so the next one received
     // is printed again.
-    ProcessEscape(t);
+    CancelWrapIfMoved(t, ProcessEscape);
     if (b.Count == 0) b.Count = 1;
     return;
   }
@@ -178,12 +179,15 @@ void HandleChar(TerminalContext& t, std::uint8_t c) {
     if (eight_bit && t.s.settings.HostUtf8 && TakeUtf8(t)) {
       // held, or shown as its character
     } else if (t.current < 32) {
-      ControlCharacter(t);
+      CancelWrapIfMoved(t, ControlCharacter);
     } else if (t.current > kDel) {
       ShowHigh(t, t.current);  // never a control, however its low seven bits read
     } else if (t.current != kDel) {
       st.AplMode ? AplShow(t) : ShowPrintable(t);
     }
+  } else if (t.current == kEsc && !st.PrintMode) {
+    // Sequences are still read, so that the display can come back.
+    CancelWrapIfMoved(t, ProcessEscape);
   }
   if (st.PrintMode) PrinterStep(t);
 }
@@ -214,6 +218,19 @@ bool WritePlainRun(TerminalContext& t) {
   return n > 0;
 }
 
+// HandleChar for an ESC at the front of the block that begins a whole
+// control sequence there, without its general reading; false, with
+// nothing read, when the sequence is not one for the shortcut.
+bool WholeControlSequence(TerminalContext& t) {
+  TerminalState& st = t.state();
+  if (!st.DisplayOn || t.s.settings.StartChar == kEsc) return false;
+  const int column = CursorColumn(t.s), row = CursorRow(t.s);
+  if (!ProcessWholeControlSequence(t)) return false;
+  if (CursorColumn(t.s) != column || CursorRow(t.s) != row) st.PendingWrap = false;
+  if (st.PrintMode) PrinterStep(t);
+  return true;
+}
+
 }  // namespace
 
 void InitTerminal(Session& s) {
@@ -233,8 +250,20 @@ void EnterTerminal(Session& s) {
   // of this visit goes to the printer.
   s.terminal.PrintBuffer = PrintBufferState{};
   s.terminal.PrintBuffer.Count = 1;
+  s.terminal.DisplayOn = true;  // a host that hid it cannot leave the terminal blind
   s.terminal.LastAplChar = ' ';
   BuildAplOverstrikes(s.terminal.AplOverstrikes);
+}
+
+void ControlInSequence(TerminalContext& t) {
+  if (!t.state().DisplayOn) return;
+  switch (t.current) {
+    case 8: WriteChar(t.s.screen, 8); break;
+    case 4: case 27: case 28: case 29: case 30: case 31: break;  // EOT, ESC, graphics: not here
+    default:
+      if (t.current == t.s.settings.StartChar) break;
+      if (Action a = kControlCharacters[t.current & 31]) a(t);
+  }
 }
 
 void HandleTerminalChar(Session& s, std::uint8_t c) {
@@ -248,6 +277,7 @@ void HandleReceived(Session& s, std::span<const std::uint8_t> bytes) {
   while (!t.rest.empty()) {
     const std::uint8_t front = t.rest.front() & mask;
     if (front >= 32 && front < kDel && WritePlainRun(t)) continue;
+    if (front == kEsc && WholeControlSequence(t)) continue;
     const std::uint8_t c = t.rest.front();
     t.rest = t.rest.subspan(1);
     HandleChar(t, c);

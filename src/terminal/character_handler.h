@@ -27,8 +27,16 @@ inline bool EightBitTerminal(const Settings& st) { return st.Parity == kParityNo
 // first values; the hooks and the APL overstrike table are kept.
 void InitTerminal(Session& s);
 // Every entry to CONNECT mode: the first also initialises (FirstConnect);
-// each empties the PrintBuffer and starts APL overstrikes afresh.
+// each empties the PrintBuffer, turns the display on and starts APL
+// overstrikes afresh.
 void EnterTerminal(Session& s);
 
 void HandleTerminalChar(Session& s, std::uint8_t c);
 void HandleReceived(Session& s, std::span<const std::uint8_t> bytes);
+
+struct TerminalContext;
+// A control character that came inside a sequence, the current one: those
+// that act on the text (BEL, BS, HT, LF, VT, FF, CR, SO, SI) are carried
+// out while the display is on (BS as a plain one, also in APL mode); the
+// others are dropped.
+void ControlInSequence(TerminalContext& t);

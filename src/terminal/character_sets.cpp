@@ -30,8 +30,6 @@ constexpr CharacterMap kSpecialGraphics = [] {
 
 }  // namespace
 
-std::uint8_t ActiveSet(const TerminalState& st) { return st.G0Selected ? st.G0Set : st.G1Set; }
-
 const CharacterMap& SetMap(std::uint8_t designator) {
   switch (designator) {
     case 'A': return kUkSet;

@@ -12,7 +12,7 @@
 using CharacterMap = std::array<std::uint8_t, 128>;
 
 // The designator of the set in use: G0Set after SI, G1Set after SO.
-std::uint8_t ActiveSet(const TerminalState& st);
+inline std::uint8_t ActiveSet(const TerminalState& st) { return st.G0Selected ? st.G0Set : st.G1Set; }
 // The map of a set: 'A' (UK), '0' (special graphics); any other is unchanged.
 const CharacterMap& SetMap(std::uint8_t designator);
 inline std::uint8_t ShownChar(const TerminalState& st, std::uint8_t ch) { return SetMap(ActiveSet(st))[ch & 0x7F]; }

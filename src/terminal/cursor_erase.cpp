@@ -24,21 +24,25 @@ void Fill(Screen& sc, int column, int row, int last_column, int last_row, Screen
   }
 }
 
-}  // namespace
+// Rows erased whole show single-width characters again, as on the VT100.
+void SingleWidthRows(TerminalContext& t, int first, int last) {
+  for (int r = std::max(first, 1); r <= std::min(last, kTerminalRows); ++r)
+    t.state().DoubleWidth[static_cast<std::size_t>(r - 1)] = false;
+}
 
-int CursorColumn(const Session& s) { return WhereX(s.screen); }
-int CursorRow(const Session& s) { return WhereY(s.screen); }
+}  // namespace
 
 void HomeCursor(TerminalContext& t) { MoveCursor(t, 1, t.state().OriginMode ? t.s.pages.TopMargin : 1); }
 
-void MoveCursor(TerminalContext& t, int column, int row) { GotoXY(t.s.screen, column, row); }
 
 void LineFeed(TerminalContext& t) {
   const ScreenPages& p = t.s.pages;
-  if (CursorRow(t.s) == p.BottomMargin)
+  const int row = CursorRow(t.s);
+  if (row == p.BottomMargin)
     ScrollRegion(t.s, true, p.TopMargin, p.BottomMargin);
-  else
+  else if (row < RowCount(t.s.screen))
     WriteChar(t.s.screen, 10);
+  // Below the region the last row is as far as it goes: nothing scrolls.
 }
 
 void ReverseLineFeed(TerminalContext& t) {
@@ -68,11 +72,15 @@ void ClearTabStop(TerminalContext& t) {
 void ClearAllTabStops(TerminalContext& t) { t.state().TabStops.fill('0'); }
 
 void EraseToScreenEnd(TerminalContext& t) {
-  Fill(t.s.screen, CursorColumn(t.s), CursorRow(t.s), kTerminalColumns, kTerminalRows, kBlank);
+  const int column = CursorColumn(t.s), row = CursorRow(t.s);
+  Fill(t.s.screen, column, row, kTerminalColumns, kTerminalRows, kBlank);
+  SingleWidthRows(t, column == 1 ? row : row + 1, kTerminalRows);
 }
 
 void EraseFromScreenStart(TerminalContext& t) {
-  Fill(t.s.screen, 1, 1, CursorColumn(t.s), CursorRow(t.s), kBlank);
+  const int column = CursorColumn(t.s), row = CursorRow(t.s);
+  Fill(t.s.screen, 1, 1, column, row, kBlank);
+  SingleWidthRows(t, 1, column == kTerminalColumns ? row : row - 1);
 }
 
 void EraseFromLineStart(TerminalContext& t) {
@@ -83,7 +91,10 @@ void EraseLine(TerminalContext& t) { Fill(t.s.screen, 1, CursorRow(t.s), kTermin
 
 void ClearToLineEnd(TerminalContext& t) { ClearToEndOfLine(t.s.screen); }
 
-void ClearTerminalRows(TerminalContext& t) { ClearWindow(t.s.screen); }
+void ClearTerminalRows(TerminalContext& t) {
+  ClearWindow(t.s.screen);
+  SingleWidthRows(t, 1, kTerminalRows);
+}
 
 void InsertLines(TerminalContext& t, int count) {
   // More than a screenful of lines blanks the same rows as a screenful.
@@ -94,18 +105,17 @@ void DeleteLines(TerminalContext& t, int count) {
   for (int i = std::min(count, kTerminalRows); i > 0; --i) DeleteLine(t.s.screen);
 }
 
-bool CursorRowIsDouble(const TerminalContext& t) {
-  const int row = CursorRow(t.s);
-  return row <= kTerminalRows && t.s.terminal.DoubleWidth[static_cast<std::size_t>(row - 1)];
-}
-
 void SetLineWidth(TerminalContext& t, bool double_width) {
   const int row = CursorRow(t.s);
   if (row > kTerminalRows) return;  // only while the terminal page is not shown
+  SetRowWidth(t, row, double_width);
+}
+
+void SetRowWidth(TerminalContext& t, int row, bool double_width) {
   bool& width = t.state().DoubleWidth[static_cast<std::size_t>(row - 1)];
   if (width == double_width) return;
   Screen& sc = t.s.screen;
-  if (ColumnCount(sc) == kTerminalColumns) {
+  if (ColumnCount(sc) == kTerminalColumns && row <= RowCount(sc)) {
     // Character bytes only; the attributes stay where they are.
     if (double_width) {
       for (int k = kTerminalColumns / 2; k >= 1; --k) {

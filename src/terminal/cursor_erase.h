@@ -7,15 +7,15 @@
 
 #include "terminal/sequence_reader.h"
 
-int CursorColumn(const Session& s);
-int CursorRow(const Session& s);
+inline int CursorColumn(const Session& s) { return WhereX(s.screen); }
+inline int CursorRow(const Session& s) { return WhereY(s.screen); }
 // Column 1 of TopMargin in origin mode, else of row 1.
 void HomeCursor(TerminalContext& t);
 // A position outside the window leaves the cursor where it is.
-void MoveCursor(TerminalContext& t, int column, int row);
+inline void MoveCursor(TerminalContext& t, int column, int row) { GotoXY(t.s.screen, column, row); }
 
-// At the bottom margin the region scrolls up and the cursor stays; elsewhere
-// a line feed of the text output.
+// At the bottom margin the region scrolls up and the cursor stays; below
+// it the cursor stops at the last row; elsewhere it moves one row down.
 void LineFeed(TerminalContext& t);
 // At the top margin the region scrolls down; elsewhere CursorUp.
 void ReverseLineFeed(TerminalContext& t);
@@ -25,7 +25,8 @@ void SetTabStop(TerminalContext& t);
 void ClearTabStop(TerminalContext& t);
 void ClearAllTabStops(TerminalContext& t);
 
-// Blanks of attribute 7, whatever the colours.
+// Blanks of attribute 7, whatever the colours. A row erased whole by the
+// first two (and by ClearTerminalRows) is single width again.
 void EraseToScreenEnd(TerminalContext& t);
 void EraseFromScreenStart(TerminalContext& t);
 void EraseFromLineStart(TerminalContext& t);
@@ -37,8 +38,14 @@ void ClearTerminalRows(TerminalContext& t);  // rows 1-24; the cursor to column 
 void InsertLines(TerminalContext& t, int count);
 void DeleteLines(TerminalContext& t, int count);
 
+// The cursor row, or row, becomes double or single width; its characters
+// spread over the row or gather into its left half.
 void SetLineWidth(TerminalContext& t, bool double_width);
-bool CursorRowIsDouble(const TerminalContext& t);
+void SetRowWidth(TerminalContext& t, int row, bool double_width);
+inline bool CursorRowIsDouble(const TerminalContext& t) {
+  const int row = CursorRow(t.s);
+  return row <= kTerminalRows && t.s.terminal.DoubleWidth[static_cast<std::size_t>(row - 1)];
+}
 // Every cell of rows 1-24 an 'E' of attribute 7, the margins the whole
 // screen, the cursor at column 1, row 1.
 void FillScreenWithE(TerminalContext& t);

@@ -52,10 +52,14 @@ void NextLine(TerminalContext& t) {
   LineFeed(t);
 }
 
+// The screen's text stays, but nothing the host set is left to hide or
+// spread what comes next: the display is on and every row single width.
 void ResetTerminal(TerminalContext& t) {
   PlainAttributes(t);
   t.state().OriginMode = false;
   SetMargins(t, 1, kTerminalRows);
+  t.state().DisplayOn = true;
+  for (int row = 1; row <= kTerminalRows; ++row) SetRowWidth(t, row, false);
 }
 
 // ESC Y row column, each plus 31. A time-out leaves the character before
@@ -67,8 +71,8 @@ void Vt52Address(TerminalContext& t) {
   MoveCursor(t, t.current - 31, row);
 }
 
+// ESC # and its final.
 void LineWidthOrAlignment(TerminalContext& t) {
-  if (!ReadSequenceChar(t)) return;
   switch (t.current) {
     case '3': case '4': case '6': SetLineWidth(t, true); break;
     case '5': SetLineWidth(t, false); break;
@@ -77,12 +81,16 @@ void LineWidthOrAlignment(TerminalContext& t) {
   }
 }
 
-void DesignateG0(TerminalContext& t) {
-  if (ReadSequenceChar(t)) t.state().G0Set = t.current;
-}
-
-void DesignateG1(TerminalContext& t) {
-  if (ReadSequenceChar(t)) t.state().G1Set = t.current;
+// The escape sequences with one intermediate that this terminal knows, by
+// it; the final is current. Others (ESC * and ESC + designate G2 and G3)
+// are read whole and do nothing.
+void WithIntermediate(TerminalContext& t, std::uint8_t intermediate) {
+  switch (intermediate) {
+    case '(': t.state().G0Set = t.current; break;
+    case ')': t.state().G1Set = t.current; break;
+    case '#': LineWidthOrAlignment(t); break;
+    default: break;
+  }
 }
 
 struct EscapeRow {
@@ -91,7 +99,7 @@ struct EscapeRow {
   Action vt52;
 };
 
-constexpr std::array<EscapeRow, 21> kEscapeSequences = {{
+constexpr std::array<EscapeRow, 18> kEscapeSequences = {{
     {'7', SaveCursor, SaveCursor},
     {'8', RestoreCursor, RestoreCursor},
     {'A', nullptr, [](TerminalContext& t) { CursorUp(t.s); }},
@@ -107,22 +115,31 @@ constexpr std::array<EscapeRow, 21> kEscapeSequences = {{
     {'Y', nullptr, Vt52Address},
     {'Z', SendDeviceAttributes, SendVt52Identity},
     {'c', ResetTerminal, ResetTerminal},
-    {'#', LineWidthOrAlignment, LineWidthOrAlignment},
     {'=', [](TerminalContext& t) { t.state().NumericKeypad = false; },
           [](TerminalContext& t) { t.state().NumericKeypad = false; }},
     {'>', [](TerminalContext& t) { t.state().NumericKeypad = true; },
           [](TerminalContext& t) { t.state().NumericKeypad = true; }},
     {'<', nullptr, [](TerminalContext& t) { t.state().AnsiMode = true; }},
-    {'(', DesignateG0, DesignateG0},
-    {')', DesignateG1, DesignateG1},
 }};
 
-void EscapeSequence(TerminalContext& t) {
+// ESC, intermediates, final: read whole, whatever it is. With the display
+// off only ESC c is carried out, which turns it on again.
+SequenceRead EscapeSequence(TerminalContext& t) {
+  std::uint8_t intermediate = 0;
+  int intermediates = 0;
+  while (IsIntermediate(t.current)) {
+    if (intermediates++ == 0) intermediate = t.current;
+    if (SequenceRead read = NextSequenceChar(t, false); read != SequenceRead::Got) return read;
+  }
+  if (!t.state().DisplayOn && (intermediates > 0 || t.current != 'c')) return SequenceRead::Got;
+  if (intermediates == 1) WithIntermediate(t, intermediate);
+  if (intermediates > 0) return SequenceRead::Got;
   for (const EscapeRow& row : kEscapeSequences) {
     if (row.ch != t.current) continue;
     if (Action a = t.state().AnsiMode ? row.ansi : row.vt52) a(t);
-    return;
+    break;
   }
+  return SequenceRead::Got;
 }
 
 // --- Control sequences ------------------------------------------------------
@@ -136,13 +153,17 @@ void RepeatVertical(TerminalContext& t, const ControlSequence& cs) {
   }
 }
 
+// Also where the cursor cannot move, a step cancels the wrap held at column 80.
 template <void (*Step)(Session&)>
 void RepeatHorizontal(TerminalContext& t, const ControlSequence& cs) {
   for (int i = Repeats(cs.P(1)); i > 0; --i) Step(t.s);
+  ClearPendingWrap(t);
 }
 
 void CursorAddress(TerminalContext& t, const ControlSequence& cs) {
-  int row = cs.P(1);
+  // Past the last row or column is the last one: hosts send 999;999 and
+  // ask where the cursor went to learn the screen's size.
+  int row = std::min(cs.P(1), kTerminalRows);
   if (row == 0) row = t.state().OriginMode ? t.s.pages.TopMargin : 1;
   const int column = std::clamp(cs.P(2), 1, kTerminalColumns);
   ClearPendingWrap(t);
@@ -185,7 +206,7 @@ void PrinterModes(TerminalContext& t, const ControlSequence& cs) {
 }
 
 void Attributes(TerminalContext& t, const ControlSequence& cs) {
-  for (int i = 1; i <= cs.Given; ++i) SelectAttribute(t, cs.P(i));
+  SelectAttributes(t, cs.Params.data(), cs.Given);
 }
 
 void ScrollingRegion(TerminalContext& t, const ControlSequence& cs) {
@@ -240,8 +261,8 @@ struct ShortcutRow {
 constexpr std::array<ShortcutRow, 17> kShortcuts = {{
     {'A', [](TerminalContext& t) { CursorUp(t.s); ClearPendingWrap(t); }},
     {'B', [](TerminalContext& t) { CursorDown(t.s); ClearPendingWrap(t); }},
-    {'C', [](TerminalContext& t) { CursorRight(t.s); }},
-    {'D', [](TerminalContext& t) { CursorLeft(t.s); }},
+    {'C', [](TerminalContext& t) { CursorRight(t.s); ClearPendingWrap(t); }},
+    {'D', [](TerminalContext& t) { CursorLeft(t.s); ClearPendingWrap(t); }},
     {'J', EraseToScreenEnd},
     {'K', ClearToLineEnd},
     {'H', HomeCursor},
@@ -268,24 +289,61 @@ constexpr auto ByCharacter(const std::array<Row, N>& rows) {
 constexpr auto kShortcutByFirst = ByCharacter(kShortcuts);
 constexpr auto kFinalByCharacter = ByCharacter(kFinals);
 
-void ControlSequenceAction(TerminalContext& t, const ControlSequence& cs) {
-  if (cs.TimedOut) return;  // the sequence ended before its final
+SequenceRead ControlSequenceAction(TerminalContext& t, const ControlSequence& cs) {
+  // One that ended before its final, or that this terminal does not know, does nothing.
+  if (cs.End != SequenceRead::Got || cs.Unknown) return cs.End;
   const std::size_t final = cs.Final & 0x7F;
   if (cs.FinalFirst) {
-    if (Action a = kShortcutByFirst[final]) return a(t);
+    if (Action a = kShortcutByFirst[final]) {
+      a(t);
+      return cs.End;
+    }
   }
   if (FinalAction a = kFinalByCharacter[final]) a(t, cs);
+  return cs.End;
 }
 
 }  // namespace
 
+bool ProcessWholeControlSequence(TerminalContext& t) {
+  constexpr std::size_t kIntroducer = 2;  // ESC [
+  const std::size_t n = std::min(t.rest.size(), static_cast<std::size_t>(kPrintBufferSize));
+  if (n <= kIntroducer || (t.rest[1] & 0x7F) != '[') return false;
+  // The PrintBuffer as the general reader leaves it; what the parse copied
+  // there beyond Count when it gave up does not count.
+  PrintBufferState& b = t.state().PrintBuffer;
+  ControlSequence cs;
+  const std::size_t used =
+      ParseWholeControlSequence(t.rest.data() + kIntroducer, n - kIntroducer, cs, b.Chars.data() + kIntroducer);
+  if (used == 0) return false;
+  const std::size_t total = kIntroducer + used;
+  b.Chars[0] = 27;
+  b.Chars[1] = '[';
+  b.Count = static_cast<int>(total);
+  b.Spilled = false;
+  t.current = cs.Final;
+  t.rest = t.rest.subspan(total);
+  ControlSequenceAction(t, cs);
+  if (t.state().PrintMode) FlushPrintBuffer(t);
+  return true;
+}
+
 void ProcessEscape(TerminalContext& t) {
-  if (ReadLineCharFast(t)) {
+  constexpr std::uint8_t kEsc = 27;
+  for (;;) {
+    if (!ReadLineCharFast(t)) break;  // a lone ESC: nothing
+    if (t.current == kEsc) {
+      // The first ESC was alone; the printer still gets it.
+      if (t.state().PrintMode) t.s.platform.printer.Print(kEsc);
+      continue;
+    }
     RestartPrintBuffer(t);
-    if (t.current == '[')
-      ControlSequenceAction(t, ReadControlSequence(t));
-    else if (t.state().DisplayOn)
-      EscapeSequence(t);
+    SequenceRead read = SettleSequenceChar(t, false);
+    if (read == SequenceRead::Got)
+      read = t.current == '[' ? ControlSequenceAction(t, ReadControlSequence(t)) : EscapeSequence(t);
+    if (read != SequenceRead::NewSequence) break;
+    // An ESC inside ends this sequence and begins the next.
+    if (t.state().PrintMode) FlushPrintBuffer(t);
   }
   if (t.state().PrintMode) FlushPrintBuffer(t);
 }

@@ -1,13 +1,17 @@
 #include "terminal/sequence_reader.h"
 
 #include <algorithm>
+#include <array>
 
 #include "kermit/line_wait.h"
+#include "terminal/character_handler.h"
 
 namespace {
 
 constexpr std::uint8_t kEsc = 27;
 constexpr std::uint8_t kBs = 8;
+constexpr std::uint8_t kCan = 24, kSub = 26;
+constexpr std::uint8_t kDel = 127;
 
 bool IsDigit(std::uint8_t ch) { return ch >= '0' && ch <= '9'; }
 
@@ -15,55 +19,60 @@ int AddDigit(int value, std::uint8_t digit) {
   return value > (kMaxNumber - 9) / 10 ? kMaxNumber : value * 10 + (digit - '0');
 }
 
-// ReadControlSequence for a sequence that lies whole in the block, holds no
-// BS and fits in the PrintBuffer, read in one pass without the general
-// reader's bookkeeping per character; false, with nothing read, for any
-// other, which the general reader then takes.
+}  // namespace
+
+std::size_t ParseWholeControlSequence(const std::uint8_t* p, std::size_t n, ControlSequence& cs,
+                                      std::uint8_t* copy) {
+  if (n == 0) return 0;
+  int given = 0;  // in a register; cs.Given is set once at the end
+  std::size_t i = 0;
+  std::uint8_t c = copy[0] = p[0];
+  // The next character into c and its copy; false at the window's end.
+  auto advance = [&] {
+    if (++i == n) return false;
+    c = copy[i] = p[i];
+    return true;
+  };
+  if (IsControlFinal(c)) {
+    cs.FinalFirst = true;
+    cs.Params[0] = 0;
+    given = 1;
+  } else {
+    // A parameter begins at c: after ESC [ or a ';'. Whatever else ends it
+    // than a ';' or a final (a control character, DEL, a character with bit
+    // 7 set, an intermediate, another parameter character) leaves the
+    // sequence to the general reader, and so does the window's end. Every
+    // character taken is below 128: the copy needs no bit cleared.
+    for (;;) {
+      if (c == '?' && !advance()) return 0;
+      int value = 0;
+      for (unsigned digit; (digit = c - static_cast<unsigned>('0')) < 10;) {
+        value = value > (kMaxNumber - 9) / 10 ? kMaxNumber : value * 10 + static_cast<int>(digit);
+        if (!advance()) return 0;
+      }
+      if (given < kMaxParameters) cs.Params[static_cast<std::size_t>(given++)] = value;
+      if (c != ';') break;
+      if (!advance()) return 0;
+    }
+    if (!IsControlFinal(c)) return 0;
+  }
+  cs.Given = given;
+  cs.Final = c;
+  return i + 1;
+}
+
+namespace {
+
+// ReadControlSequence for a sequence that lies whole in the block and fits
+// in the PrintBuffer; false, with nothing read, for any other.
 bool ReadWholeControlSequence(TerminalContext& t, ControlSequence& cs) {
   PrintBufferState& b = t.state().PrintBuffer;
   const std::uint8_t* const p = t.rest.data();
   const std::size_t n = std::min(t.rest.size(), static_cast<std::size_t>(kPrintBufferSize - b.Count));
-  std::size_t i = 0;
-  std::uint8_t c = 0;
-  auto next = [&] {
-    if (i == n) return false;
-    c = p[i++] & 0x7F;
-    return c != kBs;
-  };
-  // The number from c on, or -1 when the sequence is not for this reader.
-  auto number = [&] {
-    int value = 0;
-    while (IsDigit(c)) {
-      value = AddDigit(value, c);
-      if (!next()) return -1;
-    }
-    return value;
-  };
-  if (!next()) return false;
-  int value;
-  if (!IsDigit(c) && c != ';' && c != '?') {
-    cs.FinalFirst = true;
-    cs.Store(0);
-  } else {
-    if (c == ';') {
-      cs.Store(0);
-    } else {
-      if (c == '?' && !next()) return false;
-      if ((value = number()) < 0) return false;
-      cs.Store(value);
-    }
-    while (c == ';') {
-      if (!next()) return false;
-      if (c == '?' && !next()) return false;
-      if ((value = number()) < 0) return false;
-      cs.Store(value);
-    }
-  }
-  cs.Final = c;
-  std::uint8_t* to = b.Chars.data() + b.Count;
-  for (std::size_t k = 0; k < i; ++k) to[k] = p[k] & 0x7F;
+  const std::size_t i = ParseWholeControlSequence(p, n, cs, b.Chars.data() + b.Count);
+  if (i == 0) return false;
   b.Count += static_cast<int>(i);
-  t.current = c;
+  t.current = cs.Final;
   t.rest = t.rest.subspan(i);
   return true;
 }
@@ -124,20 +133,39 @@ void EmptyPrintBuffer(TerminalState& st) {
   st.PrintBuffer.Spilled = false;
 }
 
-int ReadNumber(TerminalContext& t, bool& ok) {
+SequenceRead SettleSequenceChar(TerminalContext& t, bool keep_bs) {
+  for (;;) {
+    const std::uint8_t c = t.current;
+    if (c >= 32 && c != kDel) return SequenceRead::Got;
+    if (c == kEsc) return SequenceRead::NewSequence;
+    if (c == kCan || c == kSub) return SequenceRead::Cancelled;
+    if (c == kBs && keep_bs) return SequenceRead::Got;
+    if (c != kDel) ControlInSequence(t);
+    if (!ReadLineCharFast(t)) return SequenceRead::TimedOut;
+    if (t.current != kEsc) AppendPrintBuffer(t, t.current);
+  }
+}
+
+SequenceRead NextSequenceChar(TerminalContext& t, bool keep_bs, bool append) {
+  if (!ReadLineCharFast(t)) return SequenceRead::TimedOut;
+  if (append && t.current != kEsc) AppendPrintBuffer(t, t.current);
+  return SettleSequenceChar(t, keep_bs);
+}
+
+int ReadNumber(TerminalContext& t, SequenceRead& read) {
   int value = 0;
   for (;;) {
     if (IsDigit(t.current)) {
       value = AddDigit(value, t.current);
-      ok = ReadSequenceCharFast(t);
+      read = NextSequenceCharFast(t, true);
     } else if (t.current == kBs) {
       value /= 10;
-      ok = ReadLineChar(t);
+      read = NextSequenceChar(t, true, false);
     } else {
       return value;
     }
     // A time-out inside the number ends the sequence; the digit is not repeated.
-    if (!ok) return value;
+    if (read != SequenceRead::Got) return value;
   }
 }
 
@@ -145,26 +173,38 @@ ControlSequence ReadControlSequence(TerminalContext& t) {
   ControlSequence cs;
   if (ReadWholeControlSequence(t, cs)) return cs;
   cs = ControlSequence{};
-  bool ok = ReadSequenceCharFast(t);
+  SequenceRead read = NextSequenceCharFast(t, true);
   const std::uint8_t first = t.current;
-  if (ok && !IsDigit(first) && first != kBs && first != ';' && first != '?') {
+  if (read == SequenceRead::Got && IsControlFinal(first)) {
     cs.FinalFirst = true;
     cs.Store(0);
     cs.Final = first;
     return cs;
   }
-  if (ok && first == ';') {
-    cs.Store(0);
-  } else {
-    if (ok && first == '?') ok = ReadSequenceChar(t);
-    cs.Store(ok ? ReadNumber(t, ok) : 0);
+  if (read == SequenceRead::Got) {
+    if (first == ';') {
+      cs.Store(0);
+    } else if (first == '<' || first == '=' || first == '>') {
+      cs.Unknown = true;  // a private marker of another terminal; the loop below reads the rest
+    } else {
+      if (first == '?') read = NextSequenceCharFast(t, true);
+      cs.Store(read == SequenceRead::Got ? ReadNumber(t, read) : 0);
+    }
   }
-  while (ok && t.current == ';') {
-    ok = ReadSequenceCharFast(t);
-    if (ok && t.current == '?') ok = ReadSequenceChar(t);
-    cs.Store(ok ? ReadNumber(t, ok) : 0);
+  while (!cs.Unknown && read == SequenceRead::Got && t.current == ';') {
+    read = NextSequenceCharFast(t, true);
+    if (read == SequenceRead::Got && t.current == '?') read = NextSequenceCharFast(t, true);
+    cs.Store(read == SequenceRead::Got ? ReadNumber(t, read) : 0);
+  }
+  // Whatever else stands before the final: other parameter characters and
+  // intermediates, none of which this terminal knows.
+  bool intermediate = false;
+  while (read == SequenceRead::Got && !IsControlFinal(t.current)) {
+    cs.Unknown = true;
+    intermediate = intermediate || IsIntermediate(t.current);
+    read = NextSequenceCharFast(t, !intermediate);
   }
   cs.Final = t.current;
-  cs.TimedOut = !ok;
+  cs.End = read;
   return cs;
 }

@@ -25,7 +25,7 @@ struct TerminalContext {
 
 // The next line character into current, bit 7 cleared as GetChar clears
 // it; false on a time-out. ReadSequenceChar also appends it to the
-// PrintBuffer.
+// PrintBuffer, whatever it is.
 bool ReadLineChar(TerminalContext& t);
 bool ReadSequenceChar(TerminalContext& t);
 
@@ -39,21 +39,42 @@ void AppendPrintBuffer(TerminalContext& t, std::uint8_t ch);
 void FlushPrintBuffer(TerminalContext& t);
 void EmptyPrintBuffer(TerminalState& st);
 
+// How reading the next character of a sequence went. A control character
+// among a sequence's characters is carried out where it stands (the
+// character handler's ControlInSequence) and the one after it read; CAN and
+// SUB cancel the sequence and ESC ends it to begin a new one, as the
+// standard grammar of escape and control sequences has it.
+enum class SequenceRead : std::uint8_t { Got, TimedOut, Cancelled, NewSequence };
+
+// Into current, and to the PrintBuffer unless append is false. With keep_bs
+// a BS is returned as a character (ReadNumber's rule) instead of being
+// carried out. An ESC that begins a new sequence does not go to the buffer.
+SequenceRead NextSequenceChar(TerminalContext& t, bool keep_bs, bool append = true);
+// The same for a current character already read and appended.
+SequenceRead SettleSequenceChar(TerminalContext& t, bool keep_bs);
+
 // Numbers saturate here; no parameter means anything larger.
 inline constexpr int kMaxNumber = 32767;
 
 // Digits from the current character on; a BS removes the last digit and the
 // character after it is read without going to the PrintBuffer. The first
 // other character ends the number and stays current. A time-out ends it
-// too: ok is then false and current keeps the character before.
-int ReadNumber(TerminalContext& t, bool& ok);
+// too (read is then TimedOut and current keeps the character before), and
+// so does a cancelled sequence or a new one.
+int ReadNumber(TerminalContext& t, SequenceRead& read);
 
 // A control sequence as read after ESC [.
 struct ControlSequence {
   std::array<int, kMaxParameters> Params{};
   int Given = 0;            // parameters stored, at most kMaxParameters
   bool FinalFirst = false;  // the final came first, before any parameter
-  bool TimedOut = false;    // a time-out ended it; Final is then the character before
+  // A private marker other than '?', a parameter character other than
+  // digits, ';' and the '?' after one, or an intermediate: a sequence this
+  // terminal does not know, read to its final and left alone.
+  bool Unknown = false;
+  // Got when it ended on its final. Otherwise it did not end there (Final
+  // is then the character before) and nothing is carried out.
+  SequenceRead End = SequenceRead::Got;
   std::uint8_t Final = 0;
 
   // Parameter n, from 1: the one after the last given is 1 (the default
@@ -64,24 +85,41 @@ struct ControlSequence {
   }
 };
 
-// Reads parameters and final after ESC [. The first character decides:
-// a final there comes with one parameter 0 and FinalFirst; ';' begins with
-// a parameter 0; '?' is skipped, as it is after every ';'.
+// The parameters and final of a control sequence that stands whole in the
+// n characters at p (those after ESC [), made only of digits, ';', the '?'
+// that is skipped and a final: how many characters it took, or 0 (cs then
+// unusable) for any other, which ReadControlSequence reads. The characters
+// it took go to copy as well.
+std::size_t ParseWholeControlSequence(const std::uint8_t* p, std::size_t n, ControlSequence& cs,
+                                      std::uint8_t* copy);
+
+// Parameters, intermediates and final after ESC [. The first character
+// decides: a final there comes with one parameter 0 and FinalFirst; ';'
+// begins with a parameter 0; '?' is skipped, as it is after every ';'.
 ControlSequence ReadControlSequence(TerminalContext& t);
 
-// ReadLineChar and ReadSequenceChar for the common case, here so that it is inlined: the
-// block still holds characters and the PrintBuffer has room.
+// Characters 0x20-0x2F come between ESC (or ESC [ and its parameters) and
+// the final; finals of escape sequences are 0x30-0x7E, of control
+// sequences 0x40-0x7E.
+inline bool IsIntermediate(std::uint8_t ch) { return ch >= 0x20 && ch <= 0x2F; }
+inline bool IsControlFinal(std::uint8_t ch) { return ch >= 0x40 && ch <= 0x7E; }
+
+// ReadLineChar and NextSequenceChar for the common case, here so that it is
+// inlined: the block still holds characters, the PrintBuffer has room and
+// the character is not a control.
 inline bool ReadLineCharFast(TerminalContext& t) {
   if (t.rest.empty()) return ReadLineChar(t);
   t.current = t.rest.front() & 0x7F;
   t.rest = t.rest.subspan(1);
   return true;
 }
-inline bool ReadSequenceCharFast(TerminalContext& t) {
+inline SequenceRead NextSequenceCharFast(TerminalContext& t, bool keep_bs) {
   PrintBufferState& b = t.s.terminal.PrintBuffer;
-  if (t.rest.empty() || b.Count >= kPrintBufferSize) return ReadSequenceChar(t);
-  t.current = t.rest.front() & 0x7F;
+  if (t.rest.empty() || b.Count >= kPrintBufferSize) return NextSequenceChar(t, keep_bs);
+  const std::uint8_t ch = t.rest.front() & 0x7F;
+  if (ch < 32 || ch == 127) return NextSequenceChar(t, keep_bs);
+  t.current = ch;
   t.rest = t.rest.subspan(1);
-  b.Chars[static_cast<std::size_t>(b.Count++)] = t.current;
-  return true;
+  b.Chars[static_cast<std::size_t>(b.Count++)] = ch;
+  return SequenceRead::Got;
 }

@@ -81,15 +81,21 @@ struct TerminalState {
   bool AnsiMode = true;      // false: VT52 mode
   bool NumericKeypad = false;
   bool OriginMode = false;
-  bool AutoWrap = false;
+  // On from the start: a host that believes it talks to a VT100 expects
+  // automatic margins, with the wrap held at the last column.
+  bool AutoWrap = true;
   bool ColumnMode = false;
-  bool PendingWrap = false;  // a character went into column 80; the next printable one wraps
+  // A character went into column 80 with auto wrap on; the next printable
+  // one wraps. Any move of the cursor cancels it.
+  bool PendingWrap = false;
   bool ScreenReverse = false;
   std::array<bool, kTerminalRows> DoubleWidth{};  // by row - 1
   bool PrintMode = false;
   bool DisplayOn = true;
   bool G0Selected = false;  // SI chose G0, SO G1
-  std::uint8_t G0Set = 'A';
+  // The US set in both: SI from an attribute reset must not turn '#' into
+  // a pound sign. ESC ( A still selects the UK set.
+  std::uint8_t G0Set = 'B';
   std::uint8_t G1Set = 'B';
   SavedCursorState SavedCursor;
   std::array<char, kTerminalColumns> TabStops = InitialTabStops();  // by column - 1: 'T' or '0'

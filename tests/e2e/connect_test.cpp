@@ -3,8 +3,10 @@
 // as the host, as a new user meets it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "run_binary.h"
 #include "temp_dir.h"
@@ -152,6 +154,50 @@ TEST(TmuxConnect, ShiftPgUpShowsWhatScrolledOffAndAnotherKeyReturns) {
   p.Shell("printf \"do\\156e\\n\"");
   ASSERT_TRUE(p.Shows("\ndone")) << p.pane;
   EXPECT_EQ(p.pane.find("qecho"), std::string::npos) << p.pane;
+  p.tmux.Run("send-keys 'C-\\'");
+  ASSERT_TRUE(p.Shows("ZV-Kermit>")) << p.pane;
+  ASSERT_TRUE(p.tmux.Quit(p.pane)) << p.pane;
+}
+
+// The rows of the pane, trailing blanks trimmed as capture-pane trims them.
+std::vector<std::string> PaneRows(Tmux& tmux) {
+  std::vector<std::string> rows;
+  const std::string all = tmux.Run("capture-pane -p");
+  for (std::size_t at = 0; at < all.size();) {
+    std::size_t end = all.find('\n', at);
+    if (end == std::string::npos) end = all.size();
+    rows.push_back(all.substr(at, end - at));
+    at = end + 1;
+  }
+  return rows;
+}
+
+// What a shell told it is on a VT100 writes shows as the shell meant it:
+// the attribute reset of the vt100 description (which ends in SI) leaves
+// '#' alone, and auto wrap, off or on, does what it says in 80 columns.
+TEST(TmuxConnect, AVt100HostsTextShowsAsMeant) {
+  if (!OnPath("tmux")) GTEST_SKIP() << "tmux is not installed";
+  ShellPane p;
+  ASSERT_TRUE(p.Start()) << p.pane;
+  // The shell's arithmetic keeps the typed line from showing what is looked for.
+  p.Shell("tput sgr0; echo \"#$((6*7))\"");
+  ASSERT_TRUE(p.Shows("\n#42")) << p.pane;
+  EXPECT_EQ(p.pane.find("\u00a342"), std::string::npos) << p.pane;
+
+  // 100 characters: without wrap the last stands in column 80.
+  p.Shell("clear; printf \"\\033[?7l\"; printf \"W%.0s\" $(seq 99); echo E");
+  ASSERT_TRUE(p.Shows(std::string(79, 'W') + "E")) << p.pane;
+  std::vector<std::string> rows = PaneRows(p.tmux);
+  EXPECT_NE(std::find(rows.begin(), rows.end(), std::string(79, 'W') + "E"), rows.end()) << p.pane;
+  EXPECT_EQ(std::find(rows.begin(), rows.end(), std::string(19, 'W') + "E"), rows.end()) << p.pane;
+
+  p.Shell("clear; printf \"\\033[?7h\"; printf \"W%.0s\" $(seq 99); echo E");
+  ASSERT_TRUE(p.Shows("\n" + std::string(19, 'W') + "E")) << p.pane;
+  rows = PaneRows(p.tmux);
+  const auto tail = std::find(rows.begin(), rows.end(), std::string(19, 'W') + "E");
+  ASSERT_NE(tail, rows.end()) << p.pane;
+  ASSERT_NE(tail, rows.begin()) << p.pane;
+  EXPECT_EQ(*(tail - 1), std::string(80, 'W')) << p.pane;  // the first 80 on the row above
   p.tmux.Run("send-keys 'C-\\'");
   ASSERT_TRUE(p.Shows("ZV-Kermit>")) << p.pane;
   ASSERT_TRUE(p.tmux.Quit(p.pane)) << p.pane;

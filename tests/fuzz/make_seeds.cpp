@@ -178,7 +178,7 @@ void TerminalSeeds() {
       {0, esc + "[5;20r" + esc + "[20;1Hline\n\n" + esc + "M" + esc + "D" + esc + "E" + esc + "[r"},
       {0, esc + "[2J" + esc + "[1J" + esc + "[K" + esc + "[1K" + esc + "[2K" + esc + "[3L" + esc + "[2M"},
       {0, esc + "#8" + esc + "#6AB" + esc + "#5" + esc + "(0lqk" + esc + "(A#\x0e#\x0f#"},
-      {kTerminalOptionAutoWrap, std::string(170, 'x') + esc + "[24;79Habc"},
+      {kTerminalOptionNoWrap, std::string(170, 'x') + esc + "[24;79Habc"},
       {kTerminalOptionVt52, esc + "Y%%" + esc + "A" + esc + "Z" + esc + "<" + esc + "[?2l" + esc + "H"},
       {kTerminalOptionPrint, "abc" + esc + "[1m" + "d" + esc + "[6i" + "hidden" + esc + "[7i" + esc + "[4i"},
       {0, esc + "[1;2;3;4;5;6;7;8;9;10;11;12;13m" + esc + "[12\b5H" + esc + "[?7;?3h" + esc + "7" + esc + "8"},

@@ -54,10 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   };
   EnterTerminal(s);
   s.terminal.AplMode = (options & kTerminalOptionApl) != 0;
-  if (options & kTerminalOptionAutoWrap) {
-    s.terminal.AutoWrap = true;
-    s.terminal.ColumnMode = true;
-  }
+  if (options & kTerminalOptionNoWrap) s.terminal.AutoWrap = false;
   if (options & kTerminalOptionVt52) s.terminal.AnsiMode = false;
   if (options & kTerminalOptionPrint) s.terminal.PrintMode = true;
   f.fake.printer.fail = (options & kTerminalOptionPrinterFails) != 0;

@@ -9,7 +9,7 @@ inline constexpr char kTerminalPieceEnd = '\xFF';
 
 // The state the terminal starts in: bits of the first byte.
 inline constexpr std::uint8_t kTerminalOptionApl = 1 << 0;
-inline constexpr std::uint8_t kTerminalOptionAutoWrap = 1 << 1;  // with column mode
+inline constexpr std::uint8_t kTerminalOptionNoWrap = 1 << 1;  // auto wrap off (it starts on)
 inline constexpr std::uint8_t kTerminalOptionVt52 = 1 << 2;
 inline constexpr std::uint8_t kTerminalOptionPrint = 1 << 3;
 inline constexpr std::uint8_t kTerminalOptionPrinterFails = 1 << 4;

@@ -303,49 +303,34 @@ struct Kept {
   const char* rule;
 };
 
-// The rules, named once. Those marked "(to vanish)" are faults of the
-// interpreter rather than rules it keeps; their rows go when they are fixed.
+// The rules the terminal keeps where it differs, named once. A fault found
+// here that is to be mended gets a row whose rule starts "(to vanish)"
+// until it is.
 constexpr const char* kOriginRows =
     "origin mode: a cursor address counts its row from the top of the screen, not from the top margin";
-constexpr const char* kAutoWrapOff =
-    "(to vanish) AutoWrap starts off: a line longer than 80 keeps overwriting column 80 (the rows below shift)";
-constexpr const char* kWrapIn80 = "(to vanish) ESC [ ? 7 h alone does not wrap in 80 columns";
-constexpr const char* kControlEndsSequence =
-    "(to vanish) a control character inside a sequence is its final: CR or VT there is not carried out and the rest "
-    "shows as text";
 constexpr const char* kTabClearAny = "ESC [ g with any parameter but 3 clears the stop at the cursor (1 g and 2 g too)";
 constexpr const char* kUnderlineBlue =
     "ESC [ 4 m is light blue on black (underlined only on a monochrome adapter), reversed with the screen";
-constexpr const char* kBoldUnderline = "(to vanish) bold and underline together give a blinking colour";
 constexpr const char* kDecGraphics =
     "the special-graphics set maps only a-z, to code page 437: ` and { | } ~ unchanged, b-i as ?, a a full block, "
     "o p r s the middle line and _";
-constexpr const char* kG2G3Leak = "(to vanish) ESC * B and ESC + B: the final shows as text";
 constexpr const char* kLinesWholeScreen = "ESC [ L and ESC [ M work on rows 1-24, not within the scrolling region";
 constexpr const char* kNoCharEditing = "ESC [ @, ESC [ P and insert mode (ESC [ 4 h) are accepted and do nothing";
-constexpr const char* kWideAfterErase = "(to vanish) a double-width row stays double width after the screen is erased";
 
 constexpr Kept kKept[] = {
-    {"vttest_1", "screen.3,screen.4", 3, 20, 1, 80, "c", kOriginRows},  // and kWrapIn80 beneath it
-    {"vttest_1", "screen.5", 6, 7, 1, 80, "c", kControlEndsSequence},
-    {"vttest_2", "screen.1", 2, 2, 1, 80, "c", kWrapIn80},
+    {"vttest_1", "screen.3,screen.4", 3, 20, 1, 80, "c", kOriginRows},
     {"vttest_2", "screen.2", 1, 1, 1, 80, "c", kTabClearAny},
     {"vttest_2", "screen.11", 1, 24, 1, 80, "c", kOriginRows},
     {"vttest_2", "screen.13,screen.14,screen.15", 1, 24, 1, 80, "buf", kUnderlineBlue},
-    {"vttest_2", "screen.13,screen.14", 6, 18, 41, 80, "k", kBoldUnderline},
     {"vttest_2", "screen.15", 16, 16, 1, 80, "c", kDecGraphics},
-    {"vttest_3", "screen.1", 1, 1, 1, 2, "c", kG2G3Leak},
     {"vttest_3", "screen.1", 14, 14, 1, 80, "c", kDecGraphics},
-    {"vttest_6", "parameters.1", 6, 7, 1, 80, "c", kAutoWrapOff},
     {"vttest_6", "status.1", 8, 8, 1, 80, "cf", kOriginRows},
     {"vttest_8", "screen.2,screen.9", 1, 24, 1, 80, "c", kLinesWholeScreen},  // with kOriginRows
     {"vttest_8", "screen.3,screen.4,screen.5,screen.10,screen.11,screen.13", 1, 24, 1, 80, "c", kNoCharEditing},
-    // On rows left double width (kWideAfterErase) or made so (screen.6).
+    // On rows made double width.
     {"vttest_8", "screen.6,screen.7,screen.12,screen.14", 1, 24, 1, 80, "c", kNoCharEditing},
-    {"vttest_8", "screen.8,menu.again", 1, 24, 1, 80, "c", kWideAfterErase},
-    // The output of the printf of attributes, then its command line of 91 characters.
+    // The output of the printf of attributes.
     {"session_bash", "command.2,command.3", 4, 5, 1, 80, "buf", kUnderlineBlue},
-    {"session_bash", "command.2,command.3,command.4", 1, 24, 1, 80, "cbuf", kAutoWrapOff},
 };
 
 bool ScreenMatches(std::string_view patterns, const std::string& label) {

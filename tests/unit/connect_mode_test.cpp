@@ -86,8 +86,10 @@ TEST(ConnectMode, ABreakDiscardsMoreThanAHundredWaitingCharacters) {
       t.Key(kExit, 5000);
       t.Connect();
       EXPECT_EQ(t.fake.serial.breaks, 1);
-      EXPECT_EQ(t.TerminalRow(24).substr(0, 15), " *** BREAK *** ");
-      const bool shown = t.TerminalRow(24).find('x') != std::string::npos;
+      // Characters kept follow the notice and wrap: it may have gone one row up.
+      const int notice = c.kept && c.waiting > 80 - 15 ? 23 : 24;
+      EXPECT_EQ(t.TerminalRow(notice).substr(0, 15), " *** BREAK *** ") << c.waiting;
+      const bool shown = (t.TerminalRow(23) + t.TerminalRow(24)).find('x') != std::string::npos;
       EXPECT_EQ(shown, c.kept && c.waiting > 0) << c.waiting;
       EXPECT_EQ(t.Sent(), "") << c.waiting;
     }

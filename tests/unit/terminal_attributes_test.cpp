@@ -24,6 +24,8 @@ void ExpectAttributes(const AttributeCase& c) {
   const int col = t.Col(), row = t.Line();
   t.Feed("w");
   EXPECT_EQ(t.Cell(col, row), (ScreenCell{'w', c.attr}));
+  t.Feed(Esc("[20;80H") + "v");  // put straight into the cell: the same attribute
+  EXPECT_EQ(t.Cell(80, 20), (ScreenCell{'v', c.attr}));
 }
 
 TEST(TerminalAttributes, Table) {
@@ -43,6 +45,10 @@ TEST(TerminalAttributes, Table) {
       {"ESC [ 7 } as ESC [ 7 m", Esc("[7}"), 0, 7, 0, 0, 0x70},
       {"bold keeps the colours", Esc("[32;41m") + Esc("[1m"), 2, 4, 8, 0, 0x4A},
       {"a colour keeps bold", Esc("[1m") + Esc("[34m"), 1, 0, 8, 0, 0x09},
+      {"1 and 4: light blue, bright already, never blinking", Esc("[1;4m"), 9, 0, 8, 0, 0x09},
+      {"4 and then 1: the same", Esc("[4m") + Esc("[1m"), 9, 0, 8, 0, 0x09},
+      {"1, 4 and 5: light blue, blinking", Esc("[1;4;5m"), 9, 0, 8, 128, 0x89},
+      {"1 and 4 restored by ESC 8", Esc("[1;4m") + Esc("7") + Esc("[m") + Esc("8"), 9, 0, 8, 0, 0x09},
       {"7 resets the background to the plain one", Esc("[41m") + Esc("[7m"), 0, 7, 0, 0, 0x70},
       {"unknown values do nothing", Esc("[2;3;6;9;10;29;38;39;48;49;100m"), 7, 0, 0, 0, 0x07},
       {"ESC c: plain, origin off", Esc("[1;5;31;42m") + Esc("c"), 7, 0, 0, 0, 0x07},

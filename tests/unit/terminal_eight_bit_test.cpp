@@ -48,7 +48,7 @@ TEST(EightBitTerminal, TopBitBytesAreGlyphsWithoutParityAndLoseTheBitWithIt) {
       {"upper half glyphs", kParityNone, "\xc4\xb3\xdb\xff\x80", "\xc4\xb3\xdb\xff\x80", true, 0, 0},
       {"upper half glyphs, parity", kParityOdd, "\xc4\xb3\xdb", "D3[", true, 0, 0},
       {"DEL is still ignored", kParityNone, "a\x7f" "b", "ab", true, 0, 0},
-      {"no character set applies: UK", kParityNone, "\x0f#\xa3", "\x9c\xa3", true, 0, 0},
+      {"no character set applies: UK", kParityNone, "\x1b(A\x0f#\xa3", "\x9c\xa3", true, 0, 0},
       {"no character set applies: special graphics", kParityNone, "\x1b(0\x0fq\xf1", "\xc4\xf1", true, 0, 0},
       {"special graphics, parity", kParityEven, "\x1b(0\x0fq\xf1", "\xc4\xc4", true, 0, 0},
       {"UTF-8 not asked for: its bytes", kParityNone, "\xc3\x84!", "\xc3\x84!", true, 0, 0},

@@ -39,8 +39,10 @@ TEST(TerminalPrinter, WhatGoesToThePrinter) {
       {"display off: only the printer", kPrintOn + kDisplayOff + "abc" + Esc("[1m") + "d",
        "abc" + Esc("[1m") + "d", "        "},
       {"display off: other escape sequences are printed, not carried out",
-       kPrintOn + kDisplayOff + Esc("[1;5H") + Esc("D") + Esc("c") + kDisplayOn + "x",
-       Esc("[1;5H") + Esc("D") + Esc("c") + "x", "    x   "},
+       kPrintOn + kDisplayOff + Esc("[1;5H") + Esc("D") + Esc("#8") + kDisplayOn + "x",
+       Esc("[1;5H") + Esc("D") + Esc("#8") + "x", "    x   "},
+      {"display off: ESC c is carried out and turns it on", kPrintOn + kDisplayOff + "a" + Esc("c") + "b",
+       "a" + Esc("c") + "b", "b       "},
       {"display back, printing stopped", kPrintOn + kDisplayOff + "ab" + kDisplayOn + kPrintOff + "cd", "ab",
        "cd      "},
   };
@@ -84,19 +86,49 @@ TEST(TerminalPrinter, EscapeSequenceEffectsStillHappenWhilePrinting) {
   EXPECT_EQ(t.Printed(), Esc("[1m") + Esc("[3;4H") + "x");
 }
 
-TEST(TerminalPrinter, DisplayOffWithoutPrintingIgnoresEverything) {
+TEST(TerminalPrinter, DisplayOffWithoutPrintingShowsNothing) {
   TerminalSession t;
   int packets = 0;
   t.state().Hooks.IncomingPacket = [&](Session&) { ++packets; };
   t.session.serial.Connected = true;
-  t.Feed(kDisplayOff + "abc" + Esc("[2J") + kDisplayOn + "\x01\x04" + Esc("[6n") + "d");
+  t.Feed(kDisplayOff + "abc\x01\x04\r\n" + Esc("(0") + Esc("#8") + Esc("[6;1H") + "d");
   EXPECT_EQ(t.Text(1, 1, 4), "    ");
+  EXPECT_EQ(t.Text(6, 1, 4), "    ");
   EXPECT_FALSE(t.state().DisplayOn);
   EXPECT_TRUE(t.session.serial.Connected);  // EOT ignored
   EXPECT_EQ(packets, 0);
-  EXPECT_EQ(t.Sent(), "");
+  EXPECT_EQ(t.state().G0Set, 'B');  // escape sequences other than ESC c are read, not carried out
+  EXPECT_EQ(t.Line(), 6);           // control sequences are carried out, as with the printer on
   EXPECT_EQ(t.Printed(), "");
   EXPECT_EQ(t.Now(), 0);
+}
+
+// Hidden by the host, the display comes back with ESC [ 7 i, with ESC c and
+// with the next visit to CONNECT mode.
+TEST(TerminalPrinter, TheDisplayComesBack) {
+  struct {
+    const char* what;
+    std::string bytes;
+    bool visit;
+  } cases[] = {
+      {"ESC [ 7 i", kDisplayOff + "a" + kDisplayOn + "b", false},
+      {"ESC c", kDisplayOff + "a" + Esc("c") + "b", false},
+      {"ESC c after an unknown sequence", kDisplayOff + "a" + Esc("*B") + Esc("c") + "b", false},
+      {"a new visit", kDisplayOff + "a", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TerminalSession t;
+    t.Feed(c.bytes);
+    if (c.visit) {
+      ShowCommandPage(t.session);
+      ShowTerminalPage(t.session);
+      EnterTerminal(t.session);
+      t.Feed("b");
+    }
+    EXPECT_TRUE(t.state().DisplayOn);
+    EXPECT_EQ(t.Text(1, 1, 3), "b  ");
+  }
 }
 
 TEST(TerminalPrinter, PrintModeAndTheDisplaySurviveAVisit) {

@@ -25,6 +25,8 @@ TEST(TerminalReplies, ToTheHostsRequests) {
       {"ESC [ 6 n at column 7, row 12", Esc("[12;7H") + Esc("[6n"), Esc("[12;7R")},
       {"ESC [ 6 n at home", Esc("[6n"), Esc("[1;1R")},
       {"ESC [ 6 n at the far corner", Esc("[24;80H") + Esc("[6n"), Esc("[24;80R")},
+      {"a size probe: ESC [ 999 ; 999 H and ESC [ 6 n name the screen's size", Esc("[3;5H") + Esc("[999;999H") + Esc("[6n"),
+       Esc("[24;80R")},
       {"ESC [ 6 n in origin mode counts from the top", Esc("[5;20r") + Esc("[?6h") + Esc("[6n"), Esc("[5;1R")},
       {"ESC [ n: nothing", Esc("[n"), ""},
       {"ESC [ 7 n: nothing", Esc("[7n"), ""},

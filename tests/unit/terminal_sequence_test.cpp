@@ -41,13 +41,65 @@ TEST(TerminalSequence, UnknownAndBrokenSequencesAreIgnored) {
   const SequenceCase cases[] = {
       {"unknown final", Esc("[5z") + "a", 2, 1, "a     "},
       {"unknown escape", Esc("z") + Esc("~") + "a", 2, 1, "a     "},
-      {"ESC ESC: the second is the character after ESC", Esc("\x1b") + "a", 2, 1, "a     "},
-      {"a control character as final", Esc("[5\x01") + "a", 2, 1, "a     "},
-      {"?? shows the rest", Esc("[??5h"), 3, 1, "5h    "},
+      {"ESC ESC: the second begins a sequence of its own", Esc("\x1b") + "ab", 2, 1, "b     "},
+      {"?? is not a parameter: read whole and left alone", Esc("[??5h") + "a", 2, 1, "a     "},
       {"ESC [ ? shortcut letters act as finals", Esc("[?J") + "a", 2, 1, "a     "},
       {"private modes and standard ones alike", Esc("[?7;?3h") + Esc("[3;80H") + "ab", 2, 4, "      "},
   };
   for (const SequenceCase& c : cases) ExpectSequence(c);
+}
+
+// Escape sequences (ESC, intermediates, final) and control sequences
+// (ESC [, private marker, parameters, intermediates, final) that this
+// terminal does not know are read whole and do nothing: each is followed
+// by an "a", the only character that may show, plain.
+TEST(TerminalSequence, UnknownSequencesAreReadWhole) {
+  const char* const sequences[] = {
+      "*B", "+B", "-A", ".A", "/A", "(%5", " F", "%G", "#",  // ESC #: an intermediate with no final yet
+      "[>c", "[=c", "[>0;1c", "[<1m", "[!p", "[2 q", "[1\"p", "[1:2m", "[1?h", "[?1$p", "[=1;2;3H",
+  };
+  for (const char* seq : sequences) {
+    SCOPED_TRACE(seq);
+    TerminalSession t;
+    t.Feed(Esc("[5;5H") + Esc(seq) + (std::string(seq) == "#" ? "x" : "") + "a");
+    EXPECT_EQ(t.Text(5, 1, 8), "    a   ");
+    EXPECT_EQ(t.Cell(5, 5).attr, 7);
+    EXPECT_EQ(t.Col(), 6);
+    EXPECT_EQ(t.Line(), 5);
+    EXPECT_EQ(t.Sent(), "");
+    EXPECT_EQ(t.state().G0Set, 'B');
+    EXPECT_EQ(t.state().G1Set, 'B');
+    EXPECT_FALSE(t.state().DoubleWidth[4]);
+    EXPECT_EQ(t.Now(), 0);
+  }
+}
+
+// A control character among a sequence's characters is carried out where
+// it stands and the sequence goes on; CAN and SUB cancel it, and ESC begins
+// a new one.
+TEST(TerminalSequence, ControlCharactersInsideASequence) {
+  const SequenceCase cases[] = {
+      {"CR inside is carried out", "ab" + Esc("[1;\r5H") + "x", 6, 1, "ab  x "},
+      {"LF inside, then the sequence's own move", "ab" + Esc("[\n5G") + Esc("[C"), 4, 2, "ab    "},
+      {"BS after an intermediate is carried out", "abc" + Esc("[ \bq") + "x", 4, 1, "abx   "},
+      {"ESC inside begins a new sequence", Esc("[1") + Esc("[2;3H"), 3, 2, "      "},
+      {"ESC inside an escape sequence", Esc("(") + Esc("[2;3H"), 3, 2, "      "},
+      {"CAN cancels it", Esc("[2;3\x18H"), 2, 1, "H     "},
+      {"SUB cancels it", Esc("(\x1a") + "0", 2, 1, "0     "},
+      {"DEL is ignored inside", Esc("[2;\x7f" "3H"), 3, 2, "      "},
+      {"EOT and the packet start are dropped", Esc("[2;\x04\x01" "3H"), 3, 2, "      "},
+      {"a control right after ESC", "ab" + Esc("\r[4C"), 5, 1, "ab    "},
+  };
+  for (const SequenceCase& c : cases) ExpectSequence(c);
+  TerminalSession t;
+  t.session.serial.Connected = true;
+  int packets = 0;
+  t.state().Hooks.IncomingPacket = [&](Session&) { ++packets; };
+  t.Feed(Esc("(\x0f\x04\x01" "0") + "q");  // SI carried out; the final designates G0
+  EXPECT_EQ(t.state().G0Set, '0');
+  EXPECT_EQ(t.Cell(1, 1).ch, 0xC4);
+  EXPECT_TRUE(t.session.serial.Connected);
+  EXPECT_EQ(packets, 0);
 }
 
 TEST(TerminalSequence, AtMostTenParametersAreKept) {

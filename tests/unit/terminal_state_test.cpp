@@ -16,7 +16,7 @@ void ExpectFirstValues(const TerminalState& st) {
   EXPECT_TRUE(st.AnsiMode);
   EXPECT_FALSE(st.NumericKeypad);
   EXPECT_FALSE(st.OriginMode);
-  EXPECT_FALSE(st.AutoWrap);
+  EXPECT_TRUE(st.AutoWrap);
   EXPECT_FALSE(st.ColumnMode);
   EXPECT_FALSE(st.PendingWrap);
   EXPECT_FALSE(st.ScreenReverse);
@@ -24,7 +24,7 @@ void ExpectFirstValues(const TerminalState& st) {
   EXPECT_FALSE(st.PrintMode);
   EXPECT_TRUE(st.DisplayOn);
   EXPECT_FALSE(st.G0Selected);
-  EXPECT_EQ(st.G0Set, 'A');
+  EXPECT_EQ(st.G0Set, 'B');
   EXPECT_EQ(st.G1Set, 'B');
   EXPECT_FALSE(st.SavedCursor.HasPosition);
   EXPECT_EQ(st.SavedCursor.Foreground, 7);
@@ -50,7 +50,7 @@ TEST(TerminalState, TheFirstEntryInitialisesOnceAndKeepsTheHooks) {
   TerminalState& st = t.session.terminal;
   int packets = 0;
   st.Hooks.IncomingPacket = [&](Session&) { ++packets; };
-  st.AutoWrap = true;  // whatever a run left before: the first entry sets it all
+  st.AutoWrap = false;  // whatever a run left before: the first entry sets it all
   st.G1Set = '0';
   t.session.pages.TopMargin = 7;
   const std::uint8_t text_attr = t.session.screen.attr;

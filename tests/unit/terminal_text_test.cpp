@@ -28,22 +28,32 @@ struct WrapCase {
 };
 
 TEST(TerminalText, ColumnEighty) {
-  const std::string wrap = Esc("[?3h") + Esc("[?7h");  // column mode clears and homes
+  const std::string no_wrap = Esc("[?7l");
   const WrapCase cases[] = {
-      {"by default column 80 is overwritten", Esc("[1;78H"), "abcd", {{1, "  abd    "}, {2, "         "}}, 80, 1},
-      {"auto wrap alone: the same", Esc("[?7h") + Esc("[1;78H"), "abcd", {{1, "  abd    "}, {2, "         "}}, 80, 1},
-      {"column mode alone: the same", Esc("[?3h") + Esc("[1;78H"), "abcd", {{1, "  abd    "}, {2, "         "}}, 80, 1},
-      {"both: the next row", wrap + Esc("[1;79H"), "abc", {{1, "   ab    "}, {2, "     c   "}}, 2, 2},
-      {"both: a line of 160", wrap, std::string(80, 'x') + std::string(80, 'y'),
+      {"at first auto wrap is on: the next row", Esc("[1;79H"), "abc", {{1, "   ab    "}, {2, "     c   "}}, 2, 2},
+      {"auto wrap off: column 80 is overwritten", no_wrap + Esc("[1;78H"), "abcd",
+       {{1, "  abd    "}, {2, "         "}}, 80, 1},
+      {"ESC [ ? 7 h in 80 columns: the next row", no_wrap + Esc("[?7h") + Esc("[1;79H"), "abc",
+       {{1, "   ab    "}, {2, "     c   "}}, 2, 2},
+      {"column mode changes nothing of it", no_wrap + Esc("[?3h") + Esc("[1;78H"), "abcd",
+       {{1, "  abd    "}, {2, "         "}}, 80, 1},
+      {"a line of 160", "", std::string(80, 'x') + std::string(80, 'y'),
        {{1, "xxxxxxxxx"}, {2, "yyyyyyyyy"}, {3, "         "}}, 80, 2},
-      {"both, at the bottom margin: the region scrolls", wrap + Esc("[24;79H"), "abc",
-       {{23, "   ab    "}, {24, "     c   "}}, 2, 24},
-      {"both, below the region on the last row: the line is kept", wrap + Esc("[1;20r") + Esc("[24;79H"), "abc",
-       {{23, "   ab    "}, {24, "     c   "}}, 2, 24},
-      {"ESC [ A cancels the wrap", wrap + Esc("[2;79H"), "ab" + Esc("[A") + "c",
-       {{1, "    c    "}, {2, "   ab    "}}, 80, 1},
-      {"ESC [ H cancels the wrap", wrap + Esc("[2;79H"), "ab" + Esc("[2;80H") + "c",
+      {"at the bottom margin: the region scrolls", Esc("[24;79H"), "abc", {{23, "   ab    "}, {24, "     c   "}}, 2, 24},
+      {"below the region on the last row: that row again", Esc("[1;20r") + Esc("[24;79H"), "abc",
+       {{23, "         "}, {24, "   abc   "}}, 2, 24},
+      // The wrap held at column 80 and what cancels it.
+      {"ESC [ A cancels the wrap", Esc("[2;79H"), "ab" + Esc("[A") + "c", {{1, "    c    "}, {2, "   ab    "}}, 80, 1},
+      {"ESC [ H cancels it", Esc("[2;79H"), "ab" + Esc("[2;80H") + "c", {{2, "   ac    "}, {3, "         "}}, 80, 2},
+      {"ESC [ C cancels it where the cursor cannot move", Esc("[2;79H"), "ab" + Esc("[C") + "c",
        {{2, "   ac    "}, {3, "         "}}, 80, 2},
+      {"a line feed cancels it", Esc("[2;79H"), "ab\nc", {{2, "   ab    "}, {3, "    c    "}, {4, "         "}}, 80, 3},
+      {"BS cancels it", Esc("[2;79H"), "ab\bc", {{2, "   cb    "}, {3, "         "}}, 80, 2},
+      {"CR cancels it", Esc("[2;79H"), "ab\rc", {{2, "   abc   "}, {3, "         "}}, 2, 2},
+      {"an erasure and colours keep it", Esc("[2;79H"), "ab" + Esc("[K") + Esc("[1m") + "c",
+       {{2, "   a     "}, {3, "     c   "}}, 2, 3},
+      {"a line feed at the bottom margin keeps it: the cursor did not move", Esc("[24;79H"), "ab\nc",
+       {{22, "   ab    "}, {23, "         "}, {24, "     c   "}}, 2, 24},
   };
   for (const WrapCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -53,6 +63,20 @@ TEST(TerminalText, ColumnEighty) {
     for (const auto& [row, text] : c.rows) EXPECT_EQ(t.Text(row, 76, 80) + t.Text(row, 1, 4), text) << row;
     EXPECT_EQ(t.Col(), c.col);
     EXPECT_EQ(t.Line(), c.row);
+  }
+}
+
+// A double-width row ends at column 79, whose character fills column 80 with
+// its second half; it wraps as a single-width row does at column 80.
+TEST(TerminalText, ADoubleWidthRowWrapsAtItsLastPair) {
+  for (const bool wrap : {true, false}) {
+    SCOPED_TRACE(wrap ? "auto wrap on" : "auto wrap off");
+    TerminalSession t;
+    t.Feed(Esc(wrap ? "[?7h" : "[?7l") + Esc("[1;20r") + Esc("[24;1H") + Esc("#6") + Esc("[24;77H") + "abc");
+    EXPECT_EQ(t.Text(24, 77, 80), wrap ? "a b " : "a c ");
+    EXPECT_EQ(t.Text(23, 1, 4), "    ");  // nothing scrolled: row 24 is below the region
+    EXPECT_EQ(t.Cell(1, 24).ch, wrap ? 'c' : ' ');
+    EXPECT_EQ(t.Col(), wrap ? 3 : 79);
   }
 }
 
@@ -90,7 +114,9 @@ TEST(TerminalText, CharacterSets) {
     std::vector<std::uint8_t> shown;
   } cases[] = {
       {"US set in use at first (G1)", "#lqk", {'#', 'l', 'q', 'k'}},
-      {"SI: G0, the UK set", "\x0f#$", {0x9C, '$'}},
+      {"SI: G0, the US set too", "\x0f#$", {'#', '$'}},
+      {"ESC ( A and SI: the UK set", Esc("(A") + "\x0f#$", {0x9C, '$'}},
+      {"an attribute reset with SI, as the vt100 description sends it", Esc("[m") + "\x0f" + "# #", {'#', ' ', '#'}},
       {"ESC ( 0 and SI: special graphics", Esc("(0") + "\x0flqk", {0xDA, 0xC4, 0xBF}},
       {"ESC ( A and SI: the pound sign", Esc("(0") + Esc("(A") + "\x0f#", {0x9C}},
       {"SO: back to G1", "\x0f\x0e#", {'#'}},
@@ -121,7 +147,7 @@ TEST(TerminalText, SpecialGraphicsTable) {
 TEST(TerminalText, ADesignatorThatTimesOutChangesNothing) {
   TerminalSession t;
   t.Feed(Esc("("));
-  EXPECT_EQ(t.state().G0Set, 'A');
+  EXPECT_EQ(t.state().G0Set, 'B');
   t.Feed(Esc(")"));
   EXPECT_EQ(t.state().G1Set, 'B');
 }
@@ -166,6 +192,45 @@ TEST(TerminalText, DoubleWidthVariantsAndOtherRows) {
   EXPECT_EQ(t.Text(7, 1, 3), "AB ");
 }
 
+// A row erased whole shows single-width characters again; one erased in
+// part, or by an erasure of the line, stays double.
+TEST(TerminalText, ARowErasedWholeIsSingleWidthAgain) {
+  struct {
+    const char* what;
+    std::string bytes;
+    bool row3, row5;  // still double
+  } cases[] = {
+      {"ESC [ 2 J", Esc("[2J"), false, false},
+      {"ESC [ J from column 1 of row 3", Esc("[3;1H") + Esc("[J"), false, false},
+      {"ESC [ J from column 2 of row 3", Esc("[3;2H") + Esc("[J"), true, false},
+      {"ESC [ 1 J to column 80 of row 5", Esc("[5;80H") + Esc("[1J"), false, false},
+      {"ESC [ 1 J to column 79 of row 5", Esc("[5;79H") + Esc("[1J"), false, true},
+      {"ESC [ ? 3 h", Esc("[?3h"), false, false},
+      {"ESC [ ? 3 l", Esc("[?3l"), false, false},
+      {"ESC c", Esc("c"), false, false},
+      {"ESC [ 2 K keeps the row double", Esc("[3;1H") + Esc("[2K"), true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TerminalSession t;
+    t.Feed(Esc("[3;1H") + Esc("#6") + Esc("[5;1H") + Esc("#6") + c.bytes);
+    EXPECT_EQ(t.state().DoubleWidth[2], c.row3);
+    EXPECT_EQ(t.state().DoubleWidth[4], c.row5);
+    t.Feed(Esc("[3;1H") + "ab" + Esc("[5;1H") + "ab");
+    EXPECT_EQ(t.Text(3, 1, 3), c.row3 ? "a b" : "ab ");
+    EXPECT_EQ(t.Text(5, 1, 3), c.row5 ? "a b" : "ab ");
+  }
+}
+
+TEST(TerminalText, ESCcGathersTheTextOfDoubleWidthRows) {
+  TerminalSession t;
+  t.Put(1, 3, "AB");
+  t.Feed(Esc("[3;1H") + Esc("#6") + Esc("[3;5H") + "cd" + Esc("c"));
+  EXPECT_EQ(t.Text(3, 1, 6), "ABcd  ");
+  EXPECT_EQ(t.Col(), 9);  // the cursor is left where it was
+  EXPECT_FALSE(t.state().DoubleWidth[2]);
+}
+
 TEST(TerminalText, ScreenAlignmentFillsWithE) {
   TerminalSession t;
   t.Feed(Esc("[1;31;44m") + Esc("[3;10r") + Esc("[5;5H") + Esc("#8"));
@@ -207,6 +272,36 @@ TEST(TerminalText, LineFeedAtTheBottomMarginScrollsTheRegion) {
   EXPECT_EQ(t.Text(5, 1, 3), "six");
   EXPECT_EQ(t.Col(), 1);
   EXPECT_EQ(t.Line(), 20);
+}
+
+// Outside the region a line feed only moves the cursor, down to the last
+// row at most; nothing scrolls until the cursor reaches the bottom margin.
+TEST(TerminalText, ALineFeedOutsideTheRegionScrollsNothing) {
+  struct {
+    const char* what;
+    std::string bytes;
+    int col, row;
+    bool region_scrolled;
+  } cases[] = {
+      {"LF, VT, FF below the region stop at row 24", Esc("[22;3H") + "\n\v\f\n", 3, 24, false},
+      {"ESC E below the region", Esc("[24;3H") + Esc("E"), 1, 24, false},
+      {"a wrap on row 24 below the region", Esc("[24;79H") + "abc", 2, 24, false},
+      {"above the region: down to the bottom margin, then the region scrolls",
+       Esc("[2;1H") + std::string(9, '\n'), 1, 10, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TerminalSession t;
+    t.Put(1, 1, "top");
+    t.Put(1, 5, "five");
+    t.Put(1, 24, "last");
+    t.Feed(Esc("[5;10r") + c.bytes);
+    EXPECT_EQ(t.Text(1, 1, 3), "top");
+    EXPECT_EQ(t.Text(5, 1, 4), c.region_scrolled ? "    " : "five");
+    EXPECT_EQ(t.Text(24, 2, 4), "ast");
+    EXPECT_EQ(t.Col(), c.col);
+    EXPECT_EQ(t.Line(), c.row);
+  }
 }
 
 // A stream that touches most of the interpreter: text, wraps, sequences,
