@@ -104,7 +104,7 @@ void StartUp(Session& s) {
   InstallTekGraphics(s);
   LoadKeyTable(s);
   s.terminal.AplMode = false;
-  s.DefinedWords.clear();
+  s.DefinedWords = {};
   LoadDefinedWords(s);
   WriteBanner(s);
   s.CommandLine.Clear();

@@ -1,6 +1,6 @@
 #include "interp/defined_words.h"
 
-#include <algorithm>
+#include <iterator>
 #include <string>
 
 #include "base/text_utils.h"
@@ -13,7 +13,7 @@ constexpr int kSaveFailureShownMs = 3000;
 
 void DefineCommand(Session& s, Text& line) {
   if (line.empty()) {
-    if (s.DefinedWords.empty())
+    if (s.DefinedWords.words.empty())
       WriteLn(s, " No Defined Words ");
     else
       ListDefinedWords(s);
@@ -30,33 +30,33 @@ void DefineCommand(Session& s, Text& line) {
 
 void DefineWord(Session& s, std::string_view name, std::string_view value) {
   s.DefinesChanged = true;
-  auto& words = s.DefinedWords;
-  auto found = std::find_if(words.begin(), words.end(), [&](const DefinedWord& w) { return w.Name == name; });
-  if (found != words.end()) {
-    if (value.empty())
-      words.erase(found);
-    else
-      found->Value = value;
+  DefinedWordList& list = s.DefinedWords;
+  const auto found = list.places.find(std::string(name));
+  if (found != list.places.end()) {
+    if (value.empty()) {
+      list.words.erase(found->second);
+      list.places.erase(found);
+    } else {
+      found->second->Value = value;
+    }
   } else if (!value.empty()) {
-    words.push_back(DefinedWord{name, value});
+    list.words.push_back(DefinedWord{name, value});
+    list.places.emplace(std::string(name), std::prev(list.words.end()));
   }
 }
 
 void ListDefinedWords(Session& s) {
-  for (const DefinedWord& w : s.DefinedWords) WriteLn(s, w.Name.str() + " := " + w.Value.str());
+  for (const DefinedWord& w : s.DefinedWords.words) WriteLn(s, w.Name.str() + " := " + w.Value.str());
 }
 
 void SubstituteDefinedWord(Session& s, Text& word, Text& line) {
-  for (const DefinedWord& w : s.DefinedWords) {
-    if (w.Name == word.view()) {
-      Text joined = w.Value;
-      joined += ' ';  // also before an empty rest
-      joined += line.view();
-      line = joined;
-      word = UpperCase(FirstWord(line).view());
-      return;
-    }
-  }
+  const auto found = s.DefinedWords.places.find(word.str());
+  if (found == s.DefinedWords.places.end()) return;
+  Text joined = found->second->Value;
+  joined += ' ';  // also before an empty rest
+  joined += line.view();
+  line = joined;
+  word = UpperCase(FirstWord(line).view());
 }
 
 void LoadDefinedWords(Session& s) {
@@ -78,7 +78,7 @@ void LoadDefinedWords(Session& s) {
 void SaveDefinedWords(Session& s) {
   WriteLn(s, "Saving  DEFINE words in file KERMIT.DEF");
   std::string contents;
-  for (const DefinedWord& w : s.DefinedWords) {
+  for (const DefinedWord& w : s.DefinedWords.words) {
     contents += w.Name.view();
     contents += ' ';
     contents += w.Value.view();

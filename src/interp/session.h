@@ -4,7 +4,10 @@
 // and the record headers it names, but no other header of a higher layer.
 #pragma once
 
+#include <list>
 #include <optional>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "base/text.h"
@@ -22,6 +25,14 @@
 struct DefinedWord {
   BasicText<10> Name;
   Text Value;
+};
+
+// The defined words in the order their names were first defined, and where
+// each name stands: a lookup, a new value or a removal goes straight to its
+// word, so reading a KERMIT.DEF of many words takes time in step with its size.
+struct DefinedWordList {
+  std::list<DefinedWord> words;
+  std::unordered_map<std::string, std::list<DefinedWord>::iterator> places;
 };
 
 struct Session {
@@ -44,7 +55,7 @@ struct Session {
   TextFileWriter LogFile;  // open while Settings.Logging is set
   TextFileReader TakeFile;  // the command file, open while TakeActive is set
   bool TakeActive = false;
-  std::vector<DefinedWord> DefinedWords;  // in the order their names were first defined
+  DefinedWordList DefinedWords;
   bool DefinesChanged = false;  // a DEFINE ran since KERMIT.DEF was read
   bool InputEnded = false;  // the keyboard will give no more lines
   std::vector<Text> LineHistory;  // lines typed at prompts, oldest first; never hidden ones

@@ -18,6 +18,7 @@ void SendWithRetries(Session& s, std::int16_t budget, const RetryRule& rule) {
   PacketWorkspace& ws = s.packet;
   bool (*const answers)(const PacketWorkspace&) = rule.answers ? rule.answers : AcknowledgesOut;
   void (*const show_retry)(Session&) = rule.show_retry ? rule.show_retry : ShowRetry;
+  void (*const show_exhausted)(Session&) = rule.show_exhausted ? rule.show_exhausted : ShowRetriesExhausted;
   for (;; --budget) {
     // Ctrl-C and Ctrl-E give up at once; the caller acts on the key.
     if (ws.KeyInterrupt == InterruptQuit || ws.KeyInterrupt == InterruptError) {
@@ -27,7 +28,7 @@ void SendWithRetries(Session& s, std::int16_t budget, const RetryRule& rule) {
     ++ws.RetryCount;
     show_retry(s);
     if (budget <= 0) {
-      ShowRetriesExhausted(s);
+      show_exhausted(s);
       ws.TransferState = TransferState::TransferAbort;
       return;
     }

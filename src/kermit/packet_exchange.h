@@ -11,6 +11,8 @@ struct RetryRule {
   bool (*answers)(const PacketWorkspace&) = nullptr;
   // Shows RetryCount; null: on the send screen.
   void (*show_retry)(Session&) = nullptr;
+  // Says that the budget is spent; null: "retries exhausted " from the cursor.
+  void (*show_exhausted)(Session&) = nullptr;
 };
 
 // Resends OutPacket until the answer the rule awaits (by default the Y of

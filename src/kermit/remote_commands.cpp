@@ -92,11 +92,12 @@ void ShowRemoteRetry(Session& s) {
   WriteLn(s, " Number of Retries      = " + std::to_string(s.packet.RetryCount) + " ");
 }
 
-// Any answer but a NAK: a short reply, an error, or the start of a text.
-// A Y of another number is a late one and not the answer.
+// Any answer to a resend but a NAK or an error: a short reply, the start of
+// a text or its next packet. A Y of another number is a late one and not
+// the answer; an E is the server giving up, which the resending shows.
 bool AnswerArrived(const PacketWorkspace& ws) {
   const Packet& in = ws.InPacket;
-  if (in.Type == 'N' || in.Type == 0) return false;
+  if (in.Type == 'N' || in.Type == 'E' || in.Type == 0) return false;
   return in.Type != 'Y' || in.Seq == ws.OutPacket.Seq;
 }
 
@@ -116,6 +117,17 @@ bool ReceiveAnswer(Session& s) {
 void EndOpenLine(Session& s) {
   if (s.screen.col > s.screen.left) WriteLn(s);
 }
+
+// During a text the resends leave no mark in it; only their end is told.
+constexpr RetryRule kTextRetry{
+    .answers = AnswerArrived,
+    .show_retry = [](Session&) {},
+    .show_exhausted =
+        [](Session& s) {
+          EndOpenLine(s);
+          ShowRetriesExhausted(s);
+        },
+};
 
 // The data of a Y or of a text's header, decoded as the server encoded it
 // (a reply of "1~#0402" is 1000402); an E is shown as it came, as everywhere.
@@ -305,11 +317,12 @@ bool KeyEnds(Session& s, Dialogue& d) {
 
 void OnText(Session& s, Dialogue& d) {
   PacketWorkspace& ws = s.packet;
-  // As a receiver: a damaged or missing packet is asked for again by number.
-  if (!ReceivePacket(s) || ws.InPacket.Type == 'N') {
+  // A damaged or missing packet: our last acknowledgement goes again until
+  // the server sends on.
+  if (!ReceiveReply(s) || ws.InPacket.Type == 'N') {
     if (KeyEnds(s, d)) return;
-    NakOrGiveUp(s, d.nak_budget);
-    return;
+    SendWithRetries(s, kRetryBudget, kTextRetry);
+    if (KeyEnds(s, d) || ws.TransferState == TransferState::TransferAbort) return;
   }
   const char type = ws.InPacket.Type;
   if (type == 'F' || type == 'X') {  // our acknowledgement of the header was lost
@@ -385,9 +398,9 @@ void RunDialogue(Session& s, Dialogue& d) {
         OnText(s, d);
         break;
       case TransferState::Complete:
+        // The prompt follows the text's last character, as the text left it.
         SendReply(s, 'Y');
-        d.running = false;
-        break;
+        return;
       default:
         OnAbort(s, d);
     }

@@ -13,8 +13,6 @@ struct SerialState {
   bool WaitForModem = true;
   bool Connected = false;
   std::string LastOpenOutcome;  // reported once, until the outcome changes
-  std::vector<std::string> LineReport;  // what the user was last told about the line
-  bool WaitEndedByLine = false;  // a wait ended because the line can bring nothing more
 };
 
 // The two screen pages and what the screen services remember.

@@ -1,7 +1,6 @@
 #include "machine/serial_port.h"
 
 #include <algorithm>
-#include <utility>
 
 #include "machine/keyboard.h"
 #include "machine/wait.h"
@@ -69,11 +68,8 @@ void OpenSerialPort(Session& s) {
   std::string outcome = SpecOf(s) + '\n' + failure + '\n' + StateText(s);
   if (outcome == s.serial.LastOpenOutcome && (was_open || !line.IsOpen())) return;
   s.serial.LastOpenOutcome = outcome;
-  s.serial.LineReport.clear();
-  if (!failure.empty()) s.serial.LineReport.push_back(failure);
-  s.serial.LineReport.push_back(std::string("Port ") + (s.settings.ComPort ? "One" : "Two") + ": " +
-                                LineSummary(s));
-  for (const std::string& text : s.serial.LineReport) WriteLn(s, text);
+  if (!failure.empty()) WriteLn(s, failure);
+  WriteLn(s, std::string("Port ") + (s.settings.ComPort ? "One" : "Two") + ": " + LineSummary(s));
 }
 
 void SetLineParameters(Session& s) { s.platform.serial.Apply(FormatOf(s.settings)); }
@@ -195,22 +191,14 @@ bool WaitForCaller(Session& s) {
 }
 
 void ShowLineNotices(Session& s) {
-  std::vector<std::string> notices;
-  for (std::string n = s.platform.serial.TakeNotice(); !n.empty(); n = s.platform.serial.TakeNotice())
-    notices.push_back(std::move(n));
-  bool wait_ended = std::exchange(s.serial.WaitEndedByLine, false);
-  if (!notices.empty())
-    s.serial.LineReport = std::move(notices);
-  else if (!wait_ended)
-    return;
-  for (const std::string& text : s.serial.LineReport) WriteLn(s, text);
+  // Each change of the line is told once: a line that stays ended is not
+  // told again after every command that finds it so.
+  for (std::string n = s.platform.serial.TakeNotice(); !n.empty(); n = s.platform.serial.TakeNotice()) WriteLn(s, n);
 }
 
 bool LineCanDeliver(Session& s) {
   // What the line brought before its end is still read.
-  if (s.platform.serial.IsOpen() || s.platform.ring.Count() > 0) return true;
-  s.serial.WaitEndedByLine = true;
-  return false;
+  return s.platform.serial.IsOpen() || s.platform.ring.Count() > 0;
 }
 
 std::string LineSummary(Session& s) {

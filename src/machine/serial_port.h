@@ -36,8 +36,8 @@ void SendLineBreak(Session& s);
 void ModemConnect(Session& s);
 // False when the user gave up with Esc or Ctrl-C.
 bool WaitForCaller(Session& s);
-// Writes any notice the line has for the user (lost, back again, ended and
-// why); after a wait that the line ended, what was last said about it again.
+// Writes the notices the line has for the user since the last call (lost,
+// back again, ended and why), each once.
 void ShowLineNotices(Session& s);
 // False when the line can bring no more characters (closed, or its far end is
 // gone) and none wait: a wait then ends at once.

@@ -24,11 +24,12 @@ TEST(LineGone, HostThatHasExitedEndsTheTransferAndSaysWhy) {
   // if the program did not see that nothing can come.
   RunResult r = RunBinary({"--port1", port}, "SEND REPORT.TXT\nQUIT\n", {}, dir.path(), 30000);
   EXPECT_EQ(r.exit_code, 0) << r.out;
-  std::size_t aborted = r.out.find("SENDing files ABORTED\n");
-  ASSERT_NE(aborted, std::string::npos) << r.out;
-  std::size_t why = r.out.find("Port " + port + " has ended with exit status 125\n  /usr/bin/env: ", aborted);
-  EXPECT_NE(why, std::string::npos) << r.out;
-  EXPECT_LT(why, r.out.find("ZV-Kermit>QUIT"));
+  ASSERT_NE(r.out.find("SENDing files ABORTED\n"), std::string::npos) << r.out;
+  // Told once: at the first prompt when the host had ended by then, else at
+  // the one after the transfer that found it ended.
+  const std::string why = "Port " + port + " has ended with exit status 125\n  /usr/bin/env: ";
+  EXPECT_EQ(Occurrences(r.out, why), 1) << r.out;
+  EXPECT_LT(r.out.find(why), r.out.find("ZV-Kermit>QUIT")) << r.out;
 }
 
 // The first n bytes that arrive on fd within ms.

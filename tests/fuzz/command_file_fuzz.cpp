@@ -45,12 +45,14 @@ bool PlainName(const Text& line) {
 }
 
 void CheckWords(const Session& s) {
-  for (std::size_t i = 0; i < s.DefinedWords.size(); ++i) {
-    const DefinedWord& w = s.DefinedWords[i];
-    FuzzCheck(!w.Name.empty() && w.Name.size() <= kDefinedNameLength, "a name of no letters or more than 10");
-    for (char c : w.Name.view()) FuzzCheck(c != ' ' && !(c >= 'a' && c <= 'z'), "a blank or a small letter in a name");
-    FuzzCheck(!w.Value.empty() && w.Value[0] != ' ', "an empty value or one that starts with a blank");
-    for (std::size_t j = 0; j < i; ++j) FuzzCheck(!(s.DefinedWords[j].Name == w.Name.view()), "a name defined twice");
+  const DefinedWordList& list = s.DefinedWords;
+  FuzzCheck(list.places.size() == list.words.size(), "a word without its place or a place without its word");
+  for (auto w = list.words.begin(); w != list.words.end(); ++w) {
+    FuzzCheck(!w->Name.empty() && w->Name.size() <= kDefinedNameLength, "a name of no letters or more than 10");
+    for (char c : w->Name.view()) FuzzCheck(c != ' ' && !(c >= 'a' && c <= 'z'), "a blank or a small letter in a name");
+    FuzzCheck(!w->Value.empty() && w->Value[0] != ' ', "an empty value or one that starts with a blank");
+    const auto place = list.places.find(w->Name.str());
+    FuzzCheck(place != list.places.end() && place->second == w, "a name defined twice or its place elsewhere");
   }
 }
 
@@ -109,10 +111,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FakePlatform again_fake{folder};
   Session again{again_fake.platform};
   LoadDefinedWords(again);
-  FuzzCheck(again.DefinedWords.size() == s.DefinedWords.size(), "KERMIT.DEF gave back another number of words");
-  for (std::size_t i = 0; i < s.DefinedWords.size(); ++i) {
-    FuzzCheck(again.DefinedWords[i].Name == s.DefinedWords[i].Name.view(), "KERMIT.DEF gave back another name");
-    FuzzCheck(again.DefinedWords[i].Value == s.DefinedWords[i].Value.view(), "KERMIT.DEF gave back another value");
+  const auto& before = s.DefinedWords.words;
+  const auto& after = again.DefinedWords.words;
+  FuzzCheck(after.size() == before.size(), "KERMIT.DEF gave back another number of words");
+  for (auto b = before.begin(), a = after.begin(); b != before.end() && a != after.end(); ++a, ++b) {
+    FuzzCheck(a->Name == b->Name.view(), "KERMIT.DEF gave back another name");
+    FuzzCheck(a->Value == b->Value.view(), "KERMIT.DEF gave back another value");
   }
   return 0;
 }

@@ -4,9 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "fake_session.h"
 #include "text_search.h"
@@ -71,9 +74,10 @@ TEST(Define, NamesAndValuesAsTheyAreStored) {
 TEST(Define, ATabIsPartOfTheName) {
   WordsSession t;
   t.Command("DEFINE tab\tname ECHO");
-  ASSERT_EQ(t.session.DefinedWords.size(), 1u);
-  EXPECT_EQ(t.session.DefinedWords[0].Name, "TAB\tNAME");
-  EXPECT_EQ(t.session.DefinedWords[0].Value, "ECHO");
+  const auto& words = t.session.DefinedWords.words;
+  ASSERT_EQ(words.size(), 1u);
+  EXPECT_EQ(words.front().Name, "TAB\tNAME");
+  EXPECT_EQ(words.front().Value, "ECHO");
 }
 
 TEST(Define, RemovingANameNotDefinedChangesNothingButCounts) {
@@ -81,7 +85,7 @@ TEST(Define, RemovingANameNotDefinedChangesNothingButCounts) {
   t.Command("DEFINE NOTHERE");
   EXPECT_EQ(t.Output(), "");
   EXPECT_TRUE(t.session.DefinesChanged);
-  EXPECT_TRUE(t.session.DefinedWords.empty());
+  EXPECT_TRUE(t.session.DefinedWords.words.empty());
 }
 
 TEST(SubstituteDefinedWord, ReplacesTheCommandWordOnceByItsWholeName) {
@@ -154,6 +158,63 @@ TEST(KermitDef, IsReadAtStartUpAboveTheBanner) {
   EXPECT_EQ(out.find("Saving"), std::string::npos) << "loading is no change";
 }
 
+// A long KERMIT.DEF of new words, new values, removals and names that come
+// back after their removal, against the plain list the words are: first
+// match by whole name, a new value in place, a removal out of the list, a
+// name defined again at the end. What DEFINE lists, what a typed name runs
+// and what is saved back all follow that list.
+TEST(KermitDef, AManyWordFileKeepsTheOrderOfAPlainList) {
+  struct Word {
+    std::string name, value;
+  };
+  std::vector<Word> plain;
+  auto define = [&](const std::string& name, const std::string& value) {
+    auto w = std::find_if(plain.begin(), plain.end(), [&](const Word& x) { return x.name == name; });
+    if (w != plain.end()) {
+      if (value.empty())
+        plain.erase(w);
+      else
+        w->value = value;
+    } else if (!value.empty()) {
+      plain.push_back({name, value});
+    }
+  };
+  auto listing = [&] {
+    std::string out;
+    for (const Word& w : plain) out += w.name + " := " + w.value + "\n";
+    return out;
+  };
+  std::string file;
+  for (int i = 0; i < 3000; ++i) {
+    // 701 names, each in turn defined, given a new value, removed, defined again.
+    std::string name = "w" + std::to_string(i % 701), value = "ECHO value " + std::to_string(i);
+    if (i % 7 == 3) value.clear();
+    if (i % 11 == 5) name += "longerthanten";  // cut to its first ten letters
+    file += name + (value.empty() ? "" : "   " + value) + "\n";
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    define(name.substr(0, kDefinedNameLength), value);
+  }
+  ASSERT_GT(plain.size(), 300u);
+  const std::string loaded = listing();
+  const Word first = plain.front(), last = plain.back();
+  FakeSession t;
+  t.dir.Write("KERMIT.DEF", file);
+  t.Type({"DEFINE", first.name, last.name, "DEFINE " + first.name, "DEFINE " + last.name + " ECHO replaced",
+          "DEFINE " + first.name + " ECHO back", "DEFINE"});
+  t.Run();
+  define(first.name, "");
+  define(last.name, "ECHO replaced");
+  define(first.name, "ECHO back");
+  const std::string& out = t.Output();
+  EXPECT_NE(out.find("ZV-Kermit>DEFINE\n" + loaded + "ZV-Kermit>"), std::string::npos) << out.substr(0, 3000);
+  for (const Word& w : {first, last})
+    EXPECT_NE(out.find("ZV-Kermit>" + w.name + "\n" + w.value.substr(5) + " \n"), std::string::npos) << w.name;
+  EXPECT_NE(out.find("ZV-Kermit>DEFINE\n" + listing() + "ZV-Kermit>"), std::string::npos);
+  std::string saved;
+  for (const Word& w : plain) saved += w.name + " " + w.value + "\n";
+  EXPECT_EQ(t.dir.Read("KERMIT.DEF"), saved);
+}
+
 TEST(KermitDef, AnEmptyLineBeforeAnyWordSaysNoWords) {
   FakeSession t;
   t.dir.Write("KERMIT.DEF", "\nA ECHO a\n");
@@ -197,8 +258,8 @@ TEST(KermitDef, WordsSurviveARestart) {
   RunProgram(s);
   EXPECT_NE(fake.Output().find("DEFINE\nGREET := ECHO hi there\nCR := OUTPUT x\nB := STATUS\n"), std::string::npos)
       << fake.Output();
-  ASSERT_EQ(s.DefinedWords.size(), 3u);
-  EXPECT_EQ(s.DefinedWords[1].Value, "OUTPUT x\r") << "the carriage return at the end came back";
+  ASSERT_EQ(s.DefinedWords.words.size(), 3u);
+  EXPECT_EQ(std::next(s.DefinedWords.words.begin())->Value, "OUTPUT x\r") << "the carriage return at the end came back";
 }
 
 TEST(KermitDef, ARunThatOnlyListsLeavesTheFileUntouched) {

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "app/program.h"
 #include "kermit/send_init.h"
 #include "packet_session.h"
 #include "sending_peer.h"
@@ -52,6 +54,17 @@ struct Remote : PacketSession {
   }
   std::string Shown() const { return Output().substr(before); }
   bool Has(const std::string& text) const { return Shown().find(text) != std::string::npos; }
+  // The packets the server read from the program after the Y of that
+  // number, as "Y3" or "Y3:X" (with their data).
+  std::vector<std::string> SentAfterAck(int seq) const {
+    std::vector<std::string> after;
+    bool past = false;
+    for (const auto& r : server->replies) {
+      if (past) after.push_back(std::string(1, r.type) + std::to_string(r.seq) + (r.data.empty() ? "" : ":" + r.data));
+      past = past || (r.type == 'Y' && r.seq == seq);
+    }
+    return after;
+  }
   // The packets of one type the server read from the program.
   std::vector<peer::Reply> Sent(char type) const {
     std::vector<peer::Reply> out;
@@ -371,8 +384,8 @@ TEST(RemoteCommand, RepeatPrefixWithAControlPrefixedCharacter) {
   std::vector<Step> answer = {{'S', ServerInit()}, {'X', ""}, {'D', "<~%#A>"}, {'Z', ""}, {'B', ""}};
   t.Server("D", answer);
   t.Run("DIR");
-  EXPECT_EQ(t.Row(t.session.screen.row - 1).substr(0, 8), "<\x01\x01\x01\x01\x01> ");
-  EXPECT_EQ(t.Shown(), " \n<\u263A\u263A\u263A\u263A\u263A>\n");  // the transcript shows code page 437
+  EXPECT_EQ(t.Row(t.session.screen.row).substr(0, 8), "<\x01\x01\x01\x01\x01> ");
+  EXPECT_EQ(t.Shown(), " \n<\u263A\u263A\u263A\u263A\u263A>");  // the transcript shows code page 437
 }
 
 TEST(RemoteCommand, TabsRunToTheNextStopOfEight) {
@@ -414,8 +427,9 @@ TEST(RemoteCommand, ANoisyTextReplyArrivesWholeOnce) {
 }
 
 // The key comes while the second data packet is awaited (its first sending
-// is lost). Ctrl-X and Ctrl-Z end the wait with a NAK and answer the packet
-// with their letter; Ctrl-C ends the dialogue there, Ctrl-E aborts it.
+// is lost). Ctrl-X and Ctrl-Z end the wait, the last acknowledgement goes
+// again, and the packet is answered with their letter; Ctrl-C ends the
+// dialogue there, Ctrl-E aborts it.
 TEST(RemoteCommand, InterruptKeysDuringATextReply) {
   struct Case {
     std::uint8_t key;
@@ -424,8 +438,8 @@ TEST(RemoteCommand, InterruptKeysDuringATextReply) {
     bool aborted;
   };
   const Case cases[] = {
-      {24, "Ctrl-X", {"N3", "Y3:X"}, false},
-      {26, "Ctrl-Z", {"N3", "Y3:Z"}, false},
+      {24, "Ctrl-X", {"Y2", "Y3:X"}, false},
+      {26, "Ctrl-Z", {"Y2", "Y3:Z"}, false},
       {3, "Ctrl-C", {}, false},
       {5, "Ctrl-E", {"E0: Abort while receiving data"}, true},
   };
@@ -438,12 +452,7 @@ TEST(RemoteCommand, InterruptKeysDuringATextReply) {
     t.fake.console.line_mode = false;
     t.fake.console.PushKey({c.key, 0}, 1000);
     t.Run("DIR");
-    std::vector<std::string> after;
-    bool past = false;
-    for (const auto& r : server.replies) {
-      if (past) after.push_back(std::string(1, r.type) + std::to_string(r.seq) + (r.data.empty() ? "" : ":" + r.data));
-      past = past || (r.type == 'Y' && r.seq == 2);
-    }
+    std::vector<std::string> after = t.SentAfterAck(2);
     // Ctrl-X and Ctrl-Z let the text go on; after Ctrl-C and Ctrl-E nothing more is sent.
     if (!c.aborted && !c.after.empty() && after.size() > c.after.size()) after.resize(c.after.size());
     EXPECT_EQ(after, c.after) << c.what << testing::PrintToString(server.trace);
@@ -497,6 +506,93 @@ TEST(RemoteCommand, AnUnexpectedPacketAbortsWithTheEPacket) {
     ASSERT_EQ(e.size(), 1u) << c.what;
     EXPECT_EQ(e[0].seq, 0) << c.what;
     EXPECT_EQ(e[0].data, " Abort while receiving data") << c.what;
+  }
+}
+
+// A server that stops during a text: the last acknowledgement goes again
+// through the retries, without a mark in the text, and when they are spent
+// the dialogue ends with "retries exhausted " on a line of its own and the
+// abort. A packet lost once is got back by the same resend.
+TEST(RemoteCommand, ATimeOutDuringATextResendsTheLastAcknowledgement) {
+  struct Case {
+    const char* what;
+    std::size_t silent_from, lost;  // by the packet's place in the answer: 0 the S, 1 the X, 2 on the D
+    std::vector<std::string> after;  // what the program sent after the Y of packet 3
+    std::string shown;               // the screen from the text on
+    std::uint8_t key = 0;            // typed during the first resend's wait
+  };
+  const Case cases[] = {
+      {"silent from the fifth packet", 5, SIZE_MAX,
+       {"Y4", "Y4", "Y4", "Y4", "Y4", "Y4", "Y4", "Y4", "Y4", "Y4", "Y4", "E0: Abort while receiving data"},
+       "abcdefghi\nretries exhausted \nREMOTE command ABORTED\n"},
+      {"the fifth packet lost once", SIZE_MAX, 5, {"Y4", "Y4", "Y5", "Y6", "Y7", "Y8", "Y9", "Y10"},
+       "abcdefghijklmnop\n"},
+      // The keys keep their meaning during the resends: Ctrl-C sends nothing more.
+      {"Ctrl-C during the resends", 5, SIZE_MAX, {"Y4", "Y4"}, "abcdefghi\n", 3},
+      {"Ctrl-E during the resends", 5, SIZE_MAX, {"Y4", "Y4", "E0: Abort while receiving data"},
+       "abcdefghi\nREMOTE command ABORTED\n", 5},
+  };
+  for (const auto& c : cases) {
+    Remote t;
+    SendingPeer& server = t.Server("D", TextAnswer("", "abcdefghijklmnop\r\n", 3));
+    server.silent_from = c.silent_from;
+    if (c.lost != SIZE_MAX) server.lost = {c.lost};
+    if (c.key) {
+      t.fake.console.line_mode = false;
+      t.fake.console.PushKey({c.key, 0}, 7000);
+    }
+    t.Run("DIR");
+    std::vector<std::string> after = t.SentAfterAck(3);
+    EXPECT_EQ(after, c.after) << c.what << testing::PrintToString(server.trace);
+    EXPECT_EQ(t.Shown(), " \n" + c.shown) << c.what;
+  }
+}
+
+// An E packet that answers a resend, in any state of the dialogue, is the
+// server's error: shown as one, and the dialogue aborts.
+TEST(RemoteCommand, AnErrorPacketDuringTheRetriesIsShownAsOne) {
+  struct Case {
+    const char* what;
+    std::size_t lost;  // the answer's packet whose first sending is lost; SIZE_MAX: the I's answer
+    std::vector<Step> answer;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"the Y of the I", SIZE_MAX, {}, " Number of Retries      = 1 \n \n Error Packet >>>> busy\nREMOTE command ABORTED\n"},
+      {"the answer to the request", 0, {{'E', "busy"}},
+       " Number of Retries      = 1 \n \n Error Packet >>>> busy\nREMOTE command ABORTED\n"},
+      {"a packet of the text", 3, {{'S', ServerInit()}, {'X', ""}, {'D', "part"}, {'E', "busy"}},
+       " \npart \n Error Packet >>>> busy\nREMOTE command ABORTED\n"},
+  };
+  for (const auto& c : cases) {
+    Remote t;
+    if (c.lost == SIZE_MAX) {
+      int is = 0;
+      t.fake.serial.responder = [&](std::uint8_t b) {
+        if (b == '\r' && ++is == 2) t.fake.serial.Arrive(wire::Packet(0, 'E', "busy"), t.fake.clock.NowMs() + 5);
+      };
+      t.Run("DIR");
+      EXPECT_EQ(t.fake.serial.sent.find("\x01$ GD"), std::string::npos) << "no request after the error";
+    } else {
+      SendingPeer& server = t.Server("D", c.answer);
+      server.lost = {c.lost};
+      t.Run("DIR");
+    }
+    EXPECT_EQ(t.Shown(), c.shown) << c.what;
+  }
+}
+
+// The prompt after a text follows its last character: on a line of its own
+// only when the text ends with a line end.
+TEST(RemoteCommand, ThePromptFollowsTheLastCharacterOfAText) {
+  for (const std::string& text : {std::string("abc"), std::string("abc\r\n")}) {
+    Remote t;
+    t.Server("D", TextAnswer("", text));
+    t.fake.console.lines = {"REMOTE DIR", "QUIT"};
+    t.before = t.Output().size();
+    RunCommandLoop(t.session);
+    EXPECT_NE(t.Shown().find(std::string(text == "abc" ? "\nabc" : "\nabc\n") + "ZV-Kermit>QUIT"), std::string::npos)
+        << t.Shown();
   }
 }
 

@@ -205,8 +205,40 @@ TEST(LineGone, TransferGivesUpAndTheLineSaysWhyAfterItsOwnMessage) {
   ASSERT_NE(received, std::string::npos) << out;
   EXPECT_LT(sent, first) << out;
   EXPECT_LT(first, received) << out;
-  EXPECT_LT(received, second) << out;  // said again after the next failure
-  EXPECT_EQ(Occurrences(out, why), 2) << out;
+  EXPECT_EQ(second, std::string::npos) << out;  // the line has not changed since
+}
+
+// Every command that finds the line ended gives up at once, but the line's
+// end is told once, at the prompt after the command that found it; when the
+// line is started again and ends again, that is told once more.
+TEST(LineGone, AnEndedLineIsToldOncePerChange) {
+  FakeSession t;
+  t.dir.Write("x.txt", "some text");
+  int ends = 0;
+  t.fake.serial.responder = [&](std::uint8_t) {
+    if (t.fake.serial.state != LineState::Open) return;
+    t.fake.serial.state = LineState::Ended;
+    t.fake.serial.notices = {"Port fake:one has ended with exit status " + std::to_string(++ends), "  oops"};
+  };
+  // The first command that sends finds out; the others find it ended.
+  const std::vector<std::string> commands = {"REMOTE DIR", "INPUT 5 login:", "REMOTE DIR", "SEND X.TXT",
+                                             "RECEIVE", "INPUT 5 x", "REMOTE QUERY"};
+  for (const std::string& c : commands) t.Type({c});
+  t.Type({"SET EVEN"});  // starts it again
+  for (const std::string& c : commands) t.Type({c});
+  t.Type({"QUIT"});
+  t.Run();
+  const std::string& out = t.Output();
+  EXPECT_EQ(ends, 2);
+  EXPECT_LT(t.fake.clock.NowMs(), 60000) << "every command gave up at once";
+  const std::string first = "Port fake:one has ended with exit status 1\n  oops\nZV-Kermit>INPUT 5 login:";
+  const std::string second = "Port fake:one has ended with exit status 2\n  oops\nZV-Kermit>INPUT 5 login:";
+  EXPECT_EQ(Occurrences(out, "has ended"), 2) << out;
+  EXPECT_EQ(Occurrences(out, first), 1) << out;
+  EXPECT_EQ(Occurrences(out, second), 1) << out;
+  EXPECT_LT(out.find("ZV-Kermit>SET EVEN"), out.find(second)) << out;
+  EXPECT_EQ(Occurrences(out, "Timed Out\n"), 4) << out;
+  EXPECT_EQ(Occurrences(out, "REMOTE command ABORTED\n"), 6) << out;
 }
 
 TEST(LineGone, ConnectStartsAnEndedLineAgainAndLeavesAnOpenOneAlone) {
