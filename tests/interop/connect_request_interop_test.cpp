@@ -71,4 +71,23 @@ TEST(ConnectRequests, AFetchOutsideTheCurrentFolderIsRefused) {
   }
 }
 
+// A C-Kermit on the host asks for a folder change while the program is its
+// terminal: the I that settles the parameters and the request that follows
+// are both answered, and the host's script goes on at once.
+TEST(ConnectRequests, AHostKermitsRemoteCwdIsAnswered) {
+  TempDir there, here;
+  // Short time-outs and few retries: an unanswered request fails in seconds.
+  there.Write("cwd.ksc",
+              "set send timeout 2\nset retry-limit 4\nremote cwd /tmp\n"
+              "if success echo HOST-CWD-OK\nif fail echo HOST-CWD-FAILED\nexit\n");
+  RunResult r = RunBinary({"--port1", "cmd:/usr/bin/env -C " + there.path() + " /usr/bin/kermit cwd.ksc -Y -q", "SET",
+                           "NONE", ";", "CONNECT"},
+                          "", {}, here.path(), 60000);
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("Got a General request \n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("HOST-CWD-OK"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("HOST-CWD-FAILED"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("has ended with exit status 0\nZV-Kermit>"), std::string::npos) << r.out;
+}
+
 }  // namespace

@@ -122,6 +122,28 @@ TEST(IncomingPacket, AGeneralRequestGetsAnEmptyAcknowledgementOfItsNumber) {
   }
 }
 
+// After an I has settled a CRC, the host's server request still comes with
+// the 1-character check, and its answer goes with it.
+TEST(IncomingPacket, AGeneralRequestAfterAnInitializeThatAgreedACrc) {
+  for (char chkt : {'2', '3'}) {
+    SCOPED_TRACE(chkt);
+    IncomingSession t;
+    peer::ReceivingPeer host(t);
+    Watching(host);
+    t.fake.serial.Arrive(wire::Packet(0, 'I', std::string("~* @-#Y") + chkt + "~"), 100);
+    t.fake.serial.Arrive(wire::Packet(0, 'G', "C$/tmp", 1), 2000);
+    t.Connect();
+    EXPECT_EQ(t.st().CheckType, chkt);
+    ASSERT_EQ(host.Types(), "YY");
+    EXPECT_TRUE(host.packets[0].check_ok);
+    EXPECT_EQ(host.packets[1].seq, 0);
+    EXPECT_EQ(host.packets[1].data, "");
+    EXPECT_TRUE(host.packets[1].check_ok);
+    EXPECT_EQ(host.frames[1], std::string("# Y") + wire::Check("# Y", 1));
+    EXPECT_NE(t.Output().find("Got a General request \n"), std::string::npos);
+  }
+}
+
 TEST(IncomingPacket, AnyOtherTypeGetsAShortError) {
   IncomingSession t;
   peer::ReceivingPeer host(t);
