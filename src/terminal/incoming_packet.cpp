@@ -81,6 +81,9 @@ void IncomingPacket(Session& s) {
       case 'R': ServeReceiveRequest(s); break;
       case 'G': ServeGeneralRequest(s); break;
       case 'I': ServeInitialize(s); break;
+      // A Kermit that waits to receive NAKs while it waits; it is left to
+      // wait for the user's SEND.
+      case 'N': break;
       default: {
         const std::string message = std::string("Request type ") + s.packet.InPacket.Type + " not served";
         AnswerWith(s, 'E', message);

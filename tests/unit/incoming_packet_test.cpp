@@ -122,6 +122,18 @@ TEST(IncomingPacket, AGeneralRequestGetsAnEmptyAcknowledgementOfItsNumber) {
   }
 }
 
+// A host Kermit that waits to receive sends NAKs while it waits: none is
+// answered, so it is still there when the user escapes back and sends.
+TEST(IncomingPacket, ANakIsLeftUnanswered) {
+  IncomingSession t;
+  peer::ReceivingPeer host(t);
+  t.fake.serial.Arrive("KERMIT READY TO RECEIVE...\r\n" + wire::Packet(0, 'N', ""), 100);
+  t.fake.serial.Arrive(wire::Packet(0, 'N', ""), 9100);
+  t.Connect();
+  EXPECT_EQ(t.fake.serial.sent, "");
+  EXPECT_EQ(t.TerminalRow(1).substr(0, 26), "KERMIT READY TO RECEIVE...");
+}
+
 // After an I has settled a CRC, the host's server request still comes with
 // the 1-character check, and its answer goes with it.
 TEST(IncomingPacket, AGeneralRequestAfterAnInitializeThatAgreedACrc) {
