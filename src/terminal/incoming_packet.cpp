@@ -68,6 +68,8 @@ std::string_view RefusedRequestName(const FileSystem& files, std::string_view na
     return "Only files of the current folder are sent";
   if (name.find_first_of("*? ") != std::string_view::npos) return "Only one plain file name is served";
   if (!files.Exists(name)) return "File not found";
+  // A link may lead anywhere: it is refused as a path is.
+  if (files.IsSymbolicLink(name)) return "Only files of the current folder are sent";
   if (files.IsDirectory(name) || files.IsSpecialFile(name)) return "Not a plain file";
   return {};
 }

@@ -4,6 +4,7 @@
 // Piped: the received text goes to the transcript and the line's end (the
 // host program exits) ends CONNECT mode.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -64,16 +65,17 @@ TEST(ConnectRequests, AFetchOutsideTheCurrentFolderIsRefused) {
   top.MakeDir("here");
   top.MakeDir("there");
   top.Write("secret.txt", "not for the host");
+  // A link in the current folder that leads out of it is refused as a path is.
+  ASSERT_EQ(::symlink("../secret.txt", (top / "here/LINK.TXT").c_str()), 0);
   const std::string there = top / "there";
-  for (const char* name : {"../secret.txt", "/etc/passwd"}) {
+  for (const char* name : {"../secret.txt", "/etc/passwd", "LINK.TXT"}) {
     SCOPED_TRACE(name);
     RunResult r = RunBinary({"--port1", "cmd:/usr/bin/env -C " + there + " /usr/bin/gkermit -q -g " + name, "CONNECT"},
                             "", {}, top / "here", 60000);
     EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
     EXPECT_NE(r.out.find(" Request refused - Only files of the current folder are sent"), std::string::npos)
         << r.out;
-    EXPECT_FALSE(std::filesystem::exists(there + "/secret.txt"));
-    EXPECT_FALSE(std::filesystem::exists(there + "/passwd"));
+    EXPECT_TRUE(std::filesystem::is_empty(there)) << "the host got a file";
   }
 }
 

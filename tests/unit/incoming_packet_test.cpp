@@ -1,6 +1,7 @@
 #include "terminal/incoming_packet.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -89,13 +90,23 @@ TEST(IncomingPacket, AReceiveRequestForAnythingButAPlainLocalFileGetsAnError) {
       {"*.txt", "Only one plain file name is served"},
       {"x RAW", "Only one plain file name is served"},
       {"", "No file name"},
+      // A link is no plain file of the folder, wherever it points.
+      {"LINK.TXT", "Only files of the current folder are sent"},
+      {"link.txt", "Only files of the current folder are sent"},
+      {"INSIDE.TXT", "Only files of the current folder are sent"},
+      {"DANGLING.TXT", "Only files of the current folder are sent"},
   };
+  TempDir outside;
+  outside.Write("secret.txt", "secret");
   for (const Case& c : cases) {
     IncomingSession t;
     t.dir.MakeDir("sub");
     t.dir.Write("sub/x", "secret");
     t.dir.Write("x", "x");
     t.dir.Write("a.txt", "a");
+    ASSERT_EQ(::symlink((outside / "secret.txt").c_str(), (t.dir / "LINK.TXT").c_str()), 0);
+    ASSERT_EQ(::symlink("a.txt", (t.dir / "INSIDE.TXT").c_str()), 0);
+    ASSERT_EQ(::symlink("nothing", (t.dir / "DANGLING.TXT").c_str()), 0);
     peer::ReceivingPeer host(t);
     Watching(host);
     t.fake.serial.Arrive(wire::Packet(0, 'R', c.name), 100);
