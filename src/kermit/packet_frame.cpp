@@ -10,10 +10,22 @@ std::string DataText(const Packet& p) {
   return std::string(reinterpret_cast<const char*>(p.Data.data()), static_cast<std::size_t>(p.DataLength));
 }
 
+namespace {
+
+// A Send-Init, an I, a receive request or a server's request: the packet
+// that starts an exchange, whatever the last one agreed.
+bool OpensExchange(char type) {
+  return type == 'S' || type == 'I' || type == 'R' || type == 'G' || type == 'K';
+}
+
+}  // namespace
+
 int CheckLength(const PacketWorkspace& ws, const Settings& st) {
-  char out = ws.OutPacket.Type, in = ws.InPacket.Type;
-  // A server's request (G, K) and its answer start an exchange, as a Send-Init does.
-  if (out == 'S' || out == 'I' || out == 'G' || out == 'K' || in == 'S' || in == 'I' || in == 'R') return 1;
+  // An agreed check holds for the rest of its own exchange only: the packet
+  // that opens the next one, the answer to it, and whatever goes before a
+  // Send-Init is in (the NAKs that ask for it) carry one character.
+  if (OpensExchange(ws.OutPacket.Type) || OpensExchange(ws.InPacket.Type)) return 1;
+  if (ws.TransferState == TransferState::ReceiveInit) return 1;
   if (st.CheckType == '2') return 2;
   if (st.CheckType == '3') return 3;
   return 1;
@@ -105,6 +117,9 @@ PacketParser::Step PacketParser::Feed(std::uint8_t ch) {
       Add(ch);
       p.Type = static_cast<char>(ch);
       k_ = CheckLength(ws_, st_);
+      // A NAK carries no data, so its length tells its check: one sent with
+      // another check than this side expects still asks for the packet again.
+      if (p.Type == 'N' && len_ >= 3 && len_ <= 5) k_ = len_ - 2;
       p.DataLength = 0;
       if (len_ == 0) {
         field_ = Field::LenX1;

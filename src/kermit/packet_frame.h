@@ -15,9 +15,10 @@ void StepSequence(Packet& p, int step = 1);
 // The data field as it travelled.
 std::string DataText(const Packet& p);
 
-// The check length of the packet being sent or received: 1 around a
-// Send-Init and a server request (OutPacket S, I, G or K, InPacket S, I or
-// R), else from CheckType.
+// The check length of the packet being sent or received: 1 for a packet
+// that opens an exchange and for its answer (OutPacket or InPacket S, I, R,
+// G or K) and before a Send-Init has arrived (ReceiveInit), else from
+// CheckType. A NAK is read with the check its length tells.
 int CheckLength(const PacketWorkspace& ws, const Settings& st);
 
 // The characters of a packet from LEN through the block check, as the line

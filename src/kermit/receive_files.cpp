@@ -108,7 +108,6 @@ void ParseArguments(Receiving& r, Text& line) {
 }
 
 void SendReceiveRequest(Session& s, const Receiving& r) {
-  ShowReceiveRequest(s, r.remote_name.view());
   Packet& p = s.packet.OutPacket;
   p.Seq = 0;
   p.Type = 'R';
@@ -116,6 +115,22 @@ void SendReceiveRequest(Session& s, const Receiving& r) {
   s.packet.AwaitXon = 0;
   SendPacket(s);
   s.packet.InPacket.Type = 0;  // the answer is yet to come
+}
+
+// The server NAKs the request it could not read: it goes again, from the
+// same budget as the NAKs of this side, so a server that keeps refusing
+// ends the command.
+void ResendRequestOrGiveUp(Session& s, Receiving& r) {
+  PacketWorkspace& ws = s.packet;
+  ++ws.RetryCount;
+  if (r.nak_budget <= 0) {
+    ws.TransferState = TransferState::TransferAbort;
+    ShowNaksExhausted(s);
+    return;
+  }
+  --r.nak_budget;
+  SendReceiveRequest(s, r);
+  ws.OutPacket.Seq = 63;  // as at the start: a NAK asks for packet 0
 }
 
 void ShowInterrupted(Session& s, const Receiving& r) {
@@ -167,7 +182,11 @@ void OnReceiveInit(Session& s, Receiving& r) {
       return;
     }
     if (ws.InPacket.Type == 'N') {
-      NakOrGiveUp(s, r.nak_budget);
+      if (r.remote_name.empty()) {
+        NakOrGiveUp(s, r.nak_budget);
+      } else {
+        ResendRequestOrGiveUp(s, r);
+      }
       return;
     }
   }
@@ -369,6 +388,7 @@ void ReceiveCommand(Session& s, Text& line) {
   Receiving r;
   ParseArguments(r, line);
   if (!r.remote_name.empty()) {
+    ShowReceiveRequest(s, r.remote_name.view());
     SendReceiveRequest(s, r);
   } else {
     ws.AwaitXon = s.settings.IbmXon;

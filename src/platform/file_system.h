@@ -69,6 +69,8 @@ class FileSystem {
   // A device, a FIFO or a socket (links followed): no text to read, and a
   // read could block or never end.
   bool IsSpecialFile(std::string_view path) const;
+  // The entry itself is a symbolic link, whatever it points at.
+  bool IsSymbolicLink(std::string_view path) const;
 
   int Erase(std::string_view path);
   int Rename(std::string_view from, std::string_view to);

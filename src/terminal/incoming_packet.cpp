@@ -75,6 +75,8 @@ std::string_view RefusedRequestName(const FileSystem& files, std::string_view na
     return "Only files of the current folder are sent";
   if (name.find_first_of("*? ") != std::string_view::npos) return "Only one plain file name is served";
   if (!files.Exists(name)) return "File not found";
+  // A link may lead anywhere: it is refused as a path is.
+  if (files.IsSymbolicLink(name)) return "Only files of the current folder are sent";
   if (files.IsDirectory(name) || files.IsSpecialFile(name)) return "Not a plain file";
   return {};
 }
@@ -90,6 +92,9 @@ void IncomingPacket(Session& s) {
       case 'R': ServeReceiveRequest(s); break;
       case 'G': ServeGeneralRequest(s); break;
       case 'I': ServeInitialize(s); break;
+      // A Kermit that waits to receive NAKs while it waits; it is left to
+      // wait for the user's SEND.
+      case 'N': break;
       default: {
         const std::string message = std::string("Request type ") + s.packet.InPacket.Type + " not served";
         AnswerWith(s, 'E', message);

@@ -2,7 +2,8 @@
 // starts a receive, a Receive request a send of one plain file of the
 // current folder (after an I packet, answered with this side's parameters,
 // if the host settles them first), a generic command gets an empty
-// acknowledgement, and anything else an error packet, so the host's Kermit stops at once. The
+// acknowledgement, a NAK (a host Kermit waiting to receive) nothing, and
+// anything else an error packet, so the host's Kermit stops at once. The
 // transfer runs on the command page; the terminal page comes back as it was,
 // its status line telling for a few seconds how the transfer ended.
 #pragma once

@@ -142,6 +142,16 @@ const Case kCases[] = {
      "-i", "", "RECEIVE a#b.txt", {{"A#B.TXT", "asked\n"}}, "Filenames=a#b.txt length =7\n"},
     {"C-Kermit server: SET CHECKTYPE 3 before the request", PeerKind::CKermitServer,
      {{"CRC.DAT", Random(1500, 6)}}, "-i", "", "SET CHECKTYPE 3\nRECEIVE CRC.DAT", {{"CRC.DAT", Random(1500, 6)}}, ""},
+    // The first exchange agrees a CRC; the second request opens an exchange
+    // of its own and goes with the 1-character check all the same.
+    {"C-Kermit server: two fetches in a row", PeerKind::CKermitServer,
+     {{"notes.txt", "some notes\nline two\n"}, {"bin30k.dat", Random(30 * 1024, 15)}}, "-i", "",
+     "RECEIVE notes.txt\nRECEIVE bin30k.dat",
+     {{"NOTES.TXT", "some notes\nline two\n"}, {"BIN30K.DAT", Random(30 * 1024, 15)}},
+     "Receiving files completed OK.\nZV-Kermit>RECEIVE bin30k.dat\n"},
+    {"C-Kermit server: a request after CHECKTYPE 3 is set", PeerKind::CKermitServer,
+     {{"CRC.DAT", Random(1500, 16)}}, "-i", "", "PARMS\nSET CHECKTYPE 3\nRECEIVE CRC.DAT",
+     {{"CRC.DAT", Random(1500, 16)}}, "CheckType  =  3"},
 };
 
 class ReceiveInterop : public ::testing::TestWithParam<std::size_t> {};

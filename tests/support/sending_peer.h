@@ -132,6 +132,10 @@ class SendingPeer {
   char await_type = 'R';      // or after a packet of this type with that data (a server's G or K)
   // Set: an I before the request is answered with a Y of these parameters, as a server does.
   std::optional<std::string> init_reply;
+  // While it waits for the request, a server NAKs (packet 0, 1-character
+  // check) a packet it cannot read, and the request itself this many times.
+  bool naks_damage = false;
+  int refusals = 0;
 
   std::vector<Reply> replies;
   std::vector<std::string> trace;  // "S0", "Y0", ...: both directions in order
@@ -212,7 +216,14 @@ class SendingPeer {
         fake_.serial.Arrive(wire::Packet(r.seq, 'Y', *init_reply), fake_.clock.NowMs() + 5);
         return;
       }
-      if (r.type == await_type && r.data == await_request) {
+      const bool request = r.check_ok && r.type == await_type && r.data == await_request;
+      if ((request && refusals > 0) || (!r.check_ok && naks_damage)) {
+        refusals -= request ? 1 : 0;
+        trace.push_back("N0");
+        fake_.serial.Arrive(wire::Packet(0, 'N', ""), fake_.clock.NowMs() + 5);
+        return;
+      }
+      if (request) {
         request_seen_ = true;
         SendCurrent();
       }

@@ -249,6 +249,21 @@ TEST_F(FileSystemTest, SpecialFilesAreNeitherFilesNorFolders) {
   EXPECT_FALSE(fs.IsSpecialFile("A:\\NONE"));
 }
 
+TEST_F(FileSystemTest, SymbolicLinksAreToldWhereverTheyPoint) {
+  tmp.Write("a/f.txt", "");
+  tmp.MakeDir("a/sub");
+  ASSERT_EQ(::symlink("f.txt", (tmp / "a/in.txt").c_str()), 0);
+  ASSERT_EQ(::symlink("../outside.txt", (tmp / "a/out.txt").c_str()), 0);
+  ASSERT_EQ(::symlink("sub", (tmp / "a/folder").c_str()), 0);
+  FileSystem fs = MakeFs();
+  EXPECT_TRUE(fs.IsSymbolicLink("A:\\IN.TXT"));
+  EXPECT_TRUE(fs.IsSymbolicLink("A:\\OUT.TXT"));  // dangling
+  EXPECT_TRUE(fs.IsSymbolicLink("A:\\FOLDER"));
+  EXPECT_FALSE(fs.IsSymbolicLink("A:\\F.TXT"));
+  EXPECT_FALSE(fs.IsSymbolicLink("A:\\SUB"));
+  EXPECT_FALSE(fs.IsSymbolicLink("A:\\NONE"));
+}
+
 TEST_F(FileSystemTest, OperationsReportResultCodes) {
   tmp.Write("a/f.txt", "f");
   tmp.Write("a/g.txt", "g");

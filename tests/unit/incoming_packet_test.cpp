@@ -1,6 +1,7 @@
 #include "terminal/incoming_packet.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <string>
@@ -115,13 +116,23 @@ TEST(IncomingPacket, AReceiveRequestForAnythingButAPlainLocalFileGetsAnError) {
       {"*.txt", "Only one plain file name is served"},
       {"x RAW", "Only one plain file name is served"},
       {"", "No file name"},
+      // A link is no plain file of the folder, wherever it points.
+      {"LINK.TXT", "Only files of the current folder are sent"},
+      {"link.txt", "Only files of the current folder are sent"},
+      {"INSIDE.TXT", "Only files of the current folder are sent"},
+      {"DANGLING.TXT", "Only files of the current folder are sent"},
   };
+  TempDir outside;
+  outside.Write("secret.txt", "secret");
   for (const Case& c : cases) {
     IncomingSession t;
     t.dir.MakeDir("sub");
     t.dir.Write("sub/x", "secret");
     t.dir.Write("x", "x");
     t.dir.Write("a.txt", "a");
+    ASSERT_EQ(::symlink((outside / "secret.txt").c_str(), (t.dir / "LINK.TXT").c_str()), 0);
+    ASSERT_EQ(::symlink("a.txt", (t.dir / "INSIDE.TXT").c_str()), 0);
+    ASSERT_EQ(::symlink("nothing", (t.dir / "DANGLING.TXT").c_str()), 0);
     peer::ReceivingPeer host(t);
     Watching(host);
     t.fake.serial.Arrive(wire::Packet(0, 'R', c.name), 100);
@@ -144,6 +155,40 @@ TEST(IncomingPacket, AGeneralRequestGetsAnEmptyAcknowledgementOfItsNumber) {
     EXPECT_EQ(host.packets[0].seq, seq);
     EXPECT_EQ(host.packets[0].data, "");
     EXPECT_TRUE(host.packets[0].check_ok);
+    EXPECT_NE(t.Output().find("Got a General request \n"), std::string::npos);
+  }
+}
+
+// A host Kermit that waits to receive sends NAKs while it waits: none is
+// answered, so it is still there when the user escapes back and sends.
+TEST(IncomingPacket, ANakIsLeftUnanswered) {
+  IncomingSession t;
+  peer::ReceivingPeer host(t);
+  t.fake.serial.Arrive("KERMIT READY TO RECEIVE...\r\n" + wire::Packet(0, 'N', ""), 100);
+  t.fake.serial.Arrive(wire::Packet(0, 'N', ""), 9100);
+  t.Connect();
+  EXPECT_EQ(t.fake.serial.sent, "");
+  EXPECT_EQ(t.TerminalRow(1).substr(0, 26), "KERMIT READY TO RECEIVE...");
+}
+
+// After an I has settled a CRC, the host's server request still comes with
+// the 1-character check, and its answer goes with it.
+TEST(IncomingPacket, AGeneralRequestAfterAnInitializeThatAgreedACrc) {
+  for (char chkt : {'2', '3'}) {
+    SCOPED_TRACE(chkt);
+    IncomingSession t;
+    peer::ReceivingPeer host(t);
+    Watching(host);
+    t.fake.serial.Arrive(wire::Packet(0, 'I', std::string("~* @-#Y") + chkt + "~"), 100);
+    t.fake.serial.Arrive(wire::Packet(0, 'G', "C$/tmp", 1), 2000);
+    t.Connect();
+    EXPECT_EQ(t.st().CheckType, chkt);
+    ASSERT_EQ(host.Types(), "YY");
+    EXPECT_TRUE(host.packets[0].check_ok);
+    EXPECT_EQ(host.packets[1].seq, 0);
+    EXPECT_EQ(host.packets[1].data, "");
+    EXPECT_TRUE(host.packets[1].check_ok);
+    EXPECT_EQ(host.frames[1], std::string("# Y") + wire::Check("# Y", 1));
     EXPECT_NE(t.Output().find("Got a General request \n"), std::string::npos);
   }
 }

@@ -51,6 +51,8 @@ TEST(SendPacket, FramesMatchAnIndependentWriter) {
       {"CRC of the whole field", 'D', 3, Repeat("0123456789", kDataFieldSize), '3', 3, true},
       {"Send-Init keeps a 1-character check", 'S', 0, "~* @-#Y3~", '3', 1, false},
       {"I packet too", 'I', 0, "~* @-#Y3~", '3', 1, false},
+      {"a receive request too", 'R', 0, "notes.txt", '3', 1, false},
+      {"a server's request too", 'G', 0, "C$/tmp", '2', 1, false},
   };
   for (const auto& c : cases) {
     PacketSession t;
@@ -201,6 +203,11 @@ TEST(ReceivePacket, Cases) {
       {"S is always checked with 1 character", wire::Packet(0, 'S', "~* @-#Y3~"), '3', true, 'S', 0, "~* @-#Y3~"},
       {"wrong block check", WithByte(wire::Packet(7, 'D', "abc"), 7, '!'), '1', false, 'D', 7, "abc"},
       {"check length differs from CheckType", wire::Packet(7, 'D', "abc", 1), '3', false, 'D', 7, "a"},
+      {"a NAK with one character where a CRC is agreed", wire::Packet(0, 'N', "", 1), '3', true, 'N', 0, ""},
+      {"a NAK with two where a CRC is agreed", wire::Packet(5, 'N', "", 2), '3', true, 'N', 5, ""},
+      {"a NAK with a CRC where one character is agreed", wire::Packet(6, 'N', "", 3), '1', true, 'N', 6, ""},
+      {"a NAK's check is still checked", WithByte(wire::Packet(0, 'N', "", 1), 4, '!'), '3', false, 'N', 0, ""},
+      {"a server's request with one character", wire::Packet(1, 'G', "C$/tmp", 1), '3', true, 'G', 1, "C$/tmp"},
       {"wrong header check", bad_header, '1', false, 'D', 1, ""},
       {"extended length beyond the field", too_long, '1', false, 'D', 1, ""},
   };

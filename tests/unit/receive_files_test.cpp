@@ -248,14 +248,20 @@ TEST(ReceiveCommand, TenTimeOutsAfterDataThenGiveUp) {
 }
 
 TEST(ReceiveCommand, SilentLineBeforeTheSendInitNaksPacketZeroTenTimes) {
-  Rx t;
-  t.session.packet.OutPacket.Seq = 37;  // left by an earlier command
-  t.session.packet.PeerTimeout = 2;
-  t.Run("");
-  std::string want;
-  for (int i = 0; i < 10; ++i) want += wire::Packet(0, 'N', "");
-  EXPECT_EQ(t.fake.serial.sent, want);
-  EXPECT_TRUE(t.Has("RECEIVEing file(s)   ABORTED"));
+  // Whatever check an earlier exchange agreed, the NAKs that ask for a
+  // Send-Init carry one character, as the Send-Init will.
+  for (char check_left : {'1', '2', '3'}) {
+    SCOPED_TRACE(check_left);
+    Rx t;
+    t.st().CheckType = check_left;
+    t.session.packet.OutPacket.Seq = 37;  // left by an earlier command
+    t.session.packet.PeerTimeout = 2;
+    t.Run("");
+    std::string want;
+    for (int i = 0; i < 10; ++i) want += wire::Packet(0, 'N', "");
+    EXPECT_EQ(t.fake.serial.sent, want);
+    EXPECT_TRUE(t.Has("RECEIVEing file(s)   ABORTED"));
+  }
 }
 
 TEST(ReceiveCommand, BudgetIsRenewedByEveryNewDataPacket) {
@@ -422,6 +428,84 @@ TEST(ReceiveCommand, RequestIsNotRepeatedWhenNoAnswerComes) {
   t.Run("HOST:FOO.TXT");
   EXPECT_EQ(std::count(t.fake.serial.sent.begin(), t.fake.serial.sent.end(), 'R'), 1);
   EXPECT_TRUE(t.Has("Filenames=HOST:FOO.TXT length =12\n"));
+}
+
+// Two fetches from one server, each settling a CRC: the second request
+// opens a new exchange and goes with the 1-character check, as the first.
+TEST(ReceiveCommand, SecondFetchFromAServerThatAgreedACrc) {
+  Rx t;
+  Params crc;
+  crc.chkt = '3';
+  const std::string bytes = AllBytes(2);
+  for (const File& f : {File{"notes.txt", "some notes\n"}, File{"bin.dat", bytes}}) {
+    SCOPED_TRACE(f.name);
+    SendingPeer& p = t.Peer({f}, crc);
+    p.await_request = f.name;
+    p.naks_damage = true;
+    t.fake.serial.sent.clear();
+    t.Run(f.name);
+    EXPECT_TRUE(p.finished);
+    ASSERT_FALSE(p.replies.empty());
+    EXPECT_EQ(p.replies[0].type, 'R');
+    EXPECT_TRUE(p.replies[0].check_ok);
+    const std::string request = wire::Packet(0, 'R', f.name, 1);
+    EXPECT_EQ(t.fake.serial.sent.substr(0, request.size()), request);
+    EXPECT_EQ(t.st().CheckType, '3');  // as agreed, for STATUS and the next Send-Init
+  }
+  EXPECT_EQ(t.dir.Read("NOTES.TXT"), "some notes\n");
+  EXPECT_EQ(t.dir.Read("BIN.DAT"), bytes);
+  EXPECT_EQ(t.OutputCount("Receiving files completed OK."), 2) << t.Output();
+}
+
+struct RefusalCase {
+  const char* what;
+  char check_left;  // CheckType from an earlier exchange
+  int refusals;     // the server NAKs the request so often first
+  int requests;     // R packets sent in all
+  bool served;
+};
+
+// A NAK of the request, read whatever check it carries, sends the request
+// again; a server that keeps refusing ends the command within the budget.
+TEST(ReceiveCommand, ARefusedRequestGoesAgainUntilTheBudgetIsSpent) {
+  const RefusalCase cases[] = {
+      {"refused twice, then served", '1', 2, 3, true},
+      {"refused twice with a CRC left over", '3', 2, 3, true},
+      {"a 2-character check left over", '2', 1, 2, true},
+      {"refused for ever", '1', 1000, 11, false},
+      {"refused for ever with a CRC left over", '3', 1000, 11, false},
+  };
+  for (const RefusalCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    Rx t;
+    t.st().CheckType = c.check_left;
+    SendingPeer& p = t.Peer({{"FOO.TXT", "served"}});
+    p.await_request = "FOO.TXT";
+    p.refusals = c.refusals;
+    t.Run("FOO.TXT");
+    int requests = 0;
+    for (const auto& r : p.replies) {
+      requests += r.type == 'R';
+      if (r.type == 'R') {
+        EXPECT_TRUE(r.check_ok);
+      }
+      if (!c.served) {
+        EXPECT_EQ(r.type, 'R');  // nothing but the request goes to a refusing server
+      }
+    }
+    EXPECT_EQ(requests, c.requests);
+    EXPECT_EQ(p.finished, c.served);
+    EXPECT_EQ(t.Has("Receiving files completed OK."), c.served) << t.Output();
+    if (c.served) {
+      EXPECT_EQ(t.dir.Read("FOO.TXT"), "served");
+      EXPECT_EQ(t.OutputCount("Filenames=FOO.TXT length =7\n"), 1);
+    } else {
+      EXPECT_TRUE(t.Has(" Last of NAK. No more Retries \n \nRECEIVEing file(s)  FOO.TXT ABORTED\n")) << t.Output();
+      EXPECT_EQ(t.ws().RetryCount, 11);
+      // No wait for a time-out: every refusal came at once.
+      EXPECT_LT(t.fake.clock.NowMs(), 5000);
+    }
+  }
 }
 
 TEST(ReceiveCommand, HostPrefixLeavesTheLocalName) {

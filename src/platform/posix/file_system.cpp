@@ -129,6 +129,12 @@ bool FileSystem::IsSpecialFile(std::string_view path) const {
   return host && ::stat(host->c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
 }
 
+bool FileSystem::IsSymbolicLink(std::string_view path) const {
+  const auto host = HostPath(path);
+  struct stat st{};
+  return host && ::lstat(host->c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
 int FileSystem::Erase(std::string_view path) {
   const auto host = HostPath(path);
   if (!host) return kResultInvalidDrive;
