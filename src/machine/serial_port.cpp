@@ -137,7 +137,7 @@ bool SendCharOrCtrlC(Session& s, std::uint8_t ch) {
     WaitRequest r;
     r.room = true;
     r.ctrl_c = true;
-    if (WaitFor(s, r).outcome == WaitOutcome::Interrupted) return false;
+    if (WaitFor(s, r).outcome != WaitOutcome::Room) return false;  // a Ctrl-C or a hang-up
   }
   return true;
 }

@@ -45,6 +45,12 @@ WaitResult WaitFor(Session& s, const WaitRequest& r) {
   std::int64_t seconds_end = -1;
   bool presented = false;
   for (;;) {
+    // The user's terminal hung up: nothing is worth waiting for, so that
+    // whatever runs (a transfer too) ends and then the run.
+    if (console.HungUp()) {
+      result.outcome = r.ctrl_c ? WaitOutcome::Interrupted : WaitOutcome::Ended;
+      return result;
+    }
     if (r.room && s.platform.serial.HasRoom()) {
       result.outcome = WaitOutcome::Room;
       return result;

@@ -38,8 +38,9 @@ struct WaitResult {
 };
 
 // Ends with Ended when the line can deliver nothing more, when a wait for
-// keys alone finds the console ended, and at once when nothing asked for
-// could end it. The screen is presented once, before the first idle. A
+// keys alone finds the console ended, at once when nothing asked for could
+// end it, and whenever the user's terminal has hung up (Interrupted for a
+// wait that looks for Ctrl-C). The screen is presented once, before the first idle. A
 // Ctrl-C is looked for only when nothing else has come, so a flood of line
 // characters is not slowed by it.
 WaitResult WaitFor(Session& s, const WaitRequest& r);

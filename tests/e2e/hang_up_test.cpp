@@ -10,6 +10,8 @@
 
 #include <cerrno>
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 
@@ -41,9 +43,18 @@ struct DevicePair {
   std::string path;
 };
 
+// Gone, or a zombie nobody reaps (its parent, the tmux server, is gone too).
+bool Exited(pid_t pid) {
+  if (kill(pid, 0) != 0 && errno == ESRCH) return true;
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const std::size_t paren = text.rfind(')');
+  return paren != std::string::npos && text.compare(paren + 1, 3, " Z ") == 0;
+}
+
 bool GoneWithin(pid_t pid, int ms) {
   for (int waited = 0; waited < ms; waited += 50) {
-    if (kill(pid, 0) != 0 && errno == ESRCH) return true;
+    if (Exited(pid)) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   return false;
@@ -60,6 +71,7 @@ TEST(HangUp, OfTheTerminalEndsTheRunTheOrderlyWay) {
   const HangUpCase cases[] = {
       {"at the prompt", "ECHO waiting", "ZV-Kermit>ECHO waiting\nwaiting\nZV-Kermit>"},
       {"while a command file takes itself", "TAKE SELF.CMD", "Activating Command file SELF.CMD"},
+      {"while RECEIVE waits for a sender that never starts", "RECEIVE", "Number of Data Packets Received ="},
   };
   for (const HangUpCase& c : cases) {
     SCOPED_TRACE(c.what);

@@ -166,6 +166,21 @@ TEST(HangUp, EndsTheRunTheOrderlyWay) {
   EXPECT_EQ(t.dir.Read("KERMIT.DEF"), "FOO STATUS\n");
 }
 
+// A transfer waiting for a peer that never answers gives up at once.
+TEST(HangUp, EndsATransferThatWaitsAndThenTheRun) {
+  FakeSession t;
+  t.Type({"DEFINE FOO STATUS", "RECEIVE", "ECHO never"});
+  t.fake.clock.on_advance = [&t] {
+    t.fake.serial.Deliver();
+    if (t.fake.clock.NowMs() >= 3000) t.fake.console.hung_up = true;
+  };
+  t.fake.console.PushKey(Key{}, 3000);  // a piped console takes no key: it only makes the wait look at 3 s
+  EXPECT_EQ(t.Run(), 0);
+  EXPECT_LT(t.fake.clock.NowMs(), 10000) << "retries that end at once, not one peer time-out after another";
+  EXPECT_EQ(t.Output().find("never"), std::string::npos);
+  EXPECT_EQ(t.dir.Read("KERMIT.DEF"), "FOO STATUS\n");
+}
+
 TEST(HangUp, EndsConnectMode) {
   FakeSession t;
   t.Type({"CONNECT", "ECHO never"});
