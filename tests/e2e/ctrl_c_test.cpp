@@ -42,6 +42,8 @@ TEST(CtrlCOnATerminal, EndsTheCommandAndTheFileAndKeepsWhatWasTypedAhead) {
        kFileStopped + "\nZV-Kermit>"},
       {"a long PAUSE typed at the prompt", "PAUSE 60000 ECHO never", "ZV-Kermit>PAUSE 60000 ECHO never",
        "ZV-Kermit>PAUSE 60000 ECHO never\n Interrupted by Ctrl-C\nZV-Kermit>"},
+      {"an INPUT for a text the host never sends", "INPUT 600 login:", "ZV-Kermit>INPUT 600 login:",
+       "ZV-Kermit>INPUT 600 login:\n Interrupted by Ctrl-C\nZV-Kermit>"},
   };
   for (const TerminalCase& c : cases) {
     SCOPED_TRACE(c.what);
