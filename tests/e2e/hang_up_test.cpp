@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "run_binary.h"
 #include "temp_dir.h"
 #include "tmux_pane.h"
 
@@ -98,6 +99,22 @@ TEST(HangUp, OfTheTerminalEndsTheRunTheOrderlyWay) {
     EXPECT_EQ(dir.Read("KERMIT.DEF"), "FOO STATUS\n");
     EXPECT_TRUE(device.Canonical()) << "the device's own settings are back";
   }
+}
+
+// The same signal sent by another process than the line's program (here
+// the test) while a command file takes itself: a hang-up, and the run ends
+// with exit code 0 and its words saved.
+TEST(HangUp, ASighupFromAnotherProcessIsAHangUpInAPipeToo) {
+  TempDir dir;
+  dir.Write("SELF.CMD", "TAKE SELF.CMD\n");
+  RunningBinary run({"--port1", "cmd:/bin/sleep 1000"}, {}, dir.path());
+  run.Type("DEFINE FOO STATUS\nTAKE SELF.CMD\n");
+  ASSERT_TRUE(run.WaitFor("Activating Command file SELF.CMD\n")) << run.out();
+  kill(run.pid(), SIGHUP);
+  ASSERT_TRUE(run.WaitFor("Saving  DEFINE words in file KERMIT.DEF\n")) << run.out();
+  RunResult r = run.Finish();
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  EXPECT_EQ(dir.Read("KERMIT.DEF"), "FOO STATUS\n");
 }
 
 }  // namespace
