@@ -8,6 +8,7 @@
 #include "app/posix_platform.h"
 #include "app/program.h"
 #include "base/version.h"
+#include "platform/posix/run_signals.h"
 
 namespace {
 
@@ -85,6 +86,7 @@ int main(int argc, char** argv) {
   }
   words.erase(words.begin(), words.begin() + static_cast<std::ptrdiff_t>(first));
   SurviveFileSizeLimit();
+  InstallRunSignals();
 
   PosixPlatform posix(ports, words, utf8);
   Session session(posix.platform());

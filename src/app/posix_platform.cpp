@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "platform/posix/data_folder.h"
+#include "platform/posix/run_signals.h"
 
 std::string EnvOr(const char* name, const std::string& fallback) {
   const char* v = std::getenv(name);
@@ -38,8 +39,8 @@ std::string StartDirectory() {
 template <typename C>
 void PosixPlatform::WakeOnInput(C& console) {
   C* c = &console;
-  clock_.AddWakeSource({[c] { return c->InputFd(); }, [c] { return c->InputPending(); }, nullptr,
-                        nullptr});
+  clock_.AddWakeSource({[c] { return c->InputFd(); }, [c] { return c->InputPending(); },
+                        [c](bool fired) { c->InputWoke(fired); }, nullptr});
 }
 
 PosixPlatform::PosixPlatform(std::array<std::string, 2> port_specs,
@@ -67,4 +68,11 @@ PosixPlatform::PosixPlatform(std::array<std::string, 2> port_specs,
   }
   clock_.AddWakeSource({[this] { return serial_.IdleFd(); }, [this] { return serial_.IdleReady(); },
                         [this](bool fired) { serial_.IdleDone(fired); }, [this] { return serial_.IdleDueMs(); }});
+  clock_.AddWakeSource({[this] { return serial_.RoomFd(); }, nullptr, nullptr, nullptr, true});
+  // A signal (Ctrl-C, a hang-up) ends the idle wait; whoever waits looks at what it was.
+  clock_.AddWakeSource({[] { return SignalWakeFd(); }, nullptr,
+                        [](bool fired) {
+                          if (fired) DrainSignalWake();
+                        },
+                        nullptr});
 }

@@ -7,6 +7,7 @@
 #include "base/version.h"
 #include "interp/defined_words.h"
 #include "interp/take_and_log.h"
+#include "machine/keyboard.h"
 #include "machine/keyboard_line.h"
 #include "machine/serial_port.h"
 
@@ -43,6 +44,7 @@ void Dispatch(Session& s, const Command& c) {
 
 void ReadCommand(Session& s) {
   if (s.TakeActive) {  // no prompt, and the line is not shown
+    PresentScreen(s.screen);  // a file that never waits shows what it does all the same
     ReadTakeLine(s, s.CommandLine);
     return;
   }
@@ -53,6 +55,19 @@ void ReadCommand(Session& s) {
   } else if (s.InputEnded) {
     s.settings.Running = 0;  // the end of input at the prompt is QUIT
   }  // else the line was dropped: a new prompt follows
+}
+
+// A Ctrl-C ended a command or came between the lines of a command file:
+// the rest of the line and the command file are dropped.
+void StopAfterCtrlC(Session& s) {
+  const bool had_file = s.TakeActive;
+  if (s.TakeActive) {
+    s.TakeActive = false;
+    s.TakeFile.Close();
+  }
+  s.CommandLine.Clear();
+  s.Interrupted = false;
+  WriteLn(s, had_file ? " Interrupted by Ctrl-C - command file closed " : " Interrupted by Ctrl-C ");
 }
 
 void BeepBeforeCommand(Session& s) {
@@ -110,6 +125,9 @@ void ExecuteCommand(Session& s, const CommandTables& tables, const Text& key) {
 void RunCommandLoop(Session& s, const CommandTables& tables) {
   for (;;) {
     if (!s.settings.Running) return;
+    // A command file that takes itself never ends by itself.
+    if (s.TakeActive && s.CommandLine.empty() && TakeCtrlC(s)) s.Interrupted = true;
+    if (s.Interrupted) StopAfterCtrlC(s);
     if (s.settings.Audio) BeepBeforeCommand(s);
     if (s.CommandLine.empty()) {
       ShowLineNotices(s);

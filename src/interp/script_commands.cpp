@@ -3,8 +3,15 @@
 #include <algorithm>
 
 #include "base/text_utils.h"
+#include "machine/keyboard.h"
 #include "machine/serial_port.h"
 #include "machine/wait.h"
+
+namespace {
+
+constexpr int kCharsBetweenLooks = 256;
+
+}  // namespace
 
 std::uint16_t ScriptNumber(std::string_view word) {
   const NumberWord parts = SplitNumberWord(word);
@@ -34,6 +41,7 @@ void InputCommand(Session& s, Text& line) {
   int backlog = RingCount(s);
   std::size_t matched = 0;
   bool timed_out = false;
+  int unwatched = 0;  // characters since the keyboard was last looked at
   while (matched < wanted.size()) {
     const std::int64_t left = end_ms - clock.NowMs();
     if (backlog <= 0 && left <= 0) {
@@ -43,14 +51,28 @@ void InputCommand(Session& s, Text& line) {
     WaitRequest r;
     r.line = true;
     r.ms = static_cast<int>(std::clamp<std::int64_t>(left, 0, 1 << 30));
+    r.ctrl_c = true;
     WaitResult got = WaitFor(s, r);
     if (got.outcome == WaitOutcome::Ended) {  // the line can bring nothing more
       timed_out = true;
       break;
     }
+    if (got.outcome == WaitOutcome::Interrupted) {
+      s.Interrupted = true;
+      return;
+    }
     if (got.outcome != WaitOutcome::LineChar) {
       backlog = 0;
       continue;
+    }
+    // The wait looks at the keyboard only when the line is quiet; a host
+    // that never stops sending is looked through now and then.
+    if (++unwatched == kCharsBetweenLooks) {
+      unwatched = 0;
+      if (TakeCtrlC(s)) {
+        s.Interrupted = true;
+        return;
+      }
     }
     --backlog;
     // A character that breaks a partial match is not compared again.
@@ -61,14 +83,23 @@ void InputCommand(Session& s, Text& line) {
 }
 
 void OutputCommand(Session& s, Text& line) {
-  for (char c : line.view()) SendChar(s, c == '~' ? 13 : static_cast<std::uint8_t>(c));
+  // A host that does not read holds the rest until it does, or a Ctrl-C.
+  for (char c : line.view()) {
+    if (!SendCharOrCtrlC(s, c == '~' ? 13 : static_cast<std::uint8_t>(c))) {
+      s.Interrupted = true;
+      break;
+    }
+  }
   line.Clear();
 }
 
 void PauseCommand(Session& s, Text& line) {
   const int ms = ScriptNumber(FirstWord(line).view());
   PresentScreen(s.screen);  // what the script wrote shows during the pause
-  s.platform.clock.Delay(ms);
+  WaitRequest r;
+  r.ms = ms;
+  r.ctrl_c = true;
+  if (WaitFor(s, r).outcome == WaitOutcome::Interrupted) s.Interrupted = true;
 }
 
 void EchoCommand(Session& s, Text& line) {

@@ -58,6 +58,7 @@ struct Session {
   DefinedWordList DefinedWords;
   bool DefinesChanged = false;  // a DEFINE ran since KERMIT.DEF was read
   bool InputEnded = false;  // the keyboard will give no more lines
+  bool Interrupted = false;  // a Ctrl-C ended a command: what was to follow is dropped
   std::vector<Text> LineHistory;  // lines typed at prompts, oldest first; never hidden ones
   std::optional<Key> KeptKey;  // a key seen by a wait that left it for the next read
 };

@@ -18,3 +18,5 @@ bool GetKey(Session& s, std::uint8_t& ch, std::uint8_t& scan) {
   scan = k->scan;
   return true;
 }
+
+bool TakeCtrlC(Session& s) { return s.platform.console.TakeInterrupt(); }

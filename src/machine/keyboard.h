@@ -13,3 +13,6 @@ bool GetKey(Session& s, std::uint8_t& ch, std::uint8_t& scan);
 std::optional<Key> NextKey(Session& s);
 // Puts a key back so that the next read, of a key or a prompt line, gets it first.
 void KeepKey(Session& s, Key key);
+// A Ctrl-C typed since the last look (or its signal), taken; the other keys
+// typed ahead stay for the next prompt.
+bool TakeCtrlC(Session& s);

@@ -130,6 +130,17 @@ std::size_t GetChars(Session& s, std::uint8_t* buffer, std::size_t max, std::uin
 
 void SendChar(Session& s, std::uint8_t ch) { s.platform.serial.Send(ch & 0x7F); }
 
+bool SendCharOrCtrlC(Session& s, std::uint8_t ch) {
+  const std::uint8_t byte = ch & 0x7F;
+  while (s.platform.serial.SendSome(&byte, 1) == 0) {
+    WaitRequest r;
+    r.room = true;
+    r.ctrl_c = true;
+    if (WaitFor(s, r).outcome != WaitOutcome::Room) return false;  // a Ctrl-C or a hang-up
+  }
+  return true;
+}
+
 void SendChar8(Session& s, std::uint8_t ch) {
   if (s.settings.Parity != kParityNone) ch &= 0x7F;
   s.platform.serial.Send(ch);

@@ -26,6 +26,9 @@ bool GetChar8(Session& s, std::uint8_t& ch);
 std::size_t GetChars(Session& s, std::uint8_t* buffer, std::size_t max, std::uint8_t stop1, std::uint8_t stop2,
                      bool eight_bit = false);
 void SendChar(Session& s, std::uint8_t ch);  // sends the low seven bits
+// The same, but while the line takes nothing the screen stays live and the
+// keyboard is watched: false when a Ctrl-C gave the character up.
+bool SendCharOrCtrlC(Session& s, std::uint8_t ch);
 // File data to a peer that takes 8-bit bytes unprefixed, on a line that can carry them.
 void SendChar8(Session& s, std::uint8_t ch);
 // Characters as SendChar8 sends them, in one write; the buffer is masked in place.

@@ -11,6 +11,18 @@ namespace {
 // no limit it still looks at the console's end now and then.
 constexpr int kUnlimitedIdleMs = 10000;
 
+// Tells the console what the wait takes from the keyboard, until its end.
+class KeyUseDuringWait {
+ public:
+  KeyUseDuringWait(Console& console, Console::KeyUse use) : console_(console) { console_.Waiting(use); }
+  ~KeyUseDuringWait() { console_.Waiting(Console::KeyUse::Keys); }
+  KeyUseDuringWait(const KeyUseDuringWait&) = delete;
+  KeyUseDuringWait& operator=(const KeyUseDuringWait&) = delete;
+
+ private:
+  Console& console_;
+};
+
 }  // namespace
 
 WaitResult WaitFor(Session& s, const WaitRequest& r) {
@@ -18,10 +30,13 @@ WaitResult WaitFor(Session& s, const WaitRequest& r) {
   Console& console = s.platform.console;
   const bool keys = r.keys == WaitKeys::Any || (r.keys == WaitKeys::Typed && !console.LineMode());
   WaitResult result;
-  if (!r.line && !keys && r.seconds < 0 && r.ms < 0) {
+  if (!r.line && !keys && !r.room && r.seconds < 0 && r.ms < 0) {
     result.outcome = WaitOutcome::Ended;  // nothing could end it
     return result;
   }
+  const KeyUseDuringWait key_use(console, keys     ? Console::KeyUse::Keys
+                                          : r.ctrl_c ? Console::KeyUse::CtrlC
+                                                     : Console::KeyUse::None);
   s.platform.serial.ReadInWaits(r.line && r.packet);
   const std::int64_t until = r.ms >= 0 ? clock.NowMs() + r.ms : 0;
   // A limit in seconds ends at the limit-th change of the whole seconds of
@@ -30,6 +45,16 @@ WaitResult WaitFor(Session& s, const WaitRequest& r) {
   std::int64_t seconds_end = -1;
   bool presented = false;
   for (;;) {
+    // The user's terminal hung up: nothing is worth waiting for, so that
+    // whatever runs (a transfer too) ends and then the run.
+    if (console.HungUp()) {
+      result.outcome = r.ctrl_c ? WaitOutcome::Interrupted : WaitOutcome::Ended;
+      return result;
+    }
+    if (r.room && s.platform.serial.HasRoom()) {
+      result.outcome = WaitOutcome::Room;
+      return result;
+    }
     if (r.line) {
       if (r.eight_bit ? GetChar8(s, result.ch) : GetChar(s, result.ch)) {
         result.outcome = WaitOutcome::LineChar;
@@ -62,11 +87,17 @@ WaitResult WaitFor(Session& s, const WaitRequest& r) {
       if (left <= 0) return result;
       idle_ms = static_cast<int>(std::min<std::int64_t>(left, 1 << 30));
     }
+    if (r.ctrl_c && console.TakeInterrupt()) {
+      result.outcome = WaitOutcome::Interrupted;
+      return result;
+    }
     if (!presented) {
       PresentScreen(s.screen);
       presented = true;
     }
     if (r.line) s.platform.serial.ExpectChars(r.certain, r.likely);
+    if (r.room) s.platform.serial.WatchRoom(true);
     clock.Idle(idle_ms);
+    if (r.room) s.platform.serial.WatchRoom(false);
   }
 }

@@ -7,7 +7,7 @@
 
 #include "interp/session.h"
 
-enum class WaitOutcome { LineChar, Key, TimedOut, Ended };
+enum class WaitOutcome { LineChar, Key, TimedOut, Ended, Room, Interrupted };
 
 // Which keys end a wait. Piped input holds the lines of later prompts, so
 // Typed takes none from it; Any reads a piped console's bytes as keys too.
@@ -22,6 +22,8 @@ struct WaitRequest {
   // first poll that finds nothing. Negative: none.
   int seconds = -1;
   int ms = -1;  // a limit in milliseconds instead; negative: none
+  bool room = false;    // the line able to take more ends the wait (Room)
+  bool ctrl_c = false;  // a Ctrl-C ends it (Interrupted), whatever keys it takes
   // The packet layer's wait: the waiting thread may read the line itself
   // (SerialLine::ReadInWaits), and the characters of the packet still to
   // come for certain and likely (SerialLine::ExpectChars).
@@ -36,6 +38,9 @@ struct WaitResult {
 };
 
 // Ends with Ended when the line can deliver nothing more, when a wait for
-// keys alone finds the console ended, and at once when nothing asked for
-// could end it. The screen is presented once, before the first idle.
+// keys alone finds the console ended, at once when nothing asked for could
+// end it, and whenever the user's terminal has hung up (Interrupted for a
+// wait that looks for Ctrl-C). The screen is presented once, before the first idle. A
+// Ctrl-C is looked for only when nothing else has come, so a flood of line
+// characters is not slowed by it.
 WaitResult WaitFor(Session& s, const WaitRequest& r);

@@ -38,6 +38,19 @@ class Console {
   // (CONNECT mode); otherwise they are the lines of later prompts.
   virtual void KeysFromPipe(bool) {}
 
+  // A Ctrl-C typed since the last look, taken out from among the keys typed
+  // ahead (a byte 3 among piped bytes), the others staying for later; or one
+  // that came as a signal. Always true once the user's terminal hung up.
+  virtual bool TakeInterrupt() { return false; }
+  // The user's terminal hung up: whatever runs is to end, and then the run.
+  virtual bool HungUp() const { return false; }
+  // What the wait in progress takes from the keyboard. Keys typed during a
+  // wait that takes none do not wake it: they are read in and stay typed
+  // ahead, and with CtrlC a Ctrl-C among them can end it (piped bytes are
+  // then looked through too). Keys between waits.
+  enum class KeyUse { Keys, CtrlC, None };
+  virtual void Waiting(KeyUse) {}
+
   // Screen events, in the order the program causes them.
   virtual void Written(std::uint8_t ch) = 0;  // a character went to the text window
   // A run of characters went to the text window on one row, none a control.

@@ -42,6 +42,16 @@ class SerialLine {
   virtual void Send(std::uint8_t byte) = 0;
   // Writes the bytes as given in one piece, as far as the line takes it.
   virtual void SendBlock(const std::uint8_t* bytes, std::size_t count) = 0;
+  // Writes what the line takes now, without waiting: how many bytes it took.
+  // Bytes it can never take (the line closed or failed) count as taken.
+  virtual std::size_t SendSome(const std::uint8_t* bytes, std::size_t count) {
+    SendBlock(bytes, count);
+    return count;
+  }
+  // Whether the line would take a byte now. While WatchRoom is on, room on
+  // the line also ends the idle wait.
+  virtual bool HasRoom() { return true; }
+  virtual void WatchRoom(bool /*on*/) {}
   virtual void SendBreak() = 0;
   virtual void SetModemControl(bool dtr, bool rts) = 0;
   virtual ModemStatus Status() = 0;

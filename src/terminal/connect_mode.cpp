@@ -161,7 +161,8 @@ void ConnectMode(Session& s) {
   DiscardWaitingKeys(s);
   PipedKeys piped(s.platform.console);
   std::array<std::uint8_t, kBlockSize> block;
-  while (s.serial.Connected) {
+  // A hang-up of the user's terminal ends the run, and CONNECT first.
+  while (s.serial.Connected && !s.platform.console.HungUp()) {
     StatusNoteLeftMs(s);  // a note whose time is up gives way to the settings
     if (ConnectPass(s, block)) {
       // Drawn at most at frame rate during a flood: the console holds the rest.

@@ -736,3 +736,68 @@ TEST_F(ForegroundReadingTest, ProgramEndWhileTheForegroundReadsIsReported) {
 }
 
 }  // namespace
+
+namespace {
+
+// A peer that stops reading: SendSome takes what the line has room for and
+// then nothing, without waiting; the room fd, watched, wakes a wait once the
+// peer reads again. A closed line takes everything, as Send drops it.
+TEST_F(SerialLineTest, SendSomeNeverWaitsAndTheRoomFdTellsWhenThePeerReadsAgain) {
+  for (const char* kind : {"device", "tcp"}) {
+    SCOPED_TRACE(kind);
+    Pty pty;
+    int server = -1, peer = -1;
+    if (std::string(kind) == "device") {
+      ASSERT_EQ(line.Open(pty.slave, none_9600), "");
+      peer = pty.master;
+    } else {
+      server = Listen(0);
+      ASSERT_GE(server, 0);
+      ASSERT_EQ(line.Open("tcp:127.0.0.1:" + std::to_string(PortOf(server)), none_9600), "");
+      peer = AcceptWithin(server, 3000);
+      ASSERT_GE(peer, 0);
+    }
+    const std::string block(65536, 'x');
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(block.data());
+    EXPECT_EQ(line.RoomFd(), -1) << "not watched";
+    line.WatchRoom(true);
+    ASSERT_GE(line.RoomFd(), 0);
+    pollfd room{line.RoomFd(), POLLOUT, 0};
+    // Filled until it stays full: the kernel moves what was written on
+    // towards the peer for a while, which makes room again.
+    std::size_t sent = 0;
+    int rounds = 0;
+    for (; rounds < 1000; ++rounds) {
+      std::size_t taken = 0;
+      while ((taken = line.SendSome(bytes, block.size())) > 0) sent += taken;
+      if (poll(&room, 1, 200) == 0) break;
+    }
+    ASSERT_LT(rounds, 1000) << "the line took " << sent << " bytes and still had room";
+    EXPECT_FALSE(line.HasRoom());
+    // The peer reads what came until there is room again.
+    std::size_t read_back = 0;
+    auto deadline = Clock::now() + std::chrono::milliseconds(10000);
+    while (poll(&room, 1, 0) == 0 && MsLeft(deadline) > 0) {
+      char buf[65536];
+      pollfd in{peer, POLLIN, 0};
+      if (poll(&in, 1, 50) == 1) {
+        ssize_t n = read(peer, buf, sizeof buf);
+        if (n > 0) read_back += static_cast<std::size_t>(n);
+      }
+    }
+    EXPECT_EQ(poll(&room, 1, 0), 1) << "read back " << read_back << " of " << sent;
+    EXPECT_TRUE(line.HasRoom());
+    EXPECT_GT(line.SendSome(bytes, 1), 0u);
+    line.WatchRoom(false);
+    EXPECT_EQ(line.RoomFd(), -1);
+    line.Close();
+    EXPECT_EQ(line.SendSome(bytes, 10), 10u);
+    EXPECT_TRUE(line.HasRoom());
+    if (server >= 0) {
+      close(peer);
+      close(server);
+    }
+  }
+}
+
+}  // namespace

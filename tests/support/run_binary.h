@@ -48,6 +48,7 @@ class RunningBinary {
   // Ends its input and waits for its end (killing it after timeout_ms).
   RunResult Finish(int timeout_ms = 10000);
   const std::string& out() const { return result_.out; }
+  pid_t pid() const { return pid_; }
 
  private:
   // Moves input and output until done() or the deadline; false at the deadline

@@ -5,7 +5,7 @@
 #include "platform/stroke_font.h"
 
 std::optional<std::string> FakeConsole::ReadLine() {
-  if (lines.empty()) return std::nullopt;
+  if (lines.empty() || hung_up) return std::nullopt;
   std::string line = std::move(lines.front());
   lines.pop_front();
   return line;
@@ -16,6 +16,18 @@ std::optional<Key> FakeConsole::PollKey() {
   Key k = keys.front().key;
   keys.pop_front();
   return k;
+}
+
+bool FakeConsole::TakeInterrupt() {
+  ++interrupt_looks;
+  if (hung_up) return true;
+  for (auto k = keys.begin(); k != keys.end() && k->at_ms <= clock_.NowMs(); ++k) {
+    if (k->key.ch == 3) {
+      keys.erase(k);
+      return true;
+    }
+  }
+  return false;
 }
 
 void FakeConsole::Present(const CellArray& cells, int, int) {
@@ -146,6 +158,20 @@ void FakeSerialLine::SendBlock(const std::uint8_t* bytes, std::size_t count) {
   }
 }
 
+std::size_t FakeSerialLine::SendSome(const std::uint8_t* bytes, std::size_t count) {
+  if (state != LineState::Open) return count;
+  if (!HasRoom()) return 0;
+  const std::size_t n = std::min(count, room);
+  if (room != SIZE_MAX) room -= n;
+  SendBlock(bytes, n);
+  return n;
+}
+
+bool FakeSerialLine::HasRoom() {
+  if (reads_again_at_ms >= 0 && clock_.NowMs() >= reads_again_at_ms) room = SIZE_MAX;
+  return state != LineState::Open || room > 0;
+}
+
 std::string FakeSerialLine::TakeNotice() {
   if (notices.empty()) return "";
   std::string n = notices.front();
@@ -173,8 +199,9 @@ FakePlatform::FakePlatform(const std::string& folder, DriveMap drives)
   clock.on_advance = [this] { serial.Deliver(); };
   clock.next_event = [this] {
     std::int64_t a = serial.NextArrivalTime(), k = console.NextKeyTime();
-    if (a < 0) return k;
-    if (k < 0) return a;
-    return std::min(a, k);
+    std::int64_t next = a < 0 ? k : k < 0 ? a : std::min(a, k);
+    const std::int64_t room = serial.reads_again_at_ms;
+    if (room > clock.now_ms && (next < 0 || room < next)) next = room;
+    return next;
   };
 }

@@ -23,7 +23,7 @@ class FakeConsole : public Console {
   std::optional<std::string> ReadLine() override;
   std::optional<Key> PollKey() override;
   // A piped console's lines and keys are one stream: it ends when both do.
-  bool Ended() const override { return keys.empty() && (!line_mode || lines.empty()); }
+  bool Ended() const override { return hung_up || (keys.empty() && (!line_mode || lines.empty())); }
   void Written(std::uint8_t ch) override { transcript.Written(ch); }
   void WrittenRun(const std::uint8_t* chars, std::size_t count) override { transcript.WrittenRun(chars, count); }
   void RowChanged() override { transcript.RowChanged(); }
@@ -35,6 +35,10 @@ class FakeConsole : public Console {
   void HandOver() override { ++handovers; }
   void AwaitReturn() override { ++return_waits; }
   void TakeBack() override { ++takebacks; }
+  // The first Ctrl-C among the keys come due, or a hang-up.
+  bool TakeInterrupt() override;
+  bool HungUp() const override { return hung_up; }
+  void Waiting(KeyUse use) override { key_use = use; }
 
   // A key that becomes available at virtual time at_ms.
   void PushKey(Key k, std::int64_t at_ms = 0) { keys.push_back({at_ms, k}); }
@@ -55,6 +59,9 @@ class FakeConsole : public Console {
   CellArray shown{};
   // Called with each frame presented, for tests that follow the screen over time.
   std::function<void(const CellArray&)> on_present;
+  bool hung_up = false;
+  KeyUse key_use = KeyUse::Keys;  // of the wait in progress
+  int interrupt_looks = 0;        // calls of TakeInterrupt
 
  private:
   FakeClock& clock_;
@@ -194,6 +201,14 @@ class FakeSerialLine : public SerialLine {
   bool filling = false, dtr = true, rts = true;
   int opens = 0, breaks = 0;
   int writes = 0;  // calls of Send and SendBlock on the open line
+  // The bytes the peer still takes from SendSome before it stops reading,
+  // and when it reads again (-1: never); Send and SendBlock are not held up.
+  std::size_t room = SIZE_MAX;
+  std::int64_t reads_again_at_ms = -1;
+  std::size_t SendSome(const std::uint8_t* bytes, std::size_t count) override;
+  bool HasRoom() override;
+  void WatchRoom(bool on) override { watching_room = on; }
+  bool watching_room = false;
   int room_notices = 0;
 
  private:

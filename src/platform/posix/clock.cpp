@@ -55,7 +55,7 @@ void PosixClock::Idle(int max_ms) {
   bool ready = false;
   while (asked < count_ && !ready) {
     const WakeSource& w = sources_[asked];
-    fds[asked] = pollfd{-1, POLLIN, 0};
+    fds[asked] = pollfd{-1, static_cast<short>(w.for_room ? POLLOUT : POLLIN), 0};
     ++asked;
     ready = w.ready && w.ready();
     if (!ready && w.fd) fds[asked - 1].fd = w.fd();
@@ -63,7 +63,7 @@ void PosixClock::Idle(int max_ms) {
   if (!ready) ::poll(fds.data(), asked, timeout);
   for (std::size_t i = 0; i < asked; ++i)
     // A hang-up or error counts: the source finds out what it was by reading.
-    if (sources_[i].done) sources_[i].done((fds[i].revents & (POLLIN | POLLHUP | POLLERR)) != 0);
+    if (sources_[i].done) sources_[i].done((fds[i].revents & (POLLIN | POLLOUT | POLLHUP | POLLERR)) != 0);
   for (std::size_t i = 0; i < count_; ++i)
     if (sources_[i].turn) sources_[i].turn();
 }

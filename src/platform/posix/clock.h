@@ -20,10 +20,11 @@ class PosixClock : public Clock {
     // Work with a deadline of its own (a held frame), done before and after
     // the wait; returns the milliseconds until it is due again, -1 for never.
     std::function<int()> turn;
+    bool for_room = false;  // the fd wakes when it can be written to, not read
   };
   explicit PosixClock(bool may_set_clock) : may_set_clock_(may_set_clock) {}
 
-  static constexpr std::size_t kMaxWakeSources = 6;
+  static constexpr std::size_t kMaxWakeSources = 8;
   // At start-up; beyond kMaxWakeSources a source is ignored.
   void AddWakeSource(WakeSource w) {
     if (count_ < sources_.size()) sources_[count_++] = std::move(w);

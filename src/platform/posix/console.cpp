@@ -6,9 +6,13 @@
 
 #include <cerrno>
 
+#include "platform/pc_keys.h"
+#include "platform/posix/run_signals.h"
 #include "platform/posix/terminal_restore.h"
 
 namespace {
+
+constexpr std::uint8_t kCtrlC = 3;
 
 termios saved_termios, raw_termios;
 bool termios_saved = false;
@@ -54,9 +58,15 @@ PosixConsole::~PosixConsole() {
 
 bool PosixConsole::Fill(bool block) {
   if (ended_) return false;
-  if (!block) {
-    pollfd p{in_fd_, POLLIN, 0};
-    if (::poll(&p, 1, 0) <= 0) return false;
+  // A blocking read waits for the signals too: a hang-up ends it.
+  pollfd p[2] = {{in_fd_, POLLIN, 0}, {SignalWakeFd(), POLLIN, 0}};
+  for (;;) {
+    if (HungUp()) return false;
+    const int n = ::poll(p, block ? 2 : 1, block ? -1 : 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (block && (p[1].revents & POLLIN)) DrainSignalWake();
+    if (p[0].revents != 0) break;
+    if (!block || n < 0) return false;
   }
   char buf[512];
   for (;;) {
@@ -71,8 +81,15 @@ bool PosixConsole::Fill(bool block) {
   }
 }
 
+void PosixConsole::DropFront(std::size_t n) {
+  pending_.erase(0, n);
+  no_ctrl_c_ = no_ctrl_c_ > n ? no_ctrl_c_ - n : 0;
+}
+
 std::optional<std::string> PosixConsole::ReadLine() {
   Flush();
+  // A SIGINT at the prompt has nothing to end.
+  TakeSignalInterrupt();
   // Only the bytes read since the last look are searched, so a very long
   // line is searched once, not once for every read.
   std::size_t scanned = 0;
@@ -80,20 +97,23 @@ std::optional<std::string> PosixConsole::ReadLine() {
     std::size_t eol = pending_.find('\n', scanned);
     if (eol != std::string::npos) {
       std::string line = pending_.substr(0, eol);
-      pending_.erase(0, eol + 1);
+      DropFront(eol + 1);
+      TakeSignalInterrupt();
       if (!line.empty() && line.back() == '\r') line.pop_back();
       return line;
     }
     scanned = pending_.size();
     if (!Fill(true)) break;
   }
-  if (pending_.empty()) return std::nullopt;
+  if (pending_.empty() || HungUp()) return std::nullopt;
   std::string last;  // a last line without its line end still counts
   last.swap(pending_);
+  no_ctrl_c_ = 0;
   return last;
 }
 
 std::optional<Key> PosixConsole::PollKey() {
+  if (TakeSignalInterrupt()) return Key{kCtrlC, ScanCodeOf(kCtrlC)};
   if (!keys_.empty()) {
     Key k = keys_.front();
     keys_.pop_front();
@@ -106,8 +126,34 @@ std::optional<Key> PosixConsole::PollKey() {
     if (std::optional<Key> k = decoder_.Next(!pending_.empty() || !ended_)) return k;
     if (pending_.empty()) return std::nullopt;
     decoder_.Feed(static_cast<std::uint8_t>(pending_.front()));
-    pending_.erase(0, 1);
+    DropFront(1);
   }
+}
+
+bool PosixConsole::TakeInterrupt() {
+  if (HungUp() || TakeSignalInterrupt()) return true;
+  while (Fill(false)) {
+  }
+  for (auto k = keys_.begin(); k != keys_.end(); ++k) {
+    if (k->ch == kCtrlC) {
+      keys_.erase(k);
+      return true;
+    }
+  }
+  const std::size_t at = pending_.find(static_cast<char>(kCtrlC), no_ctrl_c_);
+  if (at == std::string::npos) {
+    no_ctrl_c_ = pending_.size();
+    return false;
+  }
+  pending_.erase(at, 1);
+  no_ctrl_c_ = at;
+  return true;
+}
+
+bool PosixConsole::HungUp() const { return HungUpBySignal(); }
+
+void PosixConsole::InputWoke(bool fired) {
+  if (fired && use_ != KeyUse::Keys) Fill(false);
 }
 
 std::optional<std::string> PosixConsole::TakeTerminalReply() {
@@ -116,6 +162,7 @@ std::optional<std::string> PosixConsole::TakeTerminalReply() {
     Fill(false);
     for (char c : pending_) decoder_.Feed(static_cast<std::uint8_t>(c));
     pending_.clear();
+    no_ctrl_c_ = 0;
     while (std::optional<Key> k = decoder_.Next(!ended_)) keys_.push_back(*k);
   }
   return decoder_.NextReply();

@@ -20,6 +20,7 @@
 
 #include "platform/cp437.h"
 #include "platform/pc_keys.h"
+#include "platform/posix/run_signals.h"
 #include "platform/posix/terminal_restore.h"
 
 namespace {
@@ -32,6 +33,7 @@ std::size_t g_restore_length = 0;
 volatile std::sig_atomic_t g_active = 0;
 volatile std::sig_atomic_t g_shape_changed = 0;
 
+constexpr std::uint8_t kCtrlC = 3;
 constexpr char kDefaultCursorShape[] = "\x1b[0 q";
 constexpr int kSequenceRestMs = 25;  // as curses tells a lone Esc from a sequence
 
@@ -278,12 +280,27 @@ std::optional<std::string> CursesConsole::TakeTerminalReply() {
 }
 
 std::optional<Key> CursesConsole::PollKey() {
+  if (TakeSignalInterrupt()) return Key{kCtrlC, ScanCodeOf(kCtrlC)};
   if (keys_.empty()) ReadInput();
   if (keys_.empty()) return std::nullopt;
   Key k = keys_.front();
   keys_.pop_front();
   return k;
 }
+
+bool CursesConsole::TakeInterrupt() {
+  if (HungUp() || TakeSignalInterrupt()) return true;
+  ReadInput();
+  for (auto k = keys_.begin(); k != keys_.end(); ++k) {
+    if (k->ch == kCtrlC) {
+      keys_.erase(k);
+      return true;
+    }
+  }
+  return false;
+}
+
+bool CursesConsole::HungUp() const { return HungUpBySignal(); }
 
 void CursesConsole::Bell() { beep(); }
 
@@ -294,8 +311,13 @@ void CursesConsole::CursorShape(bool block) {
 
 void CursesConsole::Present(const CellArray& cells, int cursor_col, int cursor_row) {
   // The loops present on every pass; the same frame again is nothing to draw
-  // and must hold no frame, or an idle program would wake for it.
-  if (offered_ && cursor_col == cursor_col_ && cursor_row == cursor_row_ && cells == cells_) return;
+  // and must hold no frame, or an idle program would wake for it. A frame
+  // held before is drawn when its turn has come: a loop that never waits
+  // (a command file that takes itself) would leave it held for good.
+  if (offered_ && cursor_col == cursor_col_ && cursor_row == cursor_row_ && cells == cells_) {
+    DrawHeldFrame();
+    return;
+  }
   offered_ = true;
   cells_ = cells;
   cursor_col_ = cursor_col;

@@ -25,8 +25,11 @@ class CursesConsole : public Console {
   bool LineMode() const override { return false; }
   std::optional<std::string> ReadLine() override { return std::nullopt; }
   std::optional<Key> PollKey() override;
-  bool Ended() const override { return ended_ && keys_.empty(); }
+  bool Ended() const override { return HungUp() || (ended_ && keys_.empty()); }
   std::optional<std::string> TakeTerminalReply() override;
+  bool TakeInterrupt() override;
+  bool HungUp() const override;
+  void Waiting(KeyUse use) override { use_ = use; }
 
   // The cells are the truth: the screen events tell nothing more.
   void Written(std::uint8_t) override {}
@@ -46,8 +49,13 @@ class CursesConsole : public Console {
   // For the idle wait: the fd to watch (-1 once the terminal is gone),
   // whether keys are already waiting, and the held frame's turn: drawn when
   // due, else the milliseconds until it is (-1 when none is held).
+  // During a wait that takes no keys, what comes is read in after it woke
+  // the wait, and the keys waiting do not wake it.
   int InputFd() const { return ended_ ? -1 : 0; }
-  bool InputPending() const { return !keys_.empty(); }
+  bool InputPending() const { return use_ == KeyUse::Keys && !keys_.empty(); }
+  void InputWoke(bool fired) {
+    if (fired && use_ != KeyUse::Keys) ReadInput();
+  }
   int DrawHeldFrame();
 
  private:
@@ -60,6 +68,7 @@ class CursesConsole : public Console {
   void ShowTitle(const std::string& title);
 
   bool ended_ = false;
+  KeyUse use_ = KeyUse::Keys;
   std::deque<Key> keys_;
   KeyDecoder decoder_;
   std::vector<std::pair<int, Key>> extended_keys_;  // this terminal's modified keys

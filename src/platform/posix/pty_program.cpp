@@ -14,6 +14,7 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/posix/run_signals.h"
 #include "platform/posix/spawn.h"
 #include "platform/program_words.h"
 
@@ -133,6 +134,7 @@ std::string StartOnPty(const std::string& spec, bool utf8, PtyProgram* started) 
   int err = 0;
   pid_t pid = posix::Spawn(program, std::vector<std::string>(words.begin() + 1, words.end()), options, &err);
   close(slave);
+  if (pid > 0) NoteLineProgram(pid);
   if (pid < 0) {
     close(master);
     return head + words[0] + ": " + ErrorText(err);

@@ -269,6 +269,33 @@ void PosixSerialLine::SendBlock(const std::uint8_t* bytes, std::size_t count) {
   }
 }
 
+std::size_t PosixSerialLine::SendSome(const std::uint8_t* bytes, std::size_t count) {
+  if (state_.load() != LineState::Open) return count;
+  std::lock_guard<std::mutex> lock(mu_);
+  if (fd_ < 0) return count;
+  for (;;) {
+    ssize_t n = kind_ == Kind::kTcp ? send(fd_, bytes, count, MSG_NOSIGNAL) : write(fd_, bytes, count);
+    if (n >= 0) return static_cast<std::size_t>(n);
+    if (errno == EINTR) continue;
+    // A failure is the reader's to find out; the bytes are lost with the line.
+    return errno == EAGAIN ? 0 : count;
+  }
+}
+
+bool PosixSerialLine::HasRoom() {
+  if (state_.load() != LineState::Open) return true;
+  std::lock_guard<std::mutex> lock(mu_);
+  if (fd_ < 0) return true;
+  pollfd p{fd_, POLLOUT, 0};
+  return ::poll(&p, 1, 0) != 0;  // a hang-up or an error too: the write tells
+}
+
+int PosixSerialLine::RoomFd() {
+  if (!watch_room_ || state_.load() != LineState::Open) return -1;
+  std::lock_guard<std::mutex> lock(mu_);
+  return fd_;
+}
+
 void PosixSerialLine::SendBreak() {
   if (state_.load() != LineState::Open) return;
   std::lock_guard<std::mutex> lock(mu_);

@@ -21,7 +21,8 @@
 // standard error on it too). The reader keeps the last lines the program
 // wrote, which are reported with the exit status when the program ends.
 // Sending waits for room in the kernel buffer, but gives the rest up after 2 s
-// without progress, so a peer that stopped reading cannot freeze the program.
+// without progress, so a peer that stopped reading cannot freeze the program;
+// SendSome does not wait, and whoever uses it waits for room in the idle wait.
 //
 // During a transfer the foreground reads the line itself (ReadInWaits): the
 // reader parks, and each answer costs the one wake-up of the waiting thread
@@ -72,6 +73,11 @@ class PosixSerialLine : public SerialLine {
   LineState State() const override;
   void Send(std::uint8_t byte) override;
   void SendBlock(const std::uint8_t* bytes, std::size_t count) override;
+  std::size_t SendSome(const std::uint8_t* bytes, std::size_t count) override;
+  bool HasRoom() override;
+  void WatchRoom(bool on) override { watch_room_ = on; }
+  // The fd to poll for room while that is watched, else -1.
+  int RoomFd();
   void SendBreak() override;
   void SetModemControl(bool dtr, bool rts) override;
   // A closed line has no modem lines up.
@@ -146,6 +152,7 @@ class PosixSerialLine : public SerialLine {
   LineFormat format_;
 
   // Foreground only, fixed while the reader runs.
+  bool watch_room_ = false;
   std::string spec_;
   bool utf8_programs_ = false;
   Kind kind_ = Kind::kNone;

@@ -25,8 +25,8 @@ void RestoreTerminalOnExit(void (*restore)()) {
   g_restore = restore;
   if (!at_exit_registered) std::atexit(RunRestore);
   at_exit_registered = true;
-  // SIGINT only comes from kill: the keyboard's Ctrl-C is a key in raw mode.
-  // A signal the parent chose to ignore (nohup) stays ignored.
-  for (int sig : {SIGHUP, SIGINT, SIGTERM, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE})
+  // SIGHUP and SIGINT end no run at once (run_signals.h).
+  // A signal the parent chose to ignore stays ignored.
+  for (int sig : {SIGTERM, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE})
     if (std::signal(sig, OnFatalSignal) == SIG_IGN) std::signal(sig, SIG_IGN);
 }
