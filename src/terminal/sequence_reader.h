@@ -85,13 +85,6 @@ struct ControlSequence {
   }
 };
 
-// The parameters and final of a control sequence that stands whole in the
-// n characters at p (those after ESC [), made only of digits, ';', the '?'
-// that is skipped and a final: how many characters it took, or 0 (cs then
-// unusable) for any other, which ReadControlSequence reads. The characters
-// it took go to copy as well.
-std::size_t ParseWholeControlSequence(const std::uint8_t* p, std::size_t n, ControlSequence& cs,
-                                      std::uint8_t* copy);
 
 // Parameters, intermediates and final after ESC [. The first character
 // decides: a final there comes with one parameter 0 and FinalFirst; ';'
@@ -103,6 +96,51 @@ ControlSequence ReadControlSequence(TerminalContext& t);
 // sequences 0x40-0x7E.
 inline bool IsIntermediate(std::uint8_t ch) { return ch >= 0x20 && ch <= 0x2F; }
 inline bool IsControlFinal(std::uint8_t ch) { return ch >= 0x40 && ch <= 0x7E; }
+
+// The parameters and final of a control sequence that stands whole in the
+// n characters at p (those after ESC [), made only of digits, ';', the '?'
+// that is skipped and a final: how many characters it took, or 0 (cs then
+// unusable) for any other, which ReadControlSequence reads. The characters
+// it took go to copy as well. Inline: nearly every sequence is parsed here.
+inline std::size_t ParseWholeControlSequence(const std::uint8_t* p, std::size_t n, ControlSequence& cs,
+                                             std::uint8_t* copy) {
+  if (n == 0) return 0;
+  int given = 0;  // in a register; cs.Given is set once at the end
+  std::size_t i = 0;
+  std::uint8_t c = copy[0] = p[0];
+  // The next character into c and its copy; false at the window's end.
+  auto advance = [&] {
+    if (++i == n) return false;
+    c = copy[i] = p[i];
+    return true;
+  };
+  if (IsControlFinal(c)) {
+    cs.FinalFirst = true;
+    cs.Params[0] = 0;
+    given = 1;
+  } else {
+    // A parameter begins at c: after ESC [ or a ';'. Whatever else ends it
+    // than a ';' or a final (a control character, DEL, a character with bit
+    // 7 set, an intermediate, another parameter character) leaves the
+    // sequence to the general reader, and so does the window's end. Every
+    // character taken is below 128: the copy needs no bit cleared.
+    for (;;) {
+      if (c == '?' && !advance()) return 0;
+      int value = 0;
+      for (unsigned digit; (digit = c - static_cast<unsigned>('0')) < 10;) {
+        value = value > (kMaxNumber - 9) / 10 ? kMaxNumber : value * 10 + static_cast<int>(digit);
+        if (!advance()) return 0;
+      }
+      if (given < kMaxParameters) cs.Params[static_cast<std::size_t>(given++)] = value;
+      if (c != ';') break;
+      if (!advance()) return 0;
+    }
+    if (!IsControlFinal(c)) return 0;
+  }
+  cs.Given = given;
+  cs.Final = c;
+  return i + 1;
+}
 
 // ReadLineChar and NextSequenceChar for the common case, here so that it is
 // inlined: the block still holds characters, the PrintBuffer has room and
