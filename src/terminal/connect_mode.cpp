@@ -26,8 +26,9 @@ constexpr std::uint8_t kScanEnter = 28;
 // Characters waiting above this after a BREAK are what the host sent before
 // it noticed: they are dropped.
 constexpr std::uint16_t kBreakFlushAbove = 100;
-// A block of received characters handed to the terminal at once.
-constexpr std::size_t kBlockSize = 4096;
+// A block of received characters handed to the terminal at once: as much as
+// the line's reader gathers before it wakes the foreground during a flood.
+constexpr std::size_t kBlockSize = 16384;
 // Shift-PgUp and Shift-PgDn move the scrollback view by this many rows.
 constexpr int kScrollBackPage = 23;
 // Keys, line characters and the line's notices all wake the idle wait.

@@ -360,6 +360,37 @@ TEST_F(SerialLineTest, StreamWithoutLineEndsWakesTheWaitBeforeItEnds) {
   EXPECT_GT(ring.Count(), 0);
 }
 
+// A flood of short lines from a program on the line, as a host that lists a
+// big file sends: the foreground that takes everything at once and waits
+// again is woken for many lines at a time (about 16 KB), not at each line
+// end, which comes in nearly every read of a few hundred bytes.
+TEST_F(SerialLineTest, FloodOfLinesWakesTheWaitingForegroundForManyLinesAtOnce) {
+  TempDir dir;
+  std::string flood, expected;
+  for (int i = 0; flood.size() < (4u << 20); ++i) {
+    const std::string text = "line " + std::to_string(i) + " of the flood";
+    flood += text + "\n";
+    expected += text + "\r\n";  // the login line's LF to CR LF
+  }
+  dir.Write("flood.txt", flood);
+  ASSERT_EQ(line.Open("cmd:/bin/cat " + dir.path() + "/flood.txt", none_9600), "");
+  auto deadline = Clock::now() + std::chrono::seconds(20);
+  std::string got;
+  int wakes = 0;
+  while (got.size() < expected.size() && MsLeft(deadline) > 0) {
+    std::uint8_t c;
+    while (ring.Take(c)) got += static_cast<char>(c);
+    if (got.size() >= expected.size()) break;
+    line.NotifyRoom();
+    pollfd p{line.WakeFd(), POLLIN, 0};
+    if (!line.ArmWake() && poll(&p, 1, MsLeft(deadline)) == 1) ++wakes;
+    line.EndWait((p.revents & POLLIN) != 0);
+  }
+  ASSERT_EQ(got.size(), expected.size());
+  EXPECT_TRUE(got == expected);
+  EXPECT_LT(wakes, static_cast<int>(expected.size() / 4096)) << "woken " << wakes << " times";
+}
+
 TEST(MakeLineTermios, SetsTheFrameForEachParityRawAndWithoutFlowControl) {
   struct Case {
     LineFormat format;

@@ -36,6 +36,11 @@ constexpr std::uint8_t kEndByte = '\r';
 // hold its sender up: it is read without pauses while it keeps that pace.
 constexpr std::size_t kReadSize = 4096;
 constexpr std::size_t kFastBytes = kReadSize;
+// A line at that pace wakes a waiting foreground once this much has come
+// (a block of CONNECT mode), after kGatherMs, or when it has been silent for
+// kFirstGatherMs, not at each line end: a flood of short lines would wake it
+// for nearly every read.
+constexpr std::size_t kFastWakeBytes = 16384;
 
 std::int64_t MonotonicMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -506,6 +511,7 @@ void PosixSerialLine::ReaderLoop() {
   std::int64_t window_from = -2 * kGatherMs;  // the line's pace: bytes read in windows of kGatherMs
   std::size_t window_bytes = 0;
   bool fast = false;  // the last window or this one brought kFastBytes
+  std::size_t untold_bytes = 0;  // stored since untold_since
   while (!stop_.load()) {
     LineState state = state_.load();
     if (state == LineState::Waiting) {
@@ -543,7 +549,8 @@ void PosixSerialLine::ReaderLoop() {
                      {error_fd_, POLLIN, 0},
                      {exited ? -1 : pid_fd_, POLLIN, 0}};
       // Bytes a waiting foreground was not told of yet: it is told as soon as no more are there.
-      int r = poll(p, 4, untold_since >= 0 ? 0 : draining ? kExitDrainMs : -1);
+      const int untold_ms = fast ? kFirstGatherMs : 0;
+      int r = poll(p, 4, untold_since >= 0 ? untold_ms : draining ? kExitDrainMs : -1);
       if (r < 0) continue;
       if (r == 0 && untold_since >= 0) {
         WakeWaiter();
@@ -565,7 +572,7 @@ void PosixSerialLine::ReaderLoop() {
         continue;
       }
     }
-    bool stored = false;
+    std::size_t put = 0;
     bool failed = false;
     bool ended = false;  // the batch holds the end of a packet or line
     {
@@ -591,18 +598,22 @@ void PosixSerialLine::ReaderLoop() {
           failed = true;
         }
       }
-      const std::size_t from = pos;
-      const std::size_t put = ring_.PutMany(buf + pos, len - pos);
+      put = ring_.PutMany(buf + pos, len - pos);
+      ended = put > 0 && std::memchr(buf + pos, kEndByte, put) != nullptr;
       pos += put;
-      stored = put > 0;
-      ended = stored && std::memchr(buf + from, kEndByte, pos - from) != nullptr;
     }
+    const bool stored = put > 0;
     if (stored) {
       stored_.fetch_add(1);
       const std::int64_t now = MonotonicMs();
-      if (untold_since < 0) untold_since = now;
+      if (untold_since < 0) {
+        untold_since = now;
+        untold_bytes = 0;
+      }
+      untold_bytes += put;
+      const bool told_now = fast ? untold_bytes >= kFastWakeBytes : ended;
       // A full ring wakes it too: it must make room before more is stored.
-      if (ended || pos < len || failed || now - untold_since >= kGatherMs || !waiting_.load()) {
+      if (told_now || pos < len || failed || now - untold_since >= kGatherMs || !waiting_.load()) {
         WakeWaiter();
         untold_since = -1;
       }
