@@ -60,6 +60,7 @@ if [ -r /usr/share/bash-completion/bash_completion ]; then
   done <<'CASES'
 zvkermit --p|--port1 --port2 
 zvkermit --v|--version 
+zvkermit --u|--utf8 
 zvkermit --port1 tc|tcp: 
 zvkermit --port1 /dev/ttyS0@1152|/dev/ttyS0@115200 
 zvkermit --port1 /dev/null REC|RECEIVE 
