@@ -231,6 +231,110 @@ bool WholeControlSequence(TerminalContext& t) {
   return true;
 }
 
+// The rest of WholeControlSequence for a sequence parsed already. Kept out
+// of FastRun's loop, where it is rare.
+[[gnu::noinline]] void AnyControlSequence(TerminalContext& t, const ControlSequence& cs) {
+  TerminalState& st = t.state();
+  t.current = cs.Final;
+  const int column = CursorColumn(t.s), row = CursorRow(t.s);
+  CarryOutControlSequence(t, cs);
+  if (st.PrintMode) FlushPrintBuffer(t);
+  if (CursorColumn(t.s) != column || CursorRow(t.s) != row) st.PendingWrap = false;
+  if (st.PrintMode) PrinterStep(t);  // ESC [ 5 i: its final is not printed again
+}
+
+// While the display is on and neither print mode, APL mode, a UTF-8
+// character begun nor a double-width row asks for the handler's care, the
+// block's text and its whole control sequences go through FastRun.
+bool FastRunApplies(const TerminalContext& t) {
+  const TerminalState& st = t.s.terminal;
+  if (!st.DisplayOn || st.PrintMode || st.AplMode || st.Utf8.Count > 0 || t.s.settings.StartChar == kEsc)
+    return false;
+  return std::none_of(st.DoubleWidth.begin(), st.DoubleWidth.end(), [](bool d) { return d; });
+}
+
+// What WritePlainRun and WholeControlSequence do, one after the other, from
+// the front of the block, in one loop that keeps the block's place in a
+// register and carries out CR, LF, the addressing, the attributes and the
+// erasure to the line's end itself. It stops in front of anything else it does not
+// take (false), or after a sequence that might change the state it relies
+// on (true). No sequence it carries out itself changes that state.
+bool FastRun(TerminalContext& t, std::uint8_t mask) {
+  TerminalState& st = t.state();
+  Screen& sc = t.s.screen;
+  PrintBufferState& b = st.PrintBuffer;
+  const CharacterMap& map = SetMap(ActiveSet(st));
+  const bool as_received = SetShowsAsReceived(ActiveSet(st));
+  const std::uint8_t* p = t.rest.data();
+  const std::uint8_t* const end = p + t.rest.size();
+  ControlSequence cs;
+  bool changed = false;
+  while (p != end) {
+    const std::uint8_t front = *p & mask;
+    if (front >= 32 && front < kDel) {
+      const int column = WhereX(sc);
+      if (column >= kTerminalColumns) break;
+      const std::size_t limit =
+          std::min(static_cast<std::size_t>(kTerminalColumns - column), static_cast<std::size_t>(end - p));
+      std::size_t n = 0;
+      if (as_received) {
+        // Straight from the block, as far as no top bit is set.
+        while (n < limit && static_cast<unsigned>(p[n] - 32) < kDel - 32) ++n;
+        if (n > 0) n = WriteRun(sc, p, n);
+      }
+      if (n == 0) {
+        std::array<std::uint8_t, kTerminalColumns> shown;
+        for (; n < limit; ++n) {
+          const std::uint8_t c = p[n] & mask;
+          if (c < 32 || c >= kDel) break;
+          shown[n] = map[c];
+        }
+        n = WriteRun(sc, shown.data(), n);
+      }
+      if (n == 0) break;
+      st.PendingWrap = false;
+      p += n;
+      continue;
+    }
+    if ((front == 13 || front == 10) && front != t.s.settings.StartChar) {
+      const int column = WhereX(sc), row = WhereY(sc);
+      if (front == 13)
+        WriteChar(sc, 13);
+      else
+        LineFeed(t);
+      if (WhereX(sc) != column || WhereY(sc) != row) st.PendingWrap = false;
+      ++p;
+      continue;
+    }
+    constexpr std::size_t kIntroducer = 2;  // ESC [
+    const std::size_t window = std::min(static_cast<std::size_t>(end - p), static_cast<std::size_t>(kPrintBufferSize));
+    if (front != kEsc || window <= kIntroducer || (p[1] & 0x7F) != '[') break;
+    cs.FinalFirst = false;
+    const std::size_t used =
+        ParseWholeControlSequence(p + kIntroducer, window - kIntroducer, cs, b.Chars.data() + kIntroducer);
+    if (used == 0) break;
+    b.Chars[0] = kEsc;
+    b.Chars[1] = '[';
+    b.Count = static_cast<int>(kIntroducer + used);
+    b.Spilled = false;
+    p += kIntroducer + used;
+    if ((cs.Final == 'H' || cs.Final == 'f') && !cs.FinalFirst) {
+      AddressCursor(t, cs.Params[0], cs.Given >= 2 ? cs.Params[1] : 1);
+    } else if (cs.Final == 'm' && !cs.FinalFirst) {
+      SelectAttributes(t, cs.Params.data(), cs.Given);
+    } else if (cs.Final == 'K' && cs.Params[0] == 0) {
+      ClearToEndOfLine(sc);
+    } else {
+      t.rest = std::span<const std::uint8_t>(p, end);
+      AnyControlSequence(t, cs);
+      changed = true;
+      break;
+    }
+  }
+  t.rest = std::span<const std::uint8_t>(p, end);
+  return changed;
+}
+
 }  // namespace
 
 void InitTerminal(Session& s) {
@@ -275,6 +379,7 @@ void HandleReceived(Session& s, std::span<const std::uint8_t> bytes) {
   TerminalContext t{s, bytes};
   const std::uint8_t mask = EightBitTerminal(s.settings) ? 0xFF : 0x7F;
   while (!t.rest.empty()) {
+    if (FastRunApplies(t) && (FastRun(t, mask) || t.rest.empty())) continue;
     const std::uint8_t front = t.rest.front() & mask;
     if (front >= 32 && front < kDel && WritePlainRun(t)) continue;
     if (front == kEsc && WholeControlSequence(t)) continue;

@@ -38,6 +38,8 @@ const CharacterMap& SetMap(std::uint8_t designator) {
   }
 }
 
+bool SetShowsAsReceived(std::uint8_t designator) { return &SetMap(designator) == &kUsSet; }
+
 std::uint8_t DecGraphics(std::uint8_t ch) {
   return ch >= 'a' && ch <= 'z' ? kDecGraphics[static_cast<std::size_t>(ch - 'a')] : ch;
 }

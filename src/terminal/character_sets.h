@@ -15,6 +15,8 @@ using CharacterMap = std::array<std::uint8_t, 128>;
 inline std::uint8_t ActiveSet(const TerminalState& st) { return st.G0Selected ? st.G0Set : st.G1Set; }
 // The map of a set: 'A' (UK), '0' (special graphics); any other is unchanged.
 const CharacterMap& SetMap(std::uint8_t designator);
+// True when SetMap(designator) shows every character as itself.
+bool SetShowsAsReceived(std::uint8_t designator);
 inline std::uint8_t ShownChar(const TerminalState& st, std::uint8_t ch) { return SetMap(ActiveSet(st))[ch & 0x7F]; }
 // The special graphics for 'a' to 'z' (code page 437).
 std::uint8_t DecGraphics(std::uint8_t ch);

@@ -13,6 +13,17 @@ inline int CursorRow(const Session& s) { return WhereY(s.screen); }
 void HomeCursor(TerminalContext& t);
 // A position outside the window leaves the cursor where it is.
 inline void MoveCursor(TerminalContext& t, int column, int row) { GotoXY(t.s.screen, column, row); }
+// ESC [ row ; column H with both given (0 for none). Past the last row or
+// column is the last one: hosts send 999;999 and ask where the cursor went
+// to learn the screen's size. Rows count from the top of the screen, origin
+// mode or not; the wrap held at column 80 is cancelled, moved or not.
+inline void AddressCursor(TerminalContext& t, int row, int column) {
+  if (row > kTerminalRows) row = kTerminalRows;
+  if (row == 0) row = t.s.terminal.OriginMode ? t.s.pages.TopMargin : 1;
+  column = column < 1 ? 1 : column > kTerminalColumns ? kTerminalColumns : column;
+  t.s.terminal.PendingWrap = false;
+  MoveCursor(t, column, row);
+}
 
 // At the bottom margin the region scrolls up and the cursor stays; below
 // it the cursor stops at the last row; elsewhere it moves one row down.

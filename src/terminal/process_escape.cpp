@@ -160,15 +160,7 @@ void RepeatHorizontal(TerminalContext& t, const ControlSequence& cs) {
   ClearPendingWrap(t);
 }
 
-void CursorAddress(TerminalContext& t, const ControlSequence& cs) {
-  // Past the last row or column is the last one: hosts send 999;999 and
-  // ask where the cursor went to learn the screen's size.
-  int row = std::min(cs.P(1), kTerminalRows);
-  if (row == 0) row = t.state().OriginMode ? t.s.pages.TopMargin : 1;
-  const int column = std::clamp(cs.P(2), 1, kTerminalColumns);
-  ClearPendingWrap(t);
-  MoveCursor(t, column, row);  // rows count from the top of the screen, origin mode or not
-}
+void CursorAddress(TerminalContext& t, const ControlSequence& cs) { AddressCursor(t, cs.P(1), cs.P(2)); }
 
 void EraseInScreen(TerminalContext& t, const ControlSequence& cs) {
   switch (cs.P(1)) {
@@ -304,6 +296,8 @@ SequenceRead ControlSequenceAction(TerminalContext& t, const ControlSequence& cs
 }
 
 }  // namespace
+
+void CarryOutControlSequence(TerminalContext& t, const ControlSequence& cs) { ControlSequenceAction(t, cs); }
 
 bool ProcessWholeControlSequence(TerminalContext& t) {
   constexpr std::size_t kIntroducer = 2;  // ESC [

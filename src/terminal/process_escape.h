@@ -15,3 +15,6 @@ void ProcessEscape(TerminalContext& t);
 // control sequence of digits, ';' and '?' that stands whole in it; false,
 // with nothing read, for any other.
 bool ProcessWholeControlSequence(TerminalContext& t);
+// A control sequence read whole, carried out as ProcessEscape carries it
+// out, apart from the printer.
+void CarryOutControlSequence(TerminalContext& t, const ControlSequence& cs);

@@ -361,6 +361,37 @@ TEST(TerminalText, ABlockGivesWhatOneCharacterAtATimeGives) {
   }
 }
 
+// Short streams around what a block carries out in its own loop: CR and LF,
+// cursor addressing, attributes, the erasure to the line's end, text in a
+// changed set or with bit 7 set, a wrap held at column 80 across them, and a
+// sequence that turns print mode on in the middle of the block.
+TEST(TerminalText, ABlockOfTextAndSequencesGivesWhatOneCharacterAtATimeGives) {
+  const std::string held = "abcdef";  // from column 75: the wrap is held at column 80
+  const std::pair<const char*, std::string> cases[] = {
+      {"CR cancels a held wrap", Esc("[1;75H") + held + "\r"},
+      {"LF at the bottom scrolls and cancels it", Esc("[24;75H") + held + "\n"},
+      {"ESC [ K keeps it", Esc("[2;75H") + held + Esc("[K")},
+      {"ESC [ K, ESC [ 0 K and ESC [ m keep it", Esc("[2;75H") + held + Esc("[K") + Esc("[0K") + Esc("[1;44m") + "g"},
+      {"ESC [ H cancels it, also where the cursor is", Esc("[3;75H") + held + Esc("[3;80H") + "g" + Esc("[4;99H") + "h"},
+      {"ESC [ H with one parameter or none", Esc("[7H") + "a" + Esc("[;9H") + "b" + Esc("[H") + "c"},
+      {"ESC [ 0 H in origin mode", Esc("[5;20r") + Esc("[?6h") + Esc("[0;5H") + "o" + Esc("[?6l") + "p"},
+      {"colours and attributes", Esc("[31;42m") + "x" + Esc("[1m") + "y" + Esc("[0;5;7m") + "z" + Esc("[2;99m") +
+                                     "w" + Esc("[m") + "v" + Esc("[?5h") + Esc("[0m") + "u"},
+      {"the UK set and back", Esc("(A") + "a#b" + Esc("(B") + "c#d"},
+      {"bit 7 set in the text", "ab\xe1\xe2" "cd\r\nef"},
+      {"print mode from the middle of the block", "a" + Esc("[5i") + "b" + Esc("[2;3H") + "c\r\n" + Esc("[4i") + "d"},
+  };
+  for (const auto& [what, stream] : cases) {
+    SCOPED_TRACE(what);
+    TerminalSession one, block;
+    one.FeedEach(stream);
+    block.Feed(stream);
+    EXPECT_TRUE(Take(block) == Take(one));
+    EXPECT_EQ(block.session.screen.attr, one.session.screen.attr);
+    EXPECT_EQ(block.Now(), 0);
+  }
+}
+
 TEST(TerminalText, BlocksWriteTheTranscriptTooAndBitSevenIsCleared) {
   TerminalSession t;
   const std::size_t before = t.Output().size();
