@@ -27,7 +27,6 @@ struct ScreenPages {
   bool Mono = false;
   int TopMargin = 1, BottomMargin = 24;  // the terminal's scrolling region
   int CursorStartLine = 6, CursorEndLine = 7;
-  bool TerminalShown = false;
   ScrollBack History;  // the terminal page's rows that scrolled off its top
   // A note the status line shows instead of the settings until this time
   // (the platform clock's milliseconds); 0: none.

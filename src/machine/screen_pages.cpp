@@ -10,7 +10,6 @@ void ShowCells(Session& s, const CellArray& from, CellArray& save, bool terminal
   save = s.screen.cells;
   s.screen.cells = from;
   if (s.screen.console) s.screen.console->Cleared();  // a new page: the transcript starts afresh
-  s.pages.TerminalShown = terminal_page;
   s.pages.History.offset = 0;  // each visit starts on the live page
   s.screen.history = terminal_page ? &s.pages.History : nullptr;
   if (s.screen.console) s.screen.console->PageShown(terminal_page);
@@ -74,7 +73,7 @@ void ShowStatusNote(Session& s, std::string_view note, int ms) {
   ScreenPages& p = s.pages;
   p.StatusNote = note.substr(0, std::min<std::size_t>(note.size(), kScreenColumns));
   p.StatusNoteUntilMs = s.platform.clock.NowMs() + ms;
-  if (p.TerminalShown) DrawStatusLine(s);
+  if (TerminalPageShown(s)) DrawStatusLine(s);
 }
 
 int StatusNoteLeftMs(Session& s) {
@@ -83,7 +82,7 @@ int StatusNoteLeftMs(Session& s) {
   const std::int64_t left = p.StatusNoteUntilMs - s.platform.clock.NowMs();
   if (left > 0) return static_cast<int>(left);
   p.StatusNote.clear();
-  if (p.TerminalShown) DrawStatusLine(s);
+  if (TerminalPageShown(s)) DrawStatusLine(s);
   return -1;
 }
 

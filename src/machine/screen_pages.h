@@ -9,6 +9,8 @@
 void ScreenInit(Session& s);
 void ShowTerminalPage(Session& s);
 void ShowCommandPage(Session& s);
+// The terminal page is the one shown: only it keeps the rows that scroll off.
+inline bool TerminalPageShown(const Session& s) { return s.screen.history != nullptr; }
 // Row 25 of the terminal page: the settings, or the note shown for now.
 void DrawStatusLine(Session& s);
 // For ms milliseconds the status line shows the note instead of the settings.

@@ -235,7 +235,7 @@ struct StatusFrame {
 };
 std::vector<StatusFrame>& FollowStatusLine(IncomingSession& t, std::vector<StatusFrame>& frames) {
   t.fake.console.on_present = [&t, &frames](const CellArray& cells) {
-    if (!t.session.pages.TerminalShown) return;
+    if (!TerminalPageShown(t.session)) return;
     std::string row;
     for (int c = 0; c < kScreenColumns; ++c) row += static_cast<char>(cells[24 * kScreenColumns + c].ch);
     frames.push_back({t.fake.clock.now_ms, row});
