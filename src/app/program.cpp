@@ -43,43 +43,49 @@ void WaitCommand(Session& s, Text&) {
   if (WaitForCaller(s)) ConnectMode(s);
 }
 
+// A handler of a lower layer takes that layer's record, which Session is.
+template <auto Handler>
+void On(Session& s, Text& line) {
+  Handler(s, line);
+}
+
 // Indexed as the command table. Handlers of the other subsystems plug in here.
 constexpr std::array<Command, 25> kCommands = {{
     {"", Arg::Nothing, Leaves::Rest, nullptr},
-    {"WAIT", Arg::Nothing, Leaves::Rest, WaitCommand},
-    {"CONNECT", Arg::Line, Leaves::Rest, ConnectCommand},
-    {"SEND", Arg::Line, Leaves::Rest, SendCommand},
-    {"RECEIVE", Arg::Line, Leaves::Rest, ReceiveAtPrompt},
-    {"SET", Arg::Line, Leaves::Rest, SetHandler},
-    {"STATUS", Arg::Nothing, Leaves::Rest, StatusHandler},
-    {"DIRECTORY", Arg::Line, Leaves::Rest, DirectoryCommand},
-    {"ERASE", Arg::NextWord, Leaves::Rest, EraseCommand},
-    {"RENAME", Arg::Line, Leaves::Rest, RenameCommand},
-    {"TYPE", Arg::NextWord, Leaves::Rest, TypeCommand},
-    {"RUN", Arg::Line, Leaves::Nothing, RunCommand},
-    {"REMOTE", Arg::Line, Leaves::Rest, RemoteCommand},
-    {"LOG", Arg::NextWord, Leaves::Rest, LogCommand},
-    {"TAKE", Arg::NextWord, Leaves::Rest, TakeCommand},
-    {"DEFINE", Arg::Line, Leaves::Nothing, DefineCommand},
-    {"HELP", Arg::Nothing, Leaves::Rest, HelpHandler},
-    {"MKDIR", Arg::NextWord, Leaves::Rest, MakeDirCommand},
-    {"RMDIR", Arg::NextWord, Leaves::Rest, RemoveDirCommand},
-    {"CHDIR", Arg::NextWord, Leaves::Rest, ChangeDirCommand},
-    {"AUDIO", Arg::Nothing, Leaves::Rest, AudioCommand},
-    {"PARMS", Arg::Nothing, Leaves::Rest, ParmsCommand},
-    {"LINE25", Arg::Nothing, Leaves::Rest, Line25Command},
-    {"QUIT", Arg::NextWordUpper, Leaves::Rest, QuitHandler},
-    {"DO", Arg::Nothing, Leaves::Rest, NoiseCommand},
+    {"WAIT", Arg::Nothing, Leaves::Rest, On<WaitCommand>},
+    {"CONNECT", Arg::Line, Leaves::Rest, On<ConnectCommand>},
+    {"SEND", Arg::Line, Leaves::Rest, On<SendCommand>},
+    {"RECEIVE", Arg::Line, Leaves::Rest, On<ReceiveAtPrompt>},
+    {"SET", Arg::Line, Leaves::Rest, On<SetHandler>},
+    {"STATUS", Arg::Nothing, Leaves::Rest, On<StatusHandler>},
+    {"DIRECTORY", Arg::Line, Leaves::Rest, On<DirectoryCommand>},
+    {"ERASE", Arg::NextWord, Leaves::Rest, On<EraseCommand>},
+    {"RENAME", Arg::Line, Leaves::Rest, On<RenameCommand>},
+    {"TYPE", Arg::NextWord, Leaves::Rest, On<TypeCommand>},
+    {"RUN", Arg::Line, Leaves::Nothing, On<RunCommand>},
+    {"REMOTE", Arg::Line, Leaves::Rest, On<RemoteCommand>},
+    {"LOG", Arg::NextWord, Leaves::Rest, On<LogCommand>},
+    {"TAKE", Arg::NextWord, Leaves::Rest, On<TakeCommand>},
+    {"DEFINE", Arg::Line, Leaves::Nothing, On<DefineCommand>},
+    {"HELP", Arg::Nothing, Leaves::Rest, On<HelpHandler>},
+    {"MKDIR", Arg::NextWord, Leaves::Rest, On<MakeDirCommand>},
+    {"RMDIR", Arg::NextWord, Leaves::Rest, On<RemoveDirCommand>},
+    {"CHDIR", Arg::NextWord, Leaves::Rest, On<ChangeDirCommand>},
+    {"AUDIO", Arg::Nothing, Leaves::Rest, On<AudioCommand>},
+    {"PARMS", Arg::Nothing, Leaves::Rest, On<ParmsCommand>},
+    {"LINE25", Arg::Nothing, Leaves::Rest, On<Line25Command>},
+    {"QUIT", Arg::NextWordUpper, Leaves::Rest, On<QuitHandler>},
+    {"DO", Arg::Nothing, Leaves::Rest, On<NoiseCommand>},
 }};
 static_assert(RowsMatchSlots(kCommands, kCommandTable));
 
 constexpr std::array<Command, 6> kScriptCommands = {{
     {"", Arg::Nothing, Leaves::Rest, nullptr},
-    {"INPUT", Arg::Line, Leaves::Nothing, InputCommand},
-    {"OUTPUT", Arg::Line, Leaves::Nothing, OutputCommand},
-    {"PAUSE", Arg::Line, Leaves::Rest, PauseCommand},
-    {"ECHO", Arg::Line, Leaves::Nothing, EchoCommand},
-    {"CLEAR", Arg::Nothing, Leaves::Rest, ClearCommand},
+    {"INPUT", Arg::Line, Leaves::Nothing, On<InputCommand>},
+    {"OUTPUT", Arg::Line, Leaves::Nothing, On<OutputCommand>},
+    {"PAUSE", Arg::Line, Leaves::Rest, On<PauseCommand>},
+    {"ECHO", Arg::Line, Leaves::Nothing, On<EchoCommand>},
+    {"CLEAR", Arg::Nothing, Leaves::Rest, On<ClearCommand>},
 }};
 static_assert(RowsMatchSlots(kScriptCommands, kScriptTable));
 

@@ -1,6 +1,6 @@
 #include "localcmd/directory_change_commands.h"
 
-void MakeDirCommand(Session& s, Text& name) {
+void MakeDirCommand(Machine& s, Text& name) {
   if (s.platform.files.MakeDirectory(name.view()) == kResultOk) {
     WriteLn(s, "Directory " + name.str() + " maked OK.");
   } else {
@@ -8,7 +8,7 @@ void MakeDirCommand(Session& s, Text& name) {
   }
 }
 
-void RemoveDirCommand(Session& s, Text& name) {
+void RemoveDirCommand(Machine& s, Text& name) {
   if (s.platform.files.RemoveDirectory(name.view()) == kResultOk) {
     WriteLn(s, "Directory " + name.str() + " removed. ");
   } else {
@@ -16,7 +16,7 @@ void RemoveDirCommand(Session& s, Text& name) {
   }
 }
 
-void ChangeDirCommand(Session& s, Text& name) {
+void ChangeDirCommand(Machine& s, Text& name) {
   if (s.platform.files.ChangeDirectory(name.view()) == kResultOk) {
     WriteLn(s, "Directory changed to " + name.str());
   } else {

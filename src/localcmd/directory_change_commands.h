@@ -1,9 +1,9 @@
 // MKDIR, RMDIR and CHDIR: one request to the file system, one line of outcome.
 #pragma once
 
-#include "interp/session.h"
+#include "machine/machine.h"
 
-void MakeDirCommand(Session& s, Text& name);
-void RemoveDirCommand(Session& s, Text& name);
+void MakeDirCommand(Machine& s, Text& name);
+void RemoveDirCommand(Machine& s, Text& name);
 // A name that begins with a drive letter and a colon also selects the drive.
-void ChangeDirCommand(Session& s, Text& name);
+void ChangeDirCommand(Machine& s, Text& name);

@@ -33,7 +33,7 @@ std::string DirectoryLine(const DirEntry& e) {
   return line;
 }
 
-void DirectoryCommand(Session& s, Text& line) {
+void DirectoryCommand(Machine& s, Text& line) {
   FileSystem& files = s.platform.files;
   Text pattern = FirstWord(line);
   Text option = FirstWord(line);

@@ -3,9 +3,9 @@
 // listed.
 #pragma once
 
-#include "interp/session.h"
+#include "machine/machine.h"
 
 // Takes the pattern and the option word off the front of line.
-void DirectoryCommand(Session& s, Text& line);
+void DirectoryCommand(Machine& s, Text& line);
 // One entry in the long form, without its line end.
 std::string DirectoryLine(const DirEntry& entry);

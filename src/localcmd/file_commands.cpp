@@ -19,7 +19,7 @@ bool IsSelfOrParent(const DirEntry& e) { return e.name == "." || e.name == "..";
 bool HasWildCard(std::string_view name) { return name.find_first_of("*?") != std::string_view::npos; }
 
 // The answer to a prompt; empty also when the keyboard has ended.
-Text Ask(Session& s, std::string_view prompt) {
+Text Ask(Machine& s, std::string_view prompt) {
   Write(s, prompt);
   std::optional<Text> answer = ReadKeyboardLine(s);
   return answer ? *answer : Text();
@@ -27,7 +27,7 @@ Text Ask(Session& s, std::string_view prompt) {
 
 }  // namespace
 
-void EraseCommand(Session& s, Text& pattern) {
+void EraseCommand(Machine& s, Text& pattern) {
   while (pattern.empty()) {
     Write(s, " enter name of file to be erased > ");
     std::optional<Text> answer = ReadKeyboardLine(s);
@@ -60,7 +60,7 @@ void EraseCommand(Session& s, Text& pattern) {
   for (const std::string& name : refused) WriteLn(s, "Unable to erase file - " + name);
 }
 
-void RenameCommand(Session& s, Text& line) {
+void RenameCommand(Machine& s, Text& line) {
   if (line.empty()) {
     line = Ask(s, " Enter old file name  > ");
     if (line.empty()) return;
@@ -98,7 +98,7 @@ void RenameCommand(Session& s, Text& line) {
   WriteLn(s, "File " + old_name.str() + " renamed to " + new_name.str());
 }
 
-void TypeCommand(Session& s, Text& name) {
+void TypeCommand(Machine& s, Text& name) {
   if (name.empty()) {
     name = Ask(s, " Enter  file name  > ");
     if (name.empty()) return;

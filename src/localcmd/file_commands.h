@@ -2,9 +2,9 @@
 // file a new name in its own directory, show a text file page by page.
 #pragma once
 
-#include "interp/session.h"
+#include "machine/machine.h"
 
-void EraseCommand(Session& s, Text& pattern);
+void EraseCommand(Machine& s, Text& pattern);
 // Takes the old and the new name off the front of line.
-void RenameCommand(Session& s, Text& line);
-void TypeCommand(Session& s, Text& name);
+void RenameCommand(Machine& s, Text& line);
+void TypeCommand(Machine& s, Text& name);

@@ -60,7 +60,7 @@ void NameColumns::Add(std::string_view name) {
   }
 }
 
-std::optional<Key> WaitForKey(Session& s) {
+std::optional<Key> WaitForKey(Machine& s) {
   WaitRequest r;
   r.keys = WaitKeys::Typed;
   WaitResult got = WaitFor(s, r);
@@ -68,6 +68,6 @@ std::optional<Key> WaitForKey(Session& s) {
   return got.key;
 }
 
-void WaitForKeyLeavingIt(Session& s) {
+void WaitForKeyLeavingIt(Machine& s) {
   if (std::optional<Key> key = WaitForKey(s)) KeepKey(s, *key);
 }

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "interp/session.h"
+#include "machine/machine.h"
 
 // text blank-filled on the left to width; longer texts stay whole.
 std::string RightAligned(std::string_view text, std::size_t width);
@@ -34,6 +34,6 @@ class NameColumns {
 // Waits for a key and takes it; nullopt once input has ended. Typed lines
 // that arrive whole hold no key presses: there is no wait then, and the
 // next command line stays whole.
-std::optional<Key> WaitForKey(Session& s);
+std::optional<Key> WaitForKey(Machine& s);
 // Waits for a key and leaves it for the next command line.
-void WaitForKeyLeavingIt(Session& s);
+void WaitForKeyLeavingIt(Machine& s);

@@ -11,7 +11,7 @@ namespace {
 constexpr int kNotFound = 2, kAccessDenied = 5, kNoMemory = 8, kBadEnvironment = 10,
               kBadFormat = 11;
 
-void ReportRun(Session& s, int code, const Text& name) {
+void ReportRun(Machine& s, int code, const Text& name) {
   switch (code) {
     case kNotFound: WriteLn(s, "File " + name.str() + " not Found"); break;
     case kAccessDenied: WriteLn(s, "Acess Denied"); break;
@@ -24,7 +24,7 @@ void ReportRun(Session& s, int code, const Text& name) {
 
 }  // namespace
 
-void RunCommand(Session& s, Text& line) {
+void RunCommand(Machine& s, Text& line) {
   Text name = FirstWord(line);
   if (name.view().find('.') == std::string_view::npos) name += ".EXE";
   FileSystem& files = s.platform.files;

@@ -1,7 +1,7 @@
 // RUN and EXEC: start another program with arguments and wait for its end.
 #pragma once
 
-#include "interp/session.h"
+#include "machine/machine.h"
 
 // Takes the program name and its arguments from line and leaves it empty.
-void RunCommand(Session& s, Text& line);
+void RunCommand(Machine& s, Text& line);

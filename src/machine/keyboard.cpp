@@ -1,6 +1,6 @@
 #include "machine/keyboard.h"
 
-std::optional<Key> NextKey(Session& s) {
+std::optional<Key> NextKey(Machine& s) {
   if (s.KeptKey) {
     std::optional<Key> k = s.KeptKey;
     s.KeptKey.reset();
@@ -9,9 +9,9 @@ std::optional<Key> NextKey(Session& s) {
   return s.platform.console.PollKey();
 }
 
-void KeepKey(Session& s, Key key) { s.KeptKey = key; }
+void KeepKey(Machine& s, Key key) { s.KeptKey = key; }
 
-bool GetKey(Session& s, std::uint8_t& ch, std::uint8_t& scan) {
+bool GetKey(Machine& s, std::uint8_t& ch, std::uint8_t& scan) {
   std::optional<Key> k = NextKey(s);
   if (!k) return false;
   ch = k->ch;
@@ -19,4 +19,4 @@ bool GetKey(Session& s, std::uint8_t& ch, std::uint8_t& scan) {
   return true;
 }
 
-bool TakeCtrlC(Session& s) { return s.platform.console.TakeInterrupt(); }
+bool TakeCtrlC(Machine& s) { return s.platform.console.TakeInterrupt(); }

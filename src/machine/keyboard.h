@@ -6,13 +6,13 @@
 #include <cstdint>
 #include <optional>
 
-#include "interp/session.h"
+#include "machine/machine.h"
 
-bool GetKey(Session& s, std::uint8_t& ch, std::uint8_t& scan);
+bool GetKey(Machine& s, std::uint8_t& ch, std::uint8_t& scan);
 // The next key without blocking, a kept key first.
-std::optional<Key> NextKey(Session& s);
+std::optional<Key> NextKey(Machine& s);
 // Puts a key back so that the next read, of a key or a prompt line, gets it first.
-void KeepKey(Session& s, Key key);
+void KeepKey(Machine& s, Key key);
 // A Ctrl-C typed since the last look (or its signal), taken; the other keys
 // typed ahead stay for the next prompt.
-bool TakeCtrlC(Session& s);
+bool TakeCtrlC(Machine& s);

@@ -131,7 +131,7 @@ void Remember(std::vector<Text>& history, const std::string& line) {
   if (history.size() > kLineHistoryLength) history.erase(history.begin());
 }
 
-std::optional<Text> EditLine(Session& s, bool hidden) {
+std::optional<Text> EditLine(Machine& s, bool hidden) {
   LineEditor editor(s.screen, hidden);
   WaitRequest keys;
   keys.keys = WaitKeys::Typed;
@@ -163,7 +163,7 @@ std::optional<Text> EditLine(Session& s, bool hidden) {
 
 }  // namespace
 
-std::optional<Text> ReadKeyboardLine(Session& s, bool hidden) {
+std::optional<Text> ReadKeyboardLine(Machine& s, bool hidden) {
   if (s.InputEnded) return std::nullopt;
   Console& console = s.platform.console;
   if (!console.LineMode()) return EditLine(s, hidden);

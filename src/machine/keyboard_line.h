@@ -7,11 +7,11 @@
 
 #include <optional>
 
-#include "interp/session.h"
+#include "machine/machine.h"
 
 inline constexpr std::size_t kKeyboardLineLength = 126;
 inline constexpr std::size_t kLineHistoryLength = 20;
 
 // nullopt when the line was dropped, or when the keyboard has ended
 // (s.InputEnded is then set).
-std::optional<Text> ReadKeyboardLine(Session& s, bool hidden = false);
+std::optional<Text> ReadKeyboardLine(Machine& s, bool hidden = false);

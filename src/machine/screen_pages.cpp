@@ -6,7 +6,7 @@ namespace {
 
 constexpr int kAdapterVga = 9;
 
-void ShowCells(Session& s, const CellArray& from, CellArray& save, bool terminal_page) {
+void ShowCells(Machine& s, const CellArray& from, CellArray& save, bool terminal_page) {
   save = s.screen.cells;
   s.screen.cells = from;
   if (s.screen.console) s.screen.console->Cleared();  // a new page: the transcript starts afresh
@@ -17,7 +17,7 @@ void ShowCells(Session& s, const CellArray& from, CellArray& save, bool terminal
 
 }  // namespace
 
-void ScreenInit(Session& s) {
+void ScreenInit(Machine& s) {
   ScreenPages& p = s.pages;
   p.TerminalPage.fill(ScreenCell{' ', 7});
   p.CommandPage.fill(ScreenCell{' ', 7});
@@ -40,7 +40,7 @@ std::string StatusLineText(const Settings& st) {
   return t;
 }
 
-void DrawStatusLine(Session& s) {
+void DrawStatusLine(Machine& s) {
   ScreenPages& p = s.pages;
   Screen& sc = s.screen;
   const std::uint8_t attr = sc.attr;
@@ -69,14 +69,14 @@ void DrawStatusLine(Session& s) {
   sc.attr = attr;
 }
 
-void ShowStatusNote(Session& s, std::string_view note, int ms) {
+void ShowStatusNote(Machine& s, std::string_view note, int ms) {
   ScreenPages& p = s.pages;
   p.StatusNote = note.substr(0, std::min<std::size_t>(note.size(), kScreenColumns));
   p.StatusNoteUntilMs = s.platform.clock.NowMs() + ms;
   if (TerminalPageShown(s)) DrawStatusLine(s);
 }
 
-int StatusNoteLeftMs(Session& s) {
+int StatusNoteLeftMs(Machine& s) {
   ScreenPages& p = s.pages;
   if (p.StatusNote.empty()) return -1;
   const std::int64_t left = p.StatusNoteUntilMs - s.platform.clock.NowMs();
@@ -86,7 +86,7 @@ int StatusNoteLeftMs(Session& s) {
   return -1;
 }
 
-void ShowTerminalPage(Session& s) {
+void ShowTerminalPage(Machine& s) {
   ScreenPages& p = s.pages;
   Screen& sc = s.screen;
   p.CommandCursor = {WhereX(sc), WhereY(sc)};
@@ -98,7 +98,7 @@ void ShowTerminalPage(Session& s) {
   GotoXY(sc, p.TerminalCursor.col, p.TerminalCursor.row);
 }
 
-void ShowCommandPage(Session& s) {
+void ShowCommandPage(Machine& s) {
   ScreenPages& p = s.pages;
   Screen& sc = s.screen;
   p.TerminalCursor = {WhereX(sc), WhereY(sc)};
@@ -109,19 +109,19 @@ void ShowCommandPage(Session& s) {
   GotoXY(sc, p.CommandCursor.col, p.CommandCursor.row);
 }
 
-void CursorUp(Session& s) {
+void CursorUp(Machine& s) {
   if (WhereY(s.screen) != s.pages.TopMargin) GotoXY(s.screen, WhereX(s.screen), WhereY(s.screen) - 1);
 }
 
-void CursorDown(Session& s) {
+void CursorDown(Machine& s) {
   if (WhereY(s.screen) != s.pages.BottomMargin) GotoXY(s.screen, WhereX(s.screen), WhereY(s.screen) + 1);
 }
 
-void CursorRight(Session& s) { GotoXY(s.screen, WhereX(s.screen) + 1, WhereY(s.screen)); }
+void CursorRight(Machine& s) { GotoXY(s.screen, WhereX(s.screen) + 1, WhereY(s.screen)); }
 
-void CursorLeft(Session& s) { GotoXY(s.screen, WhereX(s.screen) - 1, WhereY(s.screen)); }
+void CursorLeft(Machine& s) { GotoXY(s.screen, WhereX(s.screen) - 1, WhereY(s.screen)); }
 
-void ScrollRegion(Session& s, bool up, int top, int bottom) {
+void ScrollRegion(Machine& s, bool up, int top, int bottom) {
   Screen& sc = s.screen;
   int first = sc.top + top - 1, last = sc.top + bottom - 1;
   if (top < 1 || last > sc.bottom || top > bottom) return;
@@ -150,7 +150,7 @@ void ScrollRegion(Session& s, bool up, int top, int bottom) {
   if (sc.console) sc.console->Scrolled(up);
 }
 
-void SetCursorShape(Session& s, bool block) {
+void SetCursorShape(Machine& s, bool block) {
   ScreenPages& p = s.pages;
   p.CursorEndLine = p.Mono ? 12 : 7;
   p.CursorStartLine = block ? 1 : (p.Mono ? 11 : 6);

@@ -12,11 +12,11 @@ LineFormat FormatOf(const Settings& st) {
   return LineFormat{st.BaudRate, st.Parity};
 }
 
-const std::string& SpecOf(Session& s) {
+const std::string& SpecOf(Machine& s) {
   return s.platform.port_specs[s.settings.ComPort ? 0 : 1];
 }
 
-std::string StateText(Session& s) {
+std::string StateText(Machine& s) {
   switch (s.platform.serial.State()) {
     case LineState::Open: return "open";
     case LineState::Waiting:
@@ -27,7 +27,7 @@ std::string StateText(Session& s) {
   return "closed";
 }
 
-void RisingTone(Session& s) {
+void RisingTone(Machine& s) {
   for (int i = 1; i <= 50; ++i) {
     s.platform.speaker.Sound(i * 100);
     s.platform.clock.Delay(5);
@@ -36,7 +36,7 @@ void RisingTone(Session& s) {
 
 // Waits up to ms for a key; true when it was Esc or Ctrl-C, or when the
 // keyboard has ended and so no key can come.
-bool WaitAbandoned(Session& s, int ms) {
+bool WaitAbandoned(Machine& s, int ms) {
   Clock& clock = s.platform.clock;
   const std::int64_t until = clock.NowMs() + ms;
   WaitRequest r;
@@ -51,13 +51,13 @@ bool WaitAbandoned(Session& s, int ms) {
 
 }  // namespace
 
-void SerialInit(Session& s) {
+void SerialInit(Machine& s) {
   InitSerialDefaults(s.settings);
   OpenSerialPort(s);
   s.serial.WaitForModem = true;
 }
 
-void OpenSerialPort(Session& s) {
+void OpenSerialPort(Machine& s) {
   SerialLine& line = s.platform.serial;
   bool was_open = line.IsOpen();
   line.Pause();  // the ring is reset only while nothing fills it
@@ -72,20 +72,20 @@ void OpenSerialPort(Session& s) {
   WriteLn(s, std::string("Port ") + (s.settings.ComPort ? "One" : "Two") + ": " + LineSummary(s));
 }
 
-void SetLineParameters(Session& s) { s.platform.serial.Apply(FormatOf(s.settings)); }
+void SetLineParameters(Machine& s) { s.platform.serial.Apply(FormatOf(s.settings)); }
 
-void RestoreSerialPort(Session& s) { s.platform.serial.Pause(); }
+void RestoreSerialPort(Machine& s) { s.platform.serial.Pause(); }
 
-void CloseSerialPort(Session& s) { s.platform.serial.Close(); }
+void CloseSerialPort(Machine& s) { s.platform.serial.Close(); }
 
-bool GetChar(Session& s, std::uint8_t& ch) {
+bool GetChar(Machine& s, std::uint8_t& ch) {
   std::uint8_t raw = 0;
   if (!GetChar8(s, raw)) return false;
   ch = raw & 0x7F;
   return true;
 }
 
-bool GetChar8(Session& s, std::uint8_t& ch) {
+bool GetChar8(Machine& s, std::uint8_t& ch) {
   std::uint8_t raw = 0;
   // Where the waiting thread reads the line itself, what has come below the
   // ring counts as waiting in it.
@@ -108,7 +108,7 @@ bool GetChar8(Session& s, std::uint8_t& ch) {
   return true;
 }
 
-std::size_t GetChars(Session& s, std::uint8_t* buffer, std::size_t max, std::uint8_t stop1, std::uint8_t stop2,
+std::size_t GetChars(Machine& s, std::uint8_t* buffer, std::size_t max, std::uint8_t stop1, std::uint8_t stop2,
                      bool eight_bit) {
   const std::uint8_t mask = eight_bit ? 0xFF : 0x7F;
   if (s.settings.Logging) {  // the log takes them one at a time
@@ -128,9 +128,9 @@ std::size_t GetChars(Session& s, std::uint8_t* buffer, std::size_t max, std::uin
   return n;
 }
 
-void SendChar(Session& s, std::uint8_t ch) { s.platform.serial.Send(ch & 0x7F); }
+void SendChar(Machine& s, std::uint8_t ch) { s.platform.serial.Send(ch & 0x7F); }
 
-bool SendCharOrCtrlC(Session& s, std::uint8_t ch) {
+bool SendCharOrCtrlC(Machine& s, std::uint8_t ch) {
   const std::uint8_t byte = ch & 0x7F;
   while (s.platform.serial.SendSome(&byte, 1) == 0) {
     WaitRequest r;
@@ -141,22 +141,22 @@ bool SendCharOrCtrlC(Session& s, std::uint8_t ch) {
   return true;
 }
 
-void SendChar8(Session& s, std::uint8_t ch) {
+void SendChar8(Machine& s, std::uint8_t ch) {
   if (s.settings.Parity != kParityNone) ch &= 0x7F;
   s.platform.serial.Send(ch);
 }
 
-void SendChars8(Session& s, std::uint8_t* chars, std::size_t count) {
+void SendChars8(Machine& s, std::uint8_t* chars, std::size_t count) {
   if (s.settings.Parity != kParityNone)
     for (std::size_t i = 0; i < count; ++i) chars[i] &= 0x7F;
   s.platform.serial.SendBlock(chars, count);
 }
 
-std::uint16_t RingCount(Session& s) { return s.platform.ring.Count(); }
+std::uint16_t RingCount(Machine& s) { return s.platform.ring.Count(); }
 
-void FlushRing(Session& s) { s.platform.ring.Flush(); }
+void FlushRing(Machine& s) { s.platform.ring.Flush(); }
 
-void SendLineBreak(Session& s) {
+void SendLineBreak(Machine& s) {
   GotoXY(s.screen, 1, 24);
   Write(s, " *** BREAK *** \a");
   PresentScreen(s.screen);
@@ -164,7 +164,7 @@ void SendLineBreak(Session& s) {
   s.platform.clock.Delay(100);
 }
 
-void ModemConnect(Session& s) {
+void ModemConnect(Machine& s) {
   SerialLine& line = s.platform.serial;
   while (!line.Status().dsr && s.serial.WaitForModem) {
     WriteLn(s, "  Please connect your modem ");
@@ -180,7 +180,7 @@ void ModemConnect(Session& s) {
   WriteLn(s, "  Connection completed ");
 }
 
-bool WaitForCaller(Session& s) {
+bool WaitForCaller(Machine& s) {
   SerialLine& line = s.platform.serial;
   if (!line.Status().dcd) line.SetModemControl(true, false);
   ClearWindow(s.screen);
@@ -201,23 +201,23 @@ bool WaitForCaller(Session& s) {
   return true;
 }
 
-void ShowLineNotices(Session& s) {
+void ShowLineNotices(Machine& s) {
   // Each change of the line is told once: a line that stays ended is not
   // told again after every command that finds it so.
   for (std::string n = s.platform.serial.TakeNotice(); !n.empty(); n = s.platform.serial.TakeNotice()) WriteLn(s, n);
 }
 
-bool LineCanDeliver(Session& s) {
+bool LineCanDeliver(Machine& s) {
   // What the line brought before its end is still read.
   return s.platform.serial.IsOpen() || s.platform.ring.Count() > 0;
 }
 
-std::string LineSummary(Session& s) {
+std::string LineSummary(Machine& s) {
   const std::string& spec = SpecOf(s);
   return spec + " at " + std::to_string(RealSpeed(spec, s.settings.BaudRate)) + " baud, " + StateText(s);
 }
 
-void ReopenClosedLine(Session& s) {
+void ReopenClosedLine(Machine& s) {
   LineState state = s.platform.serial.State();
   if (state == LineState::Closed || state == LineState::Ended) OpenSerialPort(s);
 }

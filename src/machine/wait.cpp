@@ -25,7 +25,7 @@ class KeyUseDuringWait {
 
 }  // namespace
 
-WaitResult WaitFor(Session& s, const WaitRequest& r) {
+WaitResult WaitFor(Machine& s, const WaitRequest& r) {
   Clock& clock = s.platform.clock;
   Console& console = s.platform.console;
   const bool keys = r.keys == WaitKeys::Any || (r.keys == WaitKeys::Typed && !console.LineMode());

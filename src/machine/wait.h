@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "interp/session.h"
+#include "machine/machine.h"
 
 enum class WaitOutcome { LineChar, Key, TimedOut, Ended, Room, Interrupted };
 
@@ -43,4 +43,4 @@ struct WaitResult {
 // wait that looks for Ctrl-C). The screen is presented once, before the first idle. A
 // Ctrl-C is looked for only when nothing else has come, so a flood of line
 // characters is not slowed by it.
-WaitResult WaitFor(Session& s, const WaitRequest& r);
+WaitResult WaitFor(Machine& s, const WaitRequest& r);

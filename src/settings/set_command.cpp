@@ -54,7 +54,7 @@ bool Within(int index, OptionWord first, OptionWord last) {
   return index >= static_cast<int>(first) && index <= static_cast<int>(last);
 }
 
-void ApplyOption(Session& s, int index) {
+void ApplyOption(Machine& s, int index) {
   static constexpr std::int16_t kBauds[] = {300, 600, 1200, 2400, 4800, 9600, 19200};
   static_assert(std::size(kBauds) ==
                 static_cast<std::size_t>(OptionWord::Baud19200) - static_cast<std::size_t>(OptionWord::Baud300) + 1);
@@ -86,7 +86,7 @@ void ApplyOption(Session& s, int index) {
 }
 
 template <typename Field>
-void StoreNumber(Session& s, Text& args, Field& field, std::int16_t low, std::int16_t high) {
+void StoreNumber(Machine& s, Text& args, Field& field, std::int16_t low, std::int16_t high) {
   field = static_cast<Field>(ReadNumberValue(s, args, low, high));
 }
 
@@ -108,7 +108,7 @@ static_assert(PacketWordIs(" PACKETSIZE", PacketWord::PacketSize) &&
               PacketWordIs(" REPCHAR", PacketWord::RepChar));
 static_assert(kPacketWords.size() / 11 == static_cast<std::size_t>(PacketWord::RepChar) + 1);
 
-void ApplyPacketWord(Session& s, int index, Text& args) {
+void ApplyPacketWord(Machine& s, int index, Text& args) {
   Settings& st = s.settings;
   switch (static_cast<PacketWord>(index)) {
     case PacketWord::PacketSize: StoreNumber(s, args, st.PacketSize, 10, 4096); break;
@@ -124,7 +124,7 @@ void ApplyPacketWord(Session& s, int index, Text& args) {
   }
 }
 
-void Complain(Session& s, std::string_view message) {
+void Complain(Machine& s, std::string_view message) {
   WriteLn(s, message);
   PresentScreen(s.screen);
   s.platform.clock.Delay(kMessagePauseMs);
@@ -151,7 +151,7 @@ bool ConvertNumber(std::string_view word, std::int16_t& value) {
   return true;
 }
 
-std::int16_t ReadNumberValue(Session& s, Text& args, std::int16_t low, std::int16_t high) {
+std::int16_t ReadNumberValue(Machine& s, Text& args, std::int16_t low, std::int16_t high) {
   Text word = FirstWord(args);
   std::int16_t n = 0;
   if (!ConvertNumber(word.view(), n) || n < low || n > high) {
@@ -161,7 +161,7 @@ std::int16_t ReadNumberValue(Session& s, Text& args, std::int16_t low, std::int1
   return n;
 }
 
-void ReadCharValue(Session& s, Text& args, bool (*allowed)(char, const Settings&), char& option) {
+void ReadCharValue(Machine& s, Text& args, bool (*allowed)(char, const Settings&), char& option) {
   Text word = UpperCase(FirstWord(args));
   if (word == "NULL") word = " ";  // no typed word is a space: only NULL gives one
   if (word.size() == 1 && allowed(word[0], s.settings)) {
@@ -171,7 +171,7 @@ void ReadCharValue(Session& s, Text& args, bool (*allowed)(char, const Settings&
   }
 }
 
-void SetCommand(Session& s, Text& args) {
+void SetCommand(Machine& s, Text& args) {
   if (args.empty()) {
     StatusCommand(s);
     Write(s, "Enter Option Setting >");

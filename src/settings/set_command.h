@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "interp/session.h"
+#include "machine/machine.h"
 
 inline constexpr std::string_view kOptionWords =
     "     300  600  1200 2400 4800 9600 19.2 "
@@ -19,11 +19,11 @@ inline constexpr std::string_view kPacketWords =
 static_assert(kOptionWords.size() == 144);
 static_assert(kPacketWords.size() == 121);
 
-void SetCommand(Session& s, Text& args);
+void SetCommand(Machine& s, Text& args);
 // The next word as a number within low..high; else low, with a message and a pause.
-std::int16_t ReadNumberValue(Session& s, Text& args, std::int16_t low, std::int16_t high);
+std::int16_t ReadNumberValue(Machine& s, Text& args, std::int16_t low, std::int16_t high);
 // The next word, upper-cased, if allowed; NULL stands for a space.
-void ReadCharValue(Session& s, Text& args, bool (*allowed)(char, const Settings&), char& option);
+void ReadCharValue(Machine& s, Text& args, bool (*allowed)(char, const Settings&), char& option);
 // The number a word stands for: optional sign, decimal digits or "$" and
 // hexadecimal digits, within 16 bits. False when it is anything else.
 bool ConvertNumber(std::string_view word, std::int16_t& value);

@@ -21,7 +21,7 @@ const char* ProtocolName(const Settings& st) {
 
 }  // namespace
 
-void StatusCommand(Session& s) {
+void StatusCommand(Machine& s) {
   const Settings& st = s.settings;
   ClearWindow(s.screen);
   GotoXY(s.screen, 1, 1);
@@ -62,7 +62,7 @@ void StatusCommand(Session& s) {
   if (st.HostUtf8) WriteLn(s, "Host Text  = UTF-8      ( from --utf8; its 8 bits need Parity None )");
 }
 
-void HelpCommand(Session& s) {
+void HelpCommand(Machine& s) {
   static const char* const kLines[] = {
       "                ( Z V - K E R M I T  COMMANDS )",
       "-----------------------------------------------------------------",

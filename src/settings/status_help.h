@@ -1,7 +1,7 @@
 // The two fixed screens: every setting beside its choices, and the command summary.
 #pragma once
 
-#include "interp/session.h"
+#include "machine/machine.h"
 
-void StatusCommand(Session& s);
-void HelpCommand(Session& s);
+void StatusCommand(Machine& s);
+void HelpCommand(Machine& s);

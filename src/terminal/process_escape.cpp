@@ -145,7 +145,7 @@ SequenceRead EscapeSequence(TerminalContext& t) {
 // --- Control sequences ------------------------------------------------------
 
 // Cursor up or down p1 times (once for 0), never past the margins.
-template <void (*Step)(Session&)>
+template <void (*Step)(Machine&)>
 void RepeatVertical(TerminalContext& t, const ControlSequence& cs) {
   for (int i = Repeats(cs.P(1)); i > 0; --i) {
     Step(t.s);
@@ -154,7 +154,7 @@ void RepeatVertical(TerminalContext& t, const ControlSequence& cs) {
 }
 
 // Also where the cursor cannot move, a step cancels the wrap held at column 80.
-template <void (*Step)(Session&)>
+template <void (*Step)(Machine&)>
 void RepeatHorizontal(TerminalContext& t, const ControlSequence& cs) {
   for (int i = Repeats(cs.P(1)); i > 0; --i) Step(t.s);
   ClearPendingWrap(t);

@@ -9,7 +9,7 @@
 
 namespace {
 
-using Handler = void (*)(Session&, Text&);
+using Handler = void (*)(Machine&, Text&);
 
 TEST(DirectoryCommands, OneLineOfOutcome) {
   struct Case {
