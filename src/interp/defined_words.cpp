@@ -87,7 +87,7 @@ void SaveDefinedWords(Session& s) {
     if (w.Value.back() == '\r') contents += '\r';
     contents += '\n';
   }
-  const int r = s.platform.files.ReplaceFile(kDefinedWordsFile, contents);
+  const int r = s.platform.files.ReplaceFile(kDefinedWordsFile, contents).code;
   if (r == kResultOk) return;
   WriteLn(s, " Unable to write KERMIT.DEF - result " + std::to_string(r) + ", the file stays as it was ");
   // The goodbye clears a full screen at once: long enough to be read first.

@@ -8,7 +8,7 @@ namespace {
 // Closes the log; a tail that could not be written is said once.
 void CloseLog(Session& s, bool say_off) {
   s.settings.Logging = 0;
-  const int r = s.LogFile.Close();
+  const int r = s.LogFile.Close().code;
   if (r == kResultOk) {
     if (say_off) WriteLn(s, " Logging is turned off ");
   } else if (r != kResultFileNotOpen) {
@@ -43,7 +43,7 @@ void TakeCommand(Session& s, Text& name) {
     return;
   }
   TextFileReader next;
-  if (const int r = next.Open(fs, name); r != kResultOk) {
+  if (const int r = next.Open(fs, name).code; r != kResultOk) {
     WriteLn(s, "Unable to read command file " + shown + " - result " + std::to_string(r));
     return;
   }

@@ -16,7 +16,7 @@ void RawSend(Session& s, std::string_view path, std::string_view found_name) {
   ClearWindow(s.screen);
   WriteLn(s, "       Sending File >>>>>>> " + std::string(found_name) + " <<<<<<< ");
   TextFileReader file;
-  if (int r = file.Open(s.platform.files, path); r != kResultOk) {
+  if (const int r = file.Open(s.platform.files, path).code; r != kResultOk) {
     WriteLn(s, " Unable to open file " + std::string(found_name) + " - result " + std::to_string(r));
     return;
   }
@@ -36,6 +36,6 @@ void RawSend(Session& s, std::string_view path, std::string_view found_name) {
       }
     }
   }
-  if (int r = file.Close(); r != kResultOk && r != kResultFileNotOpen) WriteLn(s, "Close Error " + std::to_string(r));
+  if (const int r = file.Close().code; r != kResultOk && r != kResultFileNotOpen) WriteLn(s, "Close Error " + std::to_string(r));
   WriteLn(s, " ");
 }

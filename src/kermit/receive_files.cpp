@@ -363,7 +363,7 @@ void OnDone(Session& s, Receiving& r) {
 void OnAbort(Session& s, Receiving& r) {
   ShowReceiveAborted(s, r.remote_name.view());
   FinishMeter(s, r.meter);
-  ShowReceiveCloseFailure(s, r.file.Close());  // what was written stays on disk
+  ShowReceiveCloseFailure(s, r.file.Close().code);  // what was written stays on disk
   r.running = false;
 }
 

@@ -92,7 +92,7 @@ void Abort(Session& s, SendJob& job) {
   FinishMeter(s, job.meter);
   ws.TransferState = TransferState::TransferAbort;
   if (!job.protocol_error.empty()) ShowSendFailure(s, " Protocol error - " + job.protocol_error);
-  ShowSendAborted(s, job.file.Close());
+  ShowSendAborted(s, job.file.Close().code);
   job.running = false;
   SendErrorPacket(s, job.protocol_error.empty() ? "Send file abort" : "Protocol error - " + job.protocol_error);
 }
@@ -102,7 +102,7 @@ void Abort(Session& s, SendJob& job) {
 void Quit(Session& s, SendJob& job) {
   FinishMeter(s, job.meter);
   const bool in_file = job.file.IsOpen();
-  const int closed = job.file.Close();
+  const int closed = job.file.Close().code;
   if (in_file) ShowFileSent(s, job.found.view(), job.remote.view(), FileOutcome::Cut, closed);
   ShowSendOutcome(s, SendOutcome::Interrupted);
   SendErrorPacket(s, "Send file abort");
@@ -196,7 +196,7 @@ void SendFileHeader(Session& s, SendJob& job) {
     AbortBecause(s, job, "File " + job.found.str() + " is too large to send");
     return;
   }
-  if (int r = job.file.OpenRead(s.platform.files, path.view(), kReadBuffer); r != kResultOk) {
+  if (const int r = job.file.OpenRead(s.platform.files, path.view(), kReadBuffer).code; r != kResultOk) {
     AbortBecause(s, job, "Unable to open file " + job.found.str() + " - result " + std::to_string(r));
     return;
   }
@@ -220,7 +220,7 @@ void SendData(Session& s, SendJob& job) {
     // The file ended early or could not be read: it must not arrive cut short as if whole.
     std::string why = "Error reading file " + job.found.str() + " after " + std::to_string(e.BytesRead) + " of " +
                       std::to_string(e.FileSize) + " bytes";
-    if (file.result() != kResultOk) why += " - result " + std::to_string(file.result());
+    if (file.result() != kResultOk) why += " - result " + std::to_string(file.result().code);
     AbortBecause(s, job, why);
     return;
   }
@@ -237,7 +237,7 @@ void SendEof(Session& s, SendJob& job) {
   const bool whole = ws.KeyInterrupt == InterruptNone && !job.peer_cut_file;
   // Only the size found at the start went: more written since stays behind.
   const bool grew = whole && job.file.Size() > job.encoder.FileSize;
-  const int closed = job.file.Close();
+  const int closed = job.file.Close().code;
   job.file_changed = job.file_changed || grew;
   ShowFileSent(s, job.found.view(), job.remote.view(),
                grew ? FileOutcome::Changed : whole ? FileOutcome::Whole : FileOutcome::Cut, closed,

@@ -97,9 +97,9 @@ bool GetChar8(Machine& s, std::uint8_t& ch) {
   if (s.settings.Logging) {
     // Written out whenever the ring runs dry, so a full disk shows while the
     // line is still talking rather than at the close.
-    int r = s.LogFile.WriteChar(static_cast<char>(raw & 0x7F));
-    if (r == kResultOk && s.platform.ring.Count() == 0) r = s.LogFile.Flush();
-    if (r != kResultOk) {
+    Fault r = s.LogFile.WriteChar(static_cast<char>(raw & 0x7F));
+    if (!r && s.platform.ring.Count() == 0) r = s.LogFile.Flush();
+    if (r) {
       WriteLn(s, " Disk is Full - logging teminated");
       s.settings.Logging = 0;
       s.LogFile.Close();

@@ -4,7 +4,7 @@
 // folders given at construction (an empty folder means no such drive). Each
 // drive keeps its own current directory; the process's own never changes.
 //
-// Result codes are those of the PC: 0 success, 2 file not found, 3 path not
+// Operations report a Fault whose code is the PC's result code: 0 success, 2 file not found, 3 path not
 // found, 5 access denied, 15 invalid drive, 16 the current directory, 17 not
 // the same device, 100 read error, 101 write error, 103 file not open.
 #pragma once
@@ -17,6 +17,8 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "platform/fault.h"
 
 inline constexpr int kResultOk = 0;
 inline constexpr int kResultFileNotFound = 2;
@@ -72,16 +74,16 @@ class FileSystem {
   // The entry itself is a symbolic link, whatever it points at.
   bool IsSymbolicLink(std::string_view path) const;
 
-  int Erase(std::string_view path);
-  int Rename(std::string_view from, std::string_view to);
-  int MakeDirectory(std::string_view path);
-  int RemoveDirectory(std::string_view path);
+  Fault Erase(std::string_view path);
+  Fault Rename(std::string_view from, std::string_view to);
+  Fault MakeDirectory(std::string_view path);
+  Fault RemoveDirectory(std::string_view path);
   // A path that begins with a drive letter also selects that drive.
-  int ChangeDirectory(std::string_view path);
+  Fault ChangeDirectory(std::string_view path);
   // The file at path gets exactly contents, or stays as it was: they are
   // written to a new file beside it, made durable and renamed into place. A
   // symbolic link keeps pointing where it did; the file keeps its mode.
-  int ReplaceFile(std::string_view path, std::string_view contents);
+  Fault ReplaceFile(std::string_view path, std::string_view contents);
   // Free bytes of the file system that holds the drive's current directory:
   // drive_number 1 = A:, 0 = the current drive; -1 when it does not exist.
   std::int64_t FreeBytes(int drive_number) const;
@@ -119,13 +121,13 @@ class TextFileReader {
     return *this;
   }
   ~TextFileReader();
-  int Open(const FileSystem& fs, std::string_view path);
+  Fault Open(const FileSystem& fs, std::string_view path);
   bool IsOpen() const { return file_ != nullptr; }
   // One line without its end, cut to capacity; false at the end of the text.
   bool ReadLine(std::string& line, std::size_t capacity = 255);
   int ReadChar();  // -1 at the end of the text
   bool AtEnd();
-  int Close();
+  Fault Close();
 
  private:
   int Peek();
@@ -141,13 +143,13 @@ class TextFileWriter {
   TextFileWriter& operator=(const TextFileWriter&) = delete;
   ~TextFileWriter();
   // Empties an existing file; a FIFO without a reader fails rather than hangs.
-  int Create(const FileSystem& fs, std::string_view path);
+  Fault Create(const FileSystem& fs, std::string_view path);
   bool IsOpen() const { return file_ != nullptr; }
-  int WriteChar(char c);
+  Fault WriteChar(char c);
   // Hands what is buffered to the file, so a failed write shows now.
-  int Flush();
-  int WriteLine(std::string_view line);
-  int Close();
+  Fault Flush();
+  Fault WriteLine(std::string_view line);
+  Fault Close();
 
  private:
   std::FILE* file_ = nullptr;
@@ -167,22 +169,22 @@ class ByteFile {
   ByteFile(const ByteFile&) = delete;
   ByteFile& operator=(const ByteFile&) = delete;
   ~ByteFile();
-  int OpenRead(const FileSystem& fs, std::string_view path, std::size_t buffer_size);
-  int Create(const FileSystem& fs, std::string_view path, std::size_t buffer_size,
+  Fault OpenRead(const FileSystem& fs, std::string_view path, std::size_t buffer_size);
+  Fault Create(const FileSystem& fs, std::string_view path, std::size_t buffer_size,
              CreateMode mode = CreateMode::Replace);
   bool IsOpen() const { return fd_ >= 0; }
   // Bytes read into data (0 at the end), or -1 with result set.
   long Read(std::uint8_t* data, std::size_t count);
-  int Write(const std::uint8_t* data, std::size_t count);
+  Fault Write(const std::uint8_t* data, std::size_t count);
   std::int64_t Size() const;  // of a file open for reading
-  int Close();
-  int result() const { return result_; }
+  Fault Close();
+  const Fault& result() const { return result_; }
 
  private:
-  int Flush();
+  Fault Flush();
   int fd_ = -1;
   bool writing_ = false;
   std::vector<std::uint8_t> buffer_;
   std::size_t fill_ = 0, pos_ = 0;
-  int result_ = 0;
+  Fault result_;
 };

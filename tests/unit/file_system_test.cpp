@@ -2,6 +2,9 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -306,6 +309,32 @@ TEST_F(FileSystemTest, OperationsReportResultCodes) {
   EXPECT_GT(fs.FreeBytes(3), 0);
 }
 
+// A fault keeps the host's words beside the code: what a caller can show.
+TEST_F(FileSystemTest, FaultsCarryTheHostsWordsBesideTheCode) {
+  tmp.MakeDir("a/empty");
+  FileSystem fs = MakeFs();
+  const Fault missing = fs.Erase("A:\\MISSING.TXT");
+  EXPECT_EQ(missing.code, kResultFileNotFound);
+  EXPECT_EQ(missing.text, std::strerror(ENOENT));
+  const Fault folder = fs.Erase("A:\\EMPTY");
+  EXPECT_EQ(folder.code, kResultAccessDenied);
+  EXPECT_FALSE(folder.text.empty());
+  const Fault drive = fs.MakeDirectory("B:\\NEW");
+  EXPECT_EQ(drive.code, kResultInvalidDrive);
+  EXPECT_EQ(drive.text, "Invalid drive");
+  const Fault fine = fs.MakeDirectory("A:\\NEW");
+  EXPECT_FALSE(fine);
+  EXPECT_EQ(fine.text, "");
+  if (::access("/dev/full", W_OK) == 0) {
+    TextFileWriter writer;
+    ASSERT_FALSE(writer.Create(fs, "C:\\dev\\full"));
+    EXPECT_FALSE(writer.WriteLine("lost"));
+    const Fault full = writer.Close();
+    EXPECT_EQ(full.code, kResultWriteError);
+    EXPECT_EQ(full.text, std::strerror(ENOSPC));
+  }
+}
+
 TEST_F(FileSystemTest, RenameMovesWithinTheDrivesAndRefusesToOverwrite) {
   tmp.Write("a/f.txt", "f");
   tmp.Write("a/other.txt", "o");
@@ -340,7 +369,7 @@ TEST(FileSystemDevices, RenameAcrossDevicesGives17) {
                      a.st_dev != b.st_dev;
   here.Write("f.txt", "f");
   FileSystem fs(DriveMap{{here.path(), "", "", shm}}, "/");
-  const int result = fs.Rename("A:\\F.TXT", "D:\\F.TXT");
+  const int result = fs.Rename("A:\\F.TXT", "D:\\F.TXT").code;
   std::error_code ec;
   std::filesystem::remove_all(shm, ec);
   if (!apart) GTEST_SKIP() << "the temporary folders share one device";
@@ -629,7 +658,7 @@ TEST_F(FileSystemTest, ByteFileCreateNeverWritesThroughALink) {
     }
     FileSystem fs = MakeFs();
     ByteFile file;
-    const int result = file.Create(fs, "A:\\" + std::to_string(n - 1) + "\\out.bin", 1280, c.mode);
+    const int result = file.Create(fs, "A:\\" + std::to_string(n - 1) + "\\out.bin", 1280, c.mode).code;
     EXPECT_EQ(result == kResultOk, c.created) << result;
     if (result == kResultOk) {
       const std::uint8_t data[] = {'n', 'e', 'w'};

@@ -36,7 +36,7 @@ bool DirectoryExists(const std::string& host) {
 
 // The PC code for errno; a missing file is "path not found" when the folder
 // meant to hold it is missing too.
-int ResultFromErrno(int err, const std::string& host) {
+int CodeOfErrno(int err, const std::string& host) {
   switch (err) {
     case 0:
       return kResultOk;
@@ -58,9 +58,15 @@ int ResultFromErrno(int err, const std::string& host) {
   }
 }
 
+// The PC's code for errno, in the host's words.
+Fault ResultFromErrno(int err, const std::string& host) {
+  if (err == 0) return {};
+  return {CodeOfErrno(err, host), std::strerror(err)};
+}
+
 // Directory calls on the PC know only "path not found" for a missing name.
-int DirectoryResultFromErrno(int err, const std::string& host) {
-  return err == ENOENT ? kResultPathNotFound : ResultFromErrno(err, host);
+Fault DirectoryResultFromErrno(int err, const std::string& host) {
+  return err == ENOENT ? Fault{kResultPathNotFound, std::strerror(err)} : ResultFromErrno(err, host);
 }
 
 }  // namespace
@@ -135,14 +141,14 @@ bool FileSystem::IsSymbolicLink(std::string_view path) const {
   return host && ::lstat(host->c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
-int FileSystem::Erase(std::string_view path) {
+Fault FileSystem::Erase(std::string_view path) {
   const auto host = HostPath(path);
   if (!host) return kResultInvalidDrive;
   if (::unlink(host->c_str()) != 0) return ResultFromErrno(errno, *host);
   return kResultOk;
 }
 
-int FileSystem::Rename(std::string_view from, std::string_view to) {
+Fault FileSystem::Rename(std::string_view from, std::string_view to) {
   const auto source = Parse(from);
   const auto target = Parse(to);
   if (!source || !target) return kResultInvalidDrive;
@@ -164,14 +170,14 @@ int FileSystem::Rename(std::string_view from, std::string_view to) {
   return kResultOk;
 }
 
-int FileSystem::MakeDirectory(std::string_view path) {
+Fault FileSystem::MakeDirectory(std::string_view path) {
   const auto host = HostPath(path);
   if (!host) return kResultInvalidDrive;
   if (::mkdir(host->c_str(), 0777) != 0) return DirectoryResultFromErrno(errno, *host);
   return kResultOk;
 }
 
-int FileSystem::RemoveDirectory(std::string_view path) {
+Fault FileSystem::RemoveDirectory(std::string_view path) {
   const auto host = HostPath(path);
   if (!host) return kResultInvalidDrive;
   for (int d = 0; d < kDriveCount; ++d) {
@@ -181,7 +187,7 @@ int FileSystem::RemoveDirectory(std::string_view path) {
   return kResultOk;
 }
 
-int FileSystem::ChangeDirectory(std::string_view path) {
+Fault FileSystem::ChangeDirectory(std::string_view path) {
   if (path.empty()) return kResultOk;
   const auto parsed = Parse(path);
   if (!parsed) return kResultInvalidDrive;
@@ -222,7 +228,7 @@ void SyncDirectory(const std::string& dir) {
 
 }  // namespace
 
-int FileSystem::ReplaceFile(std::string_view path, std::string_view contents) {
+Fault FileSystem::ReplaceFile(std::string_view path, std::string_view contents) {
   const auto host = HostPath(path);
   if (!host) return kResultInvalidDrive;
   std::string target = *host;
@@ -304,7 +310,7 @@ std::int64_t FileSystem::FreeBytesAt(std::string_view folder) const {
 
 TextFileReader::~TextFileReader() { Close(); }
 
-int TextFileReader::Open(const FileSystem& fs, std::string_view path) {
+Fault TextFileReader::Open(const FileSystem& fs, std::string_view path) {
   Close();
   const auto host = fs.HostPath(path);
   if (!host) return kResultInvalidDrive;
@@ -358,7 +364,7 @@ bool TextFileReader::ReadLine(std::string& line, std::size_t capacity) {
   return true;
 }
 
-int TextFileReader::Close() {
+Fault TextFileReader::Close() {
   if (file_ == nullptr) return kResultFileNotOpen;
   std::fclose(file_);
   file_ = nullptr;
@@ -370,7 +376,7 @@ int TextFileReader::Close() {
 
 TextFileWriter::~TextFileWriter() { Close(); }
 
-int TextFileWriter::Create(const FileSystem& fs, std::string_view path) {
+Fault TextFileWriter::Create(const FileSystem& fs, std::string_view path) {
   Close();
   const auto host = fs.HostPath(path);
   if (!host) return kResultInvalidDrive;
@@ -392,36 +398,43 @@ int TextFileWriter::Create(const FileSystem& fs, std::string_view path) {
   return kResultOk;
 }
 
-int TextFileWriter::Flush() {
+namespace {
+
+// A write that failed, in the words of the errno it left.
+Fault WriteFault() { return {kResultWriteError, std::strerror(errno)}; }
+
+}  // namespace
+
+Fault TextFileWriter::Flush() {
   if (file_ == nullptr) return kResultFileNotOpen;
-  return std::fflush(file_) != 0 ? kResultWriteError : kResultOk;
+  return std::fflush(file_) != 0 ? WriteFault() : Fault{};
 }
 
-int TextFileWriter::WriteChar(char c) {
+Fault TextFileWriter::WriteChar(char c) {
   if (file_ == nullptr) return kResultFileNotOpen;
-  return std::fputc(static_cast<unsigned char>(c), file_) == EOF ? kResultWriteError : kResultOk;
+  return std::fputc(static_cast<unsigned char>(c), file_) == EOF ? WriteFault() : Fault{};
 }
 
-int TextFileWriter::WriteLine(std::string_view line) {
+Fault TextFileWriter::WriteLine(std::string_view line) {
   if (file_ == nullptr) return kResultFileNotOpen;
   if (std::fwrite(line.data(), 1, line.size(), file_) != line.size()) return kResultWriteError;
   return std::fputc('\n', file_) == EOF ? kResultWriteError : kResultOk;
 }
 
-int TextFileWriter::Close() {
+Fault TextFileWriter::Close() {
   if (file_ == nullptr) return kResultFileNotOpen;
   // A failure kept in the stream's buffer shows only at the flush.
-  bool failed = std::fflush(file_) != 0 || std::ferror(file_) != 0;
-  failed = std::fclose(file_) != 0 || failed;
+  Fault fault = std::fflush(file_) != 0 ? WriteFault() : std::ferror(file_) != 0 ? Fault{kResultWriteError} : Fault{};
+  if (std::fclose(file_) != 0 && !fault) fault = WriteFault();
   file_ = nullptr;
-  return failed ? kResultWriteError : kResultOk;
+  return fault;
 }
 
 // ---- ByteFile ----
 
 ByteFile::~ByteFile() { Close(); }
 
-int ByteFile::OpenRead(const FileSystem& fs, std::string_view path, std::size_t buffer_size) {
+Fault ByteFile::OpenRead(const FileSystem& fs, std::string_view path, std::size_t buffer_size) {
   Close();
   const auto host = fs.HostPath(path);
   if (!host) return result_ = kResultInvalidDrive;
@@ -439,7 +452,7 @@ int ByteFile::OpenRead(const FileSystem& fs, std::string_view path, std::size_t 
   return result_ = kResultOk;
 }
 
-int ByteFile::Create(const FileSystem& fs, std::string_view path, std::size_t buffer_size, CreateMode mode) {
+Fault ByteFile::Create(const FileSystem& fs, std::string_view path, std::size_t buffer_size, CreateMode mode) {
   Close();
   const auto host = fs.HostPath(path);
   if (!host) return result_ = kResultInvalidDrive;
@@ -499,7 +512,7 @@ long ByteFile::Read(std::uint8_t* data, std::size_t count) {
   return static_cast<long>(done);
 }
 
-int ByteFile::Write(const std::uint8_t* data, std::size_t count) {
+Fault ByteFile::Write(const std::uint8_t* data, std::size_t count) {
   if (fd_ < 0) return result_ = kResultFileNotOpen;
   if (!writing_) return result_ = kResultAccessDenied;
   std::size_t done = 0;
@@ -509,20 +522,20 @@ int ByteFile::Write(const std::uint8_t* data, std::size_t count) {
     fill_ += take;
     done += take;
     if (fill_ == buffer_.size()) {
-      if (const int r = Flush(); r != kResultOk) return result_ = r;
+      if (Fault r = Flush()) return result_ = std::move(r);
     }
   }
   return result_ = kResultOk;
 }
 
-int ByteFile::Flush() {
+Fault ByteFile::Flush() {
   std::size_t sent = 0;
   while (sent < fill_) {
     const ssize_t n = ::write(fd_, buffer_.data() + sent, fill_ - sent);
     if (n < 0) {
       if (errno == EINTR) continue;
       fill_ = 0;  // the data is lost; later writes report their own fate
-      return kResultWriteError;
+      return WriteFault();
     }
     sent += static_cast<std::size_t>(n);
   }
@@ -537,11 +550,11 @@ std::int64_t ByteFile::Size() const {
   return static_cast<std::int64_t>(st.st_size);
 }
 
-int ByteFile::Close() {
+Fault ByteFile::Close() {
   if (fd_ < 0) return result_ = kResultFileNotOpen;
-  int r = kResultOk;
+  Fault r;
   if (writing_) r = Flush();
-  if (::close(fd_) != 0 && writing_ && r == kResultOk) r = kResultWriteError;
+  if (::close(fd_) != 0 && writing_ && !r) r = WriteFault();
   fd_ = -1;
   writing_ = false;
   fill_ = pos_ = 0;

@@ -1,0 +1,25 @@
+#include "platform/fault.h"
+
+#include "platform/file_system.h"
+
+namespace {
+
+const char* WordsOf(int result_code) {
+  switch (result_code) {
+    case kResultOk: return "";
+    case kResultFileNotFound: return "File not found";
+    case kResultPathNotFound: return "Path not found";
+    case kResultAccessDenied: return "Access denied";
+    case kResultInvalidDrive: return "Invalid drive";
+    case kResultCurrentDirectory: return "Cannot remove the current directory";
+    case kResultNotSameDevice: return "Not the same device";
+    case kResultReadError: return "Read error";
+    case kResultWriteError: return "Write error";
+    case kResultFileNotOpen: return "File not open";
+    default: return "Failed";
+  }
+}
+
+}  // namespace
+
+Fault::Fault(int result_code) : code(result_code), text(WordsOf(result_code)) {}
