@@ -38,7 +38,8 @@ void RunCommand(Machine& s, Text& line) {
     const bool search = DirectoryPart(name.view()).empty();
     // The words between blanks, as typed.
     code = s.platform.programs.Run(*path, ProgramWords(line.view(), " "),
-                                   files.CurrentHostDirectory(files.CurrentDrive()), search);
+                                   files.CurrentHostDirectory(files.CurrentDrive()), search)
+               .code;
     if (code == kResultOk) console.AwaitReturn();
     console.TakeBack();
   }

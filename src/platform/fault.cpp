@@ -1,6 +1,7 @@
 #include "platform/fault.h"
 
 #include "platform/file_system.h"
+#include "platform/program_runner.h"
 
 namespace {
 
@@ -16,6 +17,8 @@ const char* WordsOf(int result_code) {
     case kResultReadError: return "Read error";
     case kResultWriteError: return "Write error";
     case kResultFileNotOpen: return "File not open";
+    case kResultNotEnoughMemory: return "Not enough memory";
+    case kResultInvalidFormat: return "Invalid format";
     default: return "Failed";
   }
 }

@@ -95,12 +95,12 @@ TEST(Run, MissingDriveStartsNothing) {
 class WatchingRunner : public ProgramRunner {
  public:
   explicit WatchingRunner(FakeConsole& console) : console_(console) {}
-  int Run(const std::string&, const std::vector<std::string>&, const std::string&, bool) override {
+  Fault Run(const std::string&, const std::vector<std::string>&, const std::string&, bool) override {
     handovers = console_.handovers;
     return_waits = console_.return_waits;
     takebacks = console_.takebacks;
     presents = console_.presents;
-    return 0;
+    return {};
   }
   int handovers = -1, return_waits = -1, takebacks = -1, presents = -1;
 

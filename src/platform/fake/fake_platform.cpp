@@ -123,8 +123,8 @@ bool FakePrinter::Print(std::uint8_t ch) {
   return true;
 }
 
-int FakeProgramRunner::Run(const std::string& path, const std::vector<std::string>& args,
-                           const std::string& cwd, bool search) {
+Fault FakeProgramRunner::Run(const std::string& path, const std::vector<std::string>& args,
+                             const std::string& cwd, bool search) {
   calls.push_back({path, args, cwd, search});
   return result;
 }

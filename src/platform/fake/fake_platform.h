@@ -142,7 +142,7 @@ class FakePrinter : public Printer {
 
 class FakeProgramRunner : public ProgramRunner {
  public:
-  int Run(const std::string& path, const std::vector<std::string>& args, const std::string& cwd,
+  Fault Run(const std::string& path, const std::vector<std::string>& args, const std::string& cwd,
           bool search) override;
   struct Call {
     std::string path;

@@ -5,15 +5,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <cstdlib>
 
 #include "platform/file_system.h"
 #include "platform/posix/spawn.h"
 
 namespace {
-
-constexpr int kResultNotEnoughMemory = 8;
-constexpr int kResultInvalidFormat = 11;
 
 // A name that is only ".EXE" keeps it: without it the path would be the folder.
 bool EndsWithExe(const std::string& path) {
@@ -95,7 +93,7 @@ class KeyboardSignalsIgnored {
   struct sigaction old_int_{}, old_quit_{};
 };
 
-int ResultFromSpawnError(int err) {
+int CodeOfSpawnError(int err) {
   switch (err) {
     case ENOENT:
       return kResultFileNotFound;
@@ -113,12 +111,12 @@ int ResultFromSpawnError(int err) {
 
 PosixProgramRunner::PosixProgramRunner() : search_list_(DefaultSearchList()) {}
 
-int PosixProgramRunner::Run(const std::string& path, const std::vector<std::string>& args,
-                            const std::string& cwd, bool search) {
+Fault PosixProgramRunner::Run(const std::string& path, const std::vector<std::string>& args,
+                              const std::string& cwd, bool search) {
   // A missing working directory would otherwise look like a missing program.
   if (!cwd.empty()) {
     struct stat st{};
-    if (::stat(cwd.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return kResultPathNotFound;
+    if (::stat(cwd.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return {kResultPathNotFound, "No such working folder"};
   }
   std::string program = WithoutMissingExe(path);
   if (search && !HoldsFile(program)) {
@@ -130,7 +128,7 @@ int PosixProgramRunner::Run(const std::string& path, const std::vector<std::stri
   KeyboardSignalsIgnored quiet_keyboard;
   int error = 0;
   const pid_t pid = posix::Spawn(program, args, options, &error);
-  if (pid < 0) return ResultFromSpawnError(error);
+  if (pid < 0) return {CodeOfSpawnError(error), std::strerror(error)};
   posix::WaitFor(pid);
-  return kResultOk;
+  return {};
 }

@@ -12,8 +12,8 @@ class PosixProgramRunner : public ProgramRunner {
   // Searches the folders of search_list, separated by ":".
   explicit PosixProgramRunner(std::string search_list) : search_list_(std::move(search_list)) {}
 
-  int Run(const std::string& path, const std::vector<std::string>& args, const std::string& cwd,
-          bool search) override;
+  Fault Run(const std::string& path, const std::vector<std::string>& args, const std::string& cwd,
+            bool search) override;
 
  private:
   std::string search_list_;
