@@ -2,6 +2,8 @@
 // typed keys and read back from the pane.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <string>
 
 #include "temp_dir.h"
@@ -105,6 +107,37 @@ TEST(CursesConsole, CtrlCDropsTheTypedLineAndCtrlDQuits) {
   std::string written;
   // The farewell reached the terminal before it left the full screen.
   EXPECT_TRUE(PollFor("G O O D - B Y E", written, [&] { return dir.Read("pane.log"); })) << written;
+}
+
+// A figure of /proc/PID/status, -1 when it is not there.
+long StatusField(pid_t pid, const std::string& field) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind(field + ":", 0) == 0) return std::atol(line.c_str() + field.size() + 1);
+  return -1;
+}
+
+// Nothing holds the first frame back: on its way to the prompt the program
+// never sleeps, so once it sleeps at the prompt it has slept there only.
+TEST(CursesConsole, TheFirstFrameIsDrawnWithoutWaiting) {
+  if (!OnPath("tmux")) GTEST_SKIP() << "tmux is not installed";
+  Tmux tmux;
+  tmux.Start(80, 25, "--port1 /dev/does-not-exist");
+  std::string pane;
+  ASSERT_TRUE(tmux.WaitFor("ZV-Kermit>", pane)) << pane;
+  const pid_t pid = tmux.ProgramPid();
+  ASSERT_GT(pid, 0);
+  std::string state;
+  ASSERT_TRUE(PollFor("State:\tS", state, [&] {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line) && line.rfind("State:", 0) != 0) {
+    }
+    return line;
+  })) << state;
+  EXPECT_EQ(StatusField(pid, "Threads"), 1);
+  EXPECT_EQ(StatusField(pid, "voluntary_ctxt_switches"), 1);
+  EXPECT_TRUE(tmux.Quit(pane)) << pane;
 }
 
 TEST(CursesConsole, ATooSmallTerminalGetsANoticeUntilResized) {
