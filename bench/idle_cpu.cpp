@@ -26,6 +26,18 @@ namespace {
 
 constexpr int kWindowSeconds = 10;
 
+// The program itself in the pane: the child of the pane's shell.
+pid_t ProgramIn(Tmux& tmux) {
+  std::string shell = std::to_string(std::atol(tmux.Run("display-message -p '#{pane_pid}'").c_str()));
+  std::ifstream children("/proc/" + shell + "/task/" + shell + "/children");
+  for (long pid = 0; children >> pid;) {
+    std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+    std::string name;
+    if (comm >> name && name == "zvkermit") return static_cast<pid_t>(pid);
+  }
+  return -1;
+}
+
 int Prompts(Tmux& tmux) {
   std::string screen = tmux.Pane();
   int n = 0;
@@ -76,7 +88,7 @@ void Idle(benchmark::State& state, const std::string& port, const std::string& c
   Tmux tmux;
   tmux.Start(80, 25, "--port1 '" + port + "'");
   std::string screen;
-  pid_t pid = tmux.WaitFor("ZV-Kermit>", screen) ? tmux.ProgramPid() : -1;
+  pid_t pid = tmux.WaitFor("ZV-Kermit>", screen) ? ProgramIn(tmux) : -1;
   if (pid <= 0) {
     state.SkipWithError("the program did not come to its prompt in tmux");
     return;

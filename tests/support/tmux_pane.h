@@ -7,7 +7,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -89,17 +88,6 @@ class Tmux {
   }
   // From now on everything the program writes to the pane also goes to the file.
   void Log(const std::string& path) { Run("pipe-pane -o 'cat > " + path + "'"); }
-  // The program in the pane (the child of the pane's shell), -1 when none runs.
-  pid_t ProgramPid() {
-    const std::string shell = std::to_string(std::atol(Run("display-message -p '#{pane_pid}'").c_str()));
-    std::ifstream children("/proc/" + shell + "/task/" + shell + "/children");
-    for (long pid = 0; children >> pid;) {
-      std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
-      std::string name;
-      if (comm >> name && name == "zvkermit") return static_cast<pid_t>(pid);
-    }
-    return -1;
-  }
   // Polls the pane until it shows text; the pane as last seen either way.
   bool WaitFor(const std::string& text, std::string& pane, int timeout_ms = 10000) {
     return PollFor(text, pane, [this] { return Pane(); }, timeout_ms);
