@@ -5,7 +5,7 @@
 // runs once untimed (the page cache), then kRuns times: the means, the
 // prompt's fastest and slowest, and the times the program slept before it
 // sat waiting at its prompt (voluntary context switches, that wait
-// included).
+// included; a busy machine adds a few, for a lock or a page).
 //
 // Run: build/release/bench/first_frame (bench/run prints the rows as a table).
 #include <benchmark/benchmark.h>
