@@ -1,7 +1,14 @@
-// The program on an interactive terminal: full screen inside tmux, driven by
-// typed keys and read back from the pane.
+// The program on an interactive terminal: full screen inside tmux (or on a
+// pty of the test's own), driven by typed keys and read back from the pane.
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <regex>
+#include <sstream>
 #include <string>
 
 #include "temp_dir.h"
@@ -105,6 +112,57 @@ TEST(CursesConsole, CtrlCDropsTheTypedLineAndCtrlDQuits) {
   std::string written;
   // The farewell reached the terminal before it left the full screen.
   EXPECT_TRUE(PollFor("G O O D - B Y E", written, [&] { return dir.Read("pane.log"); })) << written;
+}
+
+// Starts the program under strace on an 80 x 25 pty, reads it until the
+// prompt shows and quits it: the trace of its waits and writes to the screen.
+std::string TracedStart(const TempDir& dir) {
+  winsize size{25, 80, 0, 0};
+  int master = -1;
+  const std::string trace = dir / "trace";
+  pid_t pid = forkpty(&master, nullptr, nullptr, &size);
+  if (pid == 0) {
+    setenv("TERM", "xterm-256color", 1);
+    execlp("strace", "strace", "-o", trace.c_str(), "-s", "100000", "-e", "signal=none", "-e",
+           "trace=poll,ppoll,select,pselect6,epoll_wait,epoll_pwait,nanosleep,clock_nanosleep,write", ZVK_BINARY,
+           "--port1", "/dev/does-not-exist", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  std::string shown;
+  char buf[4096];
+  for (pollfd p{master, POLLIN, 0}; shown.find("ZV-Kermit>") == std::string::npos && poll(&p, 1, 10000) > 0;) {
+    ssize_t n = read(master, buf, sizeof buf);
+    if (n <= 0) break;
+    shown.append(buf, static_cast<std::size_t>(n));
+  }
+  if (write(master, "QUIT\r", 5) == 5) {  // it ends, and strace with it, with the whole trace written
+    while (read(master, buf, sizeof buf) > 0) {
+    }
+  }
+  close(master);
+  waitpid(pid, nullptr, 0);
+  return dir.Read("trace");
+}
+
+// Nothing holds the first frame back: up to the prompt on the terminal the
+// program only looks whether keys have come (polls without a time-out).
+TEST(CursesConsole, TheFirstFrameIsDrawnWithoutWaiting) {
+  if (!OnPath("strace")) GTEST_SKIP() << "strace is not installed";
+  TempDir dir;
+  std::istringstream trace(TracedStart(dir));
+  const std::regex poll_call(R"(^poll\(\[.*\], \d+, (-?\d+)\))");
+  bool prompt = false;
+  for (std::string line; !prompt && std::getline(trace, line);) {
+    SCOPED_TRACE(line);
+    std::smatch m;
+    if (line.rfind("write(1,", 0) == 0)
+      prompt = line.find("ZV-Kermit>") != std::string::npos;
+    else if (std::regex_search(line, m, poll_call))
+      EXPECT_EQ(m[1].str(), "0");
+    else
+      EXPECT_EQ(line.rfind("write(", 0), 0u);  // no other kind of wait
+  }
+  EXPECT_TRUE(prompt) << dir.Read("trace");
 }
 
 TEST(CursesConsole, ATooSmallTerminalGetsANoticeUntilResized) {

@@ -377,7 +377,9 @@ void CursesConsole::Resized() {
   shown_valid_ = false;
   clear();
   if (fits_) {
-    Draw();
+    // Until the first frame comes there is nothing to draw, and a draw would
+    // hold that frame back by the throttle's interval.
+    if (offered_) Draw();
     return;
   }
   std::string notice = "ZV-Kermit needs a terminal of at least 80 x 24; this one is " +
