@@ -12,6 +12,7 @@
 #include "terminal/apl_display.h"
 #include "platform/pc_keys.h"
 #include "terminal/character_handler.h"
+#include "terminal/line_host.h"
 
 namespace {
 
@@ -33,8 +34,8 @@ struct ConnectSession : PacketSession {
   }
   // On the terminal page, as CONNECT mode is before its loop.
   void OnTerminalPage() {
-    ShowTerminalPage(session);
-    EnterTerminal(session);
+    ShowTerminalPage(session, session.terminal.Cursor);
+    EnterTerminal(session.terminal);
   }
   std::string ScreenText(int row, int from, int count) const { return Row(row).substr(from - 1, count); }
 };
@@ -53,7 +54,7 @@ TEST(ConnectMode, TheExitKeyLeavesAtOnceAndTheNextVisitShowsThePageAsLeft) {
     t.Key(exit, 2000);
     t.Connect();
     EXPECT_EQ(t.TerminalRow(1).substr(0, 6), "hello ");
-    EXPECT_EQ(t.session.pages.TerminalCursor.col, 6);
+    EXPECT_EQ(t.session.terminal.Cursor.col, 6);
   }
 }
 
@@ -353,7 +354,7 @@ TEST(ConnectCommand, OptionWordsApplyBeforeConnecting) {
 // Paging back through the rows that scrolled off: what is presented, row by row.
 struct ScrollBackSession : ConnectSession {
   ScrollBackSession() { OnTerminalPage(); }
-  void Host(std::string_view bytes) { HandleReceived(session, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size())); }
+  void Host(std::string_view bytes) { HandleReceived(LineTerminal(session).terminal, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size())); }
   void Lines(int from, int to) {
     for (int i = from; i <= to; ++i) Host("line " + std::to_string(i) + "\r\n");
   }
@@ -426,7 +427,7 @@ TEST(ConnectScrollBack, OnlyRowsLeavingTheTopOfThePageAreKept) {
   EXPECT_EQ(t.session.pages.History.count, 0);
   t.Host("\x1b[r\x1b[24;1H" "a\r\n");
   EXPECT_EQ(t.session.pages.History.count, 1);
-  ShowCommandPage(t.session);  // the command page's own scrolling keeps nothing
+  ShowCommandPage(t.session, t.session.terminal.Cursor);  // the command page's own scrolling keeps nothing
   for (int i = 0; i < 30; ++i) WriteLn(t.session, "command");
   EXPECT_EQ(t.session.pages.History.count, 1);
 }

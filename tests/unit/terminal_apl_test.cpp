@@ -64,7 +64,7 @@ TEST(TerminalApl, EveryVisitStartsWithABlankAsTheLastCharacter) {
   TerminalSession t;
   t.state().AplMode = true;
   t.Feed("O");
-  EnterTerminal(t.session);
+  EnterTerminal(t.session.terminal);
   EXPECT_EQ(t.state().LastAplChar, ' ');
   EXPECT_TRUE(t.state().AplMode);  // kept between visits
   t.Feed("\bM");  // nothing composes with the blank: it shows again
@@ -79,7 +79,7 @@ TEST(TerminalApl, EveryVisitBuildsTheOverstrikes) {
   t.state().AplOverstrikes = AplOverstrikeTable{};
   t.Feed("O\bM");
   EXPECT_EQ(t.Cell(1, 1).ch, 0xF9);  // no pairs: the O stays
-  EnterTerminal(t.session);
+  EnterTerminal(t.session.terminal);
   t.Feed("O\bM");
   EXPECT_EQ(t.Cell(2, 1).ch, 0xE8);
 }

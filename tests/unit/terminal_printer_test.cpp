@@ -89,7 +89,7 @@ TEST(TerminalPrinter, EscapeSequenceEffectsStillHappenWhilePrinting) {
 TEST(TerminalPrinter, DisplayOffWithoutPrintingShowsNothing) {
   TerminalSession t;
   int packets = 0;
-  t.state().Hooks.IncomingPacket = [&](Session&) { ++packets; };
+  t.session.connect.IncomingPacket = [&] { ++packets; };
   t.session.serial.Connected = true;
   t.Feed(kDisplayOff + "abc\x01\x04\r\n" + Esc("(0") + Esc("#8") + Esc("[6;1H") + "d");
   EXPECT_EQ(t.Text(1, 1, 4), "    ");
@@ -121,9 +121,9 @@ TEST(TerminalPrinter, TheDisplayComesBack) {
     TerminalSession t;
     t.Feed(c.bytes);
     if (c.visit) {
-      ShowCommandPage(t.session);
-      ShowTerminalPage(t.session);
-      EnterTerminal(t.session);
+      ShowCommandPage(t.session, t.session.terminal.Cursor);
+      ShowTerminalPage(t.session, t.session.terminal.Cursor);
+      EnterTerminal(t.session.terminal);
       t.Feed("b");
     }
     EXPECT_TRUE(t.state().DisplayOn);
@@ -134,9 +134,9 @@ TEST(TerminalPrinter, TheDisplayComesBack) {
 TEST(TerminalPrinter, PrintModeAndTheDisplaySurviveAVisit) {
   TerminalSession t;
   t.Feed(kPrintOn + "ab");
-  ShowCommandPage(t.session);
-  ShowTerminalPage(t.session);
-  EnterTerminal(t.session);
+  ShowCommandPage(t.session, t.session.terminal.Cursor);
+  ShowTerminalPage(t.session, t.session.terminal.Cursor);
+  EnterTerminal(t.session.terminal);
   t.Feed("cd");
   EXPECT_EQ(t.Printed(), "abcd");  // the first character of the visit is printed too
   EXPECT_EQ(t.Text(1, 1, 4), "abcd");

@@ -91,15 +91,12 @@ TEST(TerminalSequence, ControlCharactersInsideASequence) {
       {"a control right after ESC", "ab" + Esc("\r[4C"), 5, 1, "ab    "},
   };
   for (const SequenceCase& c : cases) ExpectSequence(c);
-  TerminalSession t;
-  t.session.serial.Connected = true;
-  int packets = 0;
-  t.state().Hooks.IncomingPacket = [&](Session&) { ++packets; };
+  TerminalFixture t;
   t.Feed(Esc("(\x0f\x04\x01" "0") + "q");  // SI carried out; the final designates G0
   EXPECT_EQ(t.state().G0Set, '0');
   EXPECT_EQ(t.Cell(1, 1).ch, 0xC4);
-  EXPECT_TRUE(t.session.serial.Connected);
-  EXPECT_EQ(packets, 0);
+  EXPECT_EQ(t.host.line_ends, 0);
+  EXPECT_EQ(t.host.packet_starts, 0);
 }
 
 TEST(TerminalSequence, AtMostTenParametersAreKept) {

@@ -98,9 +98,9 @@ TEST(TerminalText, WrapAtTheBottomMarginScrollsOnlyTheRegion) {
 TEST(TerminalText, ColumnEightyTakesTheTerminalColoursEvenAfterReentry) {
   TerminalSession t;
   t.Feed(Esc("[1;34;42m"));
-  ShowCommandPage(t.session);
-  ShowTerminalPage(t.session);  // the text output is light grey on black again
-  EnterTerminal(t.session);
+  ShowCommandPage(t.session, t.session.terminal.Cursor);
+  ShowTerminalPage(t.session, t.session.terminal.Cursor);  // the text output is light grey on black again
+  EnterTerminal(t.session.terminal);
   t.Feed(Esc("[3;79H") + "ab");
   EXPECT_EQ(t.Cell(79, 3), (ScreenCell{'a', 7}));
   EXPECT_EQ(t.Cell(80, 3), (ScreenCell{'b', 0x29}));  // green background, light blue
