@@ -86,8 +86,11 @@ struct TerminalFixture : ScreenProbe {
   Terminal terminal{terminal_state, screen, settings, host};
 
   TerminalFixture() : ScreenProbe(screen) {
-    // As the terminal page is shown in CONNECT mode.
+    // As the terminal page is shown in CONNECT mode, the status line on row 25.
     screen.cells.fill(ScreenCell{' ', 7});
+    const std::string status = StatusLineText(settings);
+    for (std::size_t i = 0; i < status.size() && i < kScreenColumns; ++i)
+      screen.At(static_cast<int>(i) + 1, kScreenRows) = ScreenCell{static_cast<std::uint8_t>(status[i]), 0x1E};
     screen.history = &history;
     SetWindow(screen, 1, 1, kScreenColumns, kTerminalRows);
     EnterTerminal(terminal_state);

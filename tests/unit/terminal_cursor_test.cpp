@@ -15,7 +15,7 @@ struct CursorCase {
 
 void ExpectCursor(const CursorCase& c) {
   SCOPED_TRACE(c.what);
-  TerminalSession t;
+  TerminalFixture t;
   t.Feed(c.bytes);
   EXPECT_EQ(t.Col(), c.col);
   EXPECT_EQ(t.Line(), c.row);
@@ -106,7 +106,7 @@ TEST(TerminalCursor, Tabs) {
 }
 
 TEST(TerminalCursor, TabStopsStartEveryEightColumns) {
-  TerminalSession t;
+  TerminalFixture t;
   std::string expected(80, '0');
   for (int col : {9, 17, 25, 33, 41, 49, 57, 65, 73}) expected[static_cast<std::size_t>(col - 1)] = 'T';
   EXPECT_EQ(std::string(t.state().TabStops.begin(), t.state().TabStops.end()), expected);
@@ -133,7 +133,7 @@ TEST(TerminalCursor, Vt52Mode) {
 }
 
 TEST(TerminalCursor, SavedCursorKeepsPositionColoursMarginsAndOriginMode) {
-  TerminalSession t;
+  TerminalFixture t;
   t.Feed(Esc("8"));  // nothing saved yet: the cursor stays
   EXPECT_EQ(t.Col(), 1);
   t.Feed(Esc("[7;9H") + Esc("8"));
@@ -145,8 +145,8 @@ TEST(TerminalCursor, SavedCursorKeepsPositionColoursMarginsAndOriginMode) {
   t.Feed(Esc("8"));
   EXPECT_EQ(t.Col(), 20);
   EXPECT_EQ(t.Line(), 6);
-  EXPECT_EQ(t.session.terminal.TopMargin, 3);
-  EXPECT_EQ(t.session.terminal.BottomMargin, 12);
+  EXPECT_EQ(t.state().TopMargin, 3);
+  EXPECT_EQ(t.state().BottomMargin, 12);
   EXPECT_TRUE(t.state().OriginMode);
   EXPECT_EQ(t.state().Foreground, 4);
   EXPECT_EQ(t.state().Background, 1);
@@ -176,10 +176,10 @@ TEST(TerminalCursor, MarginsOfTheRegion) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    TerminalSession t;
+    TerminalFixture t;
     t.Feed(c.bytes);
-    EXPECT_EQ(t.session.terminal.TopMargin, c.top);
-    EXPECT_EQ(t.session.terminal.BottomMargin, c.bottom);
+    EXPECT_EQ(t.state().TopMargin, c.top);
+    EXPECT_EQ(t.state().BottomMargin, c.bottom);
   }
 }
 
