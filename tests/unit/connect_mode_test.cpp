@@ -321,6 +321,34 @@ TEST(HandleConnectKey, HalfDuplexEchoesTypedCharactersButNeverKeyTableKeys) {
   }
 }
 
+// The terminal's host over the line: a sequence's wait takes no key, and
+// what leaves the terminal goes to the line, the printer and the run.
+TEST(LineHost, WaitsOnTheLineAloneAndHandsOnWhatLeavesTheTerminal) {
+  ConnectSession t;
+  LineHost host(t.session);
+  t.Key({24, 45}, 100);
+  std::uint8_t ch = 0;
+  EXPECT_FALSE(host.NextChar(5, ch));
+  EXPECT_EQ(t.fake.clock.NowMs(), 5000);
+  EXPECT_EQ(t.fake.console.keys.size(), 1u);  // the key waits for CONNECT mode's loop
+  t.fake.serial.Arrive("\xcb", 6000);
+  EXPECT_TRUE(host.NextChar(5, ch));
+  EXPECT_EQ(ch, 'K');  // seven bits, as the terminal reads them
+  host.Reply("\x1b[0n");
+  EXPECT_EQ(t.Sent(), "\x1b[0n");
+  host.Print('p');
+  EXPECT_EQ(t.fake.printer.printed, "p");
+  int packets = 0;
+  t.session.connect.IncomingPacket = [&] { ++packets; };
+  host.PacketStart();
+  EXPECT_EQ(packets, 1);
+  host.CursorShape(true);
+  EXPECT_TRUE(t.fake.console.block_cursor);
+  t.session.serial.Connected = true;
+  host.LineEnded();
+  EXPECT_FALSE(t.session.serial.Connected);
+}
+
 TEST(TakeReceivedBlock, EndsAfterEotAndThePacketStart) {
   ConnectSession t;
   t.fake.serial.Arrive("ab\x01" "cd\x04" "ef");
