@@ -20,6 +20,7 @@
 #include "platform/stroke_font.h"
 #include "tek_plots.h"
 #include "terminal/character_handler.h"
+#include "terminal/line_host.h"
 
 namespace {
 
@@ -35,9 +36,10 @@ bool Lit(const CanvasPicture& p) {
 }
 
 // One block: graphics mode reads the rest of its block, then the line.
-void Feed(Session& s) {
+void Feed(ConnectRun& s) {
   const std::string& plot = Plot();
-  HandleReceived(s, {reinterpret_cast<const std::uint8_t*>(plot.data()), plot.size()});
+  const LineTerminal line(s);
+  HandleReceived(line.terminal, {reinterpret_cast<const std::uint8_t*>(plot.data()), plot.size()});
 }
 
 // The platform's canvas replaced by the given one.
@@ -48,8 +50,8 @@ void RunPlot(benchmark::State& state, Canvas& canvas, FakeSession& f) {
                 {},              ""};
   Session s(with);
   StartUp(s);
-  ShowTerminalPage(s);
-  EnterTerminal(s);
+  ShowTerminalPage(s, s.terminal.Cursor);
+  EnterTerminal(s.terminal);
   for (auto _ : state) Feed(s);
   if (!Lit(s.graphics.PictureBuffer)) state.SkipWithError("the plot drew nothing");
   // Every row has the same counters, as the CSV output wants.
@@ -74,8 +76,8 @@ BENCHMARK(BM_PlotOnTheFakeCanvas)->Unit(benchmark::kMillisecond);
 CanvasPixels Finished() {
   FakeSession f;
   StartUp(f.session);
-  ShowTerminalPage(f.session);
-  EnterTerminal(f.session);
+  ShowTerminalPage(f.session, f.session.terminal.Cursor);
+  EnterTerminal(f.session.terminal);
   Feed(f.session);
   return CanvasPixels{f.fake.canvas.pixels};
 }

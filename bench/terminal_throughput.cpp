@@ -34,6 +34,7 @@
 #include "fake_session.h"
 #include "machine/screen_pages.h"
 #include "terminal/character_handler.h"
+#include "terminal/line_host.h"
 #endif
 
 namespace {
@@ -143,11 +144,12 @@ void BM_Ours(benchmark::State& state, Stream which) {
   Session& s = f.session;
   CellConsole cells;
   StartUp(s);
-  ShowTerminalPage(s);
-  EnterTerminal(s);
+  ShowTerminalPage(s, s.terminal.Cursor);
+  EnterTerminal(s.terminal);
   s.screen.console = &cells;
+  const LineTerminal line(s);
   auto handle = [&](const char* block, std::size_t n) {
-    HandleReceived(s, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(block), n));
+    HandleReceived(line.terminal, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(block), n));
     return true;
   };
   const std::vector<std::size_t> ends = BlockEnds(t.bytes);

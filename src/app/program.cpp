@@ -97,7 +97,7 @@ void StartUp(Session& s) {
   // The settings' flags; the run-time flags of other subsystems start clear
   // in their own records.
   InitSettingsFlags(s.settings);
-  s.terminal.Hooks.IncomingPacket = IncomingPacket;
+  s.connect.IncomingPacket = [&s] { IncomingPacket(s); };
   s.serial.Connected = false;
   s.packet.AwaitXon = 0;
   s.packet.StartSeen = 0;

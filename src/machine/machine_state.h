@@ -22,10 +22,9 @@ struct PageCursor {
 struct ScreenPages {
   CellArray TerminalPage{};
   CellArray CommandPage{};
-  PageCursor TerminalCursor, CommandCursor;
+  PageCursor CommandCursor;  // the terminal page's is the terminal's
   int AdapterCode = 9;
   bool Mono = false;
-  int TopMargin = 1, BottomMargin = 24;  // the terminal's scrolling region
   int CursorStartLine = 6, CursorEndLine = 7;
   ScrollBack History;  // the terminal page's rows that scrolled off its top
   // A note the status line shows instead of the settings until this time

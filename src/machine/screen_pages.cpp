@@ -21,7 +21,6 @@ void ScreenInit(Machine& s) {
   ScreenPages& p = s.pages;
   p.TerminalPage.fill(ScreenCell{' ', 7});
   p.CommandPage.fill(ScreenCell{' ', 7});
-  p.TerminalCursor = {1, 1};
   // The host terminal stands for a VGA colour text screen.
   p.AdapterCode = kAdapterVga;
   p.Mono = p.AdapterCode == 7 || p.AdapterCode == 5;
@@ -86,7 +85,7 @@ int StatusNoteLeftMs(Machine& s) {
   return -1;
 }
 
-void ShowTerminalPage(Machine& s) {
+void ShowTerminalPage(Machine& s, PageCursor cursor) {
   ScreenPages& p = s.pages;
   Screen& sc = s.screen;
   p.CommandCursor = {WhereX(sc), WhereY(sc)};
@@ -95,59 +94,18 @@ void ShowTerminalPage(Machine& s) {
   SetTextColor(sc, s.settings.Line25 ? 7 : 15);
   SetTextBackground(sc, 0);
   SetWindow(sc, 1, 1, kScreenColumns, 24);
-  GotoXY(sc, p.TerminalCursor.col, p.TerminalCursor.row);
+  GotoXY(sc, cursor.col, cursor.row);
 }
 
-void ShowCommandPage(Machine& s) {
+void ShowCommandPage(Machine& s, PageCursor& terminal_cursor) {
   ScreenPages& p = s.pages;
   Screen& sc = s.screen;
-  p.TerminalCursor = {WhereX(sc), WhereY(sc)};
+  terminal_cursor = {WhereX(sc), WhereY(sc)};
   ShowCells(s, p.CommandPage, p.TerminalPage, false);
   SetTextColor(sc, 14);
   SetTextBackground(sc, 0);
   SetWindow(sc, 1, 1, kScreenColumns, kScreenRows);
   GotoXY(sc, p.CommandCursor.col, p.CommandCursor.row);
-}
-
-void CursorUp(Machine& s) {
-  if (WhereY(s.screen) != s.pages.TopMargin) GotoXY(s.screen, WhereX(s.screen), WhereY(s.screen) - 1);
-}
-
-void CursorDown(Machine& s) {
-  if (WhereY(s.screen) != s.pages.BottomMargin) GotoXY(s.screen, WhereX(s.screen), WhereY(s.screen) + 1);
-}
-
-void CursorRight(Machine& s) { GotoXY(s.screen, WhereX(s.screen) + 1, WhereY(s.screen)); }
-
-void CursorLeft(Machine& s) { GotoXY(s.screen, WhereX(s.screen) - 1, WhereY(s.screen)); }
-
-void ScrollRegion(Machine& s, bool up, int top, int bottom) {
-  Screen& sc = s.screen;
-  int first = sc.top + top - 1, last = sc.top + bottom - 1;
-  if (top < 1 || last > sc.bottom || top > bottom) return;
-  if (up) KeepScrolledRow(sc, first);
-  auto move_row = [&](int to, int from) {
-    const ScreenCell* row = &sc.At(sc.left, from);
-    std::copy(row, row + (sc.right - sc.left + 1), &sc.At(sc.left, to));
-  };
-  auto blank_row = [&](int r) {
-    for (int c = sc.left; c <= sc.right; ++c) sc.At(c, r) = ScreenCell{' ', 7};
-  };
-  if (sc.left == 1 && sc.right == kScreenColumns && first < last) {
-    // Whole rows lie one after another: the region moves in one go.
-    ScreenCell* top_row = &sc.At(1, first);
-    const std::ptrdiff_t moved = static_cast<std::ptrdiff_t>(last - first) * kScreenColumns;
-    if (up)
-      std::copy(top_row + kScreenColumns, top_row + kScreenColumns + moved, top_row);
-    else
-      std::copy_backward(top_row, top_row + moved, top_row + kScreenColumns + moved);
-  } else if (up) {
-    for (int r = first; r < last; ++r) move_row(r, r + 1);
-  } else {
-    for (int r = last; r > first; --r) move_row(r, r - 1);
-  }
-  blank_row(up ? last : first);
-  if (sc.console) sc.console->Scrolled(up);
 }
 
 void SetCursorShape(Machine& s, bool block) {

@@ -7,10 +7,10 @@ namespace {
 // ANSI black, red, green, yellow, blue, magenta, cyan, white as PC colours.
 constexpr std::array<int, 8> kAnsiColours = {0, 4, 2, 6, 1, 5, 3, 7};
 
-void SameColors(TerminalContext& t) { SetColors(t, t.state().Background, t.state().Foreground); }
+void SameColors(TerminalContext& t) { SetColors(t, t.state.Background, t.state.Foreground); }
 
 void Normal(TerminalContext& t) {
-  TerminalState& st = t.state();
+  TerminalState& st = t.state;
   st.Bold = 0;
   st.Blink = 0;
   if (st.ScreenReverse)
@@ -20,7 +20,7 @@ void Normal(TerminalContext& t) {
 }
 
 void Reverse(TerminalContext& t) {
-  if (t.state().ScreenReverse)
+  if (t.state.ScreenReverse)
     SetColors(t, 0, 7);
   else
     SetColors(t, 7, 0);
@@ -34,13 +34,13 @@ struct AttributeRow {
 // The attribute table: one row for each parameter or range of them.
 constexpr std::array<AttributeRow, 8> kAttributes = {{
     {0, 0, [](TerminalContext& t, int) { Normal(t); }},
-    {1, 1, [](TerminalContext& t, int) { t.state().Bold = 8; SameColors(t); }},
+    {1, 1, [](TerminalContext& t, int) { t.state.Bold = 8; SameColors(t); }},
     {4, 4, [](TerminalContext& t, int) { SetColors(t, 0, 9); }},  // underlined on monochrome
-    {5, 5, [](TerminalContext& t, int) { t.state().Blink = 128; SameColors(t); }},
+    {5, 5, [](TerminalContext& t, int) { t.state.Blink = 128; SameColors(t); }},
     {7, 7, [](TerminalContext& t, int) { Reverse(t); }},
     {8, 8, [](TerminalContext& t, int) { SetColors(t, 0, 0); }},
-    {30, 37, [](TerminalContext& t, int p) { SetColors(t, t.state().Background, AnsiColour(p - 30)); }},
-    {40, 47, [](TerminalContext& t, int p) { SetColors(t, AnsiColour(p - 40), t.state().Foreground); }},
+    {30, 37, [](TerminalContext& t, int p) { SetColors(t, t.state.Background, AnsiColour(p - 30)); }},
+    {40, 47, [](TerminalContext& t, int p) { SetColors(t, AnsiColour(p - 40), t.state.Foreground); }},
 }};
 
 // The rows above by parameter, for a lookup without a search; beyond the
@@ -60,11 +60,11 @@ int TextColour(const TerminalState& st) { return (st.Foreground | st.Bold) + st.
 }  // namespace
 
 void SetColors(TerminalContext& t, int background, int foreground) {
-  TerminalState& st = t.state();
+  TerminalState& st = t.state;
   st.Background = background;
   st.Foreground = foreground;
-  SetTextColor(t.s.screen, TextColour(st));
-  SetTextBackground(t.s.screen, background);
+  SetTextColor(t.screen, TextColour(st));
+  SetTextBackground(t.screen, background);
 }
 
 std::uint8_t CellAttribute(const TerminalState& st) {
@@ -74,8 +74,8 @@ std::uint8_t CellAttribute(const TerminalState& st) {
 }
 
 void PlainAttributes(TerminalContext& t) {
-  t.state().Bold = 0;
-  t.state().Blink = 0;
+  t.state.Bold = 0;
+  t.state.Blink = 0;
   SetColors(t, 0, 7);
 }
 

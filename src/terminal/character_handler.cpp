@@ -4,7 +4,6 @@
 #include <array>
 #include <utility>
 
-#include "machine/screen_pages.h"
 #include "platform/cp437.h"
 #include "terminal/apl_display.h"
 #include "terminal/attributes.h"
@@ -22,44 +21,44 @@ constexpr std::uint8_t kDel = 127;
 // What a UTF-8 character without a glyph of code page 437 shows as.
 constexpr std::uint8_t kNoGlyph = 0xFE;
 
-void Write(TerminalContext& t) { WriteChar(t.s.screen, t.current); }
+void Write(TerminalContext& t) { WriteChar(t.screen, t.current); }
 
 void Tek(TerminalContext& t) {
-  if (t.state().Hooks.TekGraphics) t.state().Hooks.TekGraphics(t);
+  if (t.state.Hooks.TekGraphics) t.state.Hooks.TekGraphics(t);
 }
 
 // BS in APL mode strikes the next character over the last one shown. With
 // nothing after it in time it is a plain BS and the last character stays.
 void AplOverstrike(TerminalContext& t) {
-  TerminalState& st = t.state();
+  TerminalState& st = t.state;
   if (!ReadLineChar(t)) {
-    WriteChar(t.s.screen, 8);
+    WriteChar(t.screen, 8);
     return;
   }
   const AplComposed c = AplCompose(st.AplOverstrikes, st.LastAplChar, t.current);
   st.LastAplChar = c.last;
-  WriteChar(t.s.screen, 8);
-  WriteChar(t.s.screen, c.shown);
+  WriteChar(t.screen, 8);
+  WriteChar(t.screen, c.shown);
   t.current = c.shown;  // what the printer sees
 }
 
 void Backspace(TerminalContext& t) {
-  if (t.state().AplMode)
+  if (t.state.AplMode)
     AplOverstrike(t);
   else
-    WriteChar(t.s.screen, 8);
+    WriteChar(t.screen, 8);
 }
 
 void AplShow(TerminalContext& t) {
-  WriteChar(t.s.screen, AplShown(t.current));
-  t.state().LastAplChar = t.current;
+  WriteChar(t.screen, AplShown(t.current));
+  t.state.LastAplChar = t.current;
 }
 
 // The control characters, by code; nullptr: ignored. The packet start is
 // tested before them.
 constexpr std::array<Action, 32> kControlCharacters = [] {
   std::array<Action, 32> a{};
-  a[4] = [](TerminalContext& t) { t.s.serial.Connected = false; };  // EOT
+  a[4] = [](TerminalContext& t) { t.host.LineEnded(); };  // EOT
   a[7] = Write;                                                     // BEL
   a[8] = Backspace;
   a[9] = HorizontalTab;
@@ -67,8 +66,8 @@ constexpr std::array<Action, 32> kControlCharacters = [] {
   a[11] = LineFeed;
   a[12] = LineFeed;
   a[13] = Write;  // CR
-  a[14] = [](TerminalContext& t) { t.state().G0Selected = false; };  // SO
-  a[15] = [](TerminalContext& t) { t.state().G0Selected = true; };   // SI
+  a[14] = [](TerminalContext& t) { t.state.G0Selected = false; };  // SO
+  a[15] = [](TerminalContext& t) { t.state.G0Selected = true; };   // SI
   a[27] = ProcessEscape;
   a[28] = Tek;
   a[29] = Tek;
@@ -79,14 +78,14 @@ constexpr std::array<Action, 32> kControlCharacters = [] {
 
 // A wrap held at the last column is cancelled by whatever moves the cursor.
 void CancelWrapIfMoved(TerminalContext& t, Action a) {
-  const int column = CursorColumn(t.s), row = CursorRow(t.s);
+  const int column = CursorColumn(t.screen), row = CursorRow(t.screen);
   a(t);
-  if (CursorColumn(t.s) != column || CursorRow(t.s) != row) t.state().PendingWrap = false;
+  if (CursorColumn(t.screen) != column || CursorRow(t.screen) != row) t.state.PendingWrap = false;
 }
 
 void ControlCharacter(TerminalContext& t) {
-  if (t.current == t.s.settings.StartChar) {
-    if (t.state().Hooks.IncomingPacket) t.state().Hooks.IncomingPacket(t.s);
+  if (t.current == t.settings.StartChar) {
+    t.host.PacketStart();
     return;
   }
   if (Action a = kControlCharacters[t.current]) a(t);
@@ -97,12 +96,12 @@ void ControlCharacter(TerminalContext& t) {
 // it on, the character after the one put there starts the next row. ch is
 // the glyph shown, whatever its code.
 void ShowGlyph(TerminalContext& t, std::uint8_t ch) {
-  TerminalState& st = t.state();
-  Screen& sc = t.s.screen;
+  TerminalState& st = t.state;
+  Screen& sc = t.screen;
   bool double_width = CursorRowIsDouble(t);
-  if (CursorColumn(t.s) >= kTerminalColumns - (double_width ? 1 : 0)) {
+  if (CursorColumn(t.screen) >= kTerminalColumns - (double_width ? 1 : 0)) {
     if (!st.PendingWrap) {
-      const int column = CursorColumn(t.s), row = CursorRow(t.s);
+      const int column = CursorColumn(t.screen), row = CursorRow(t.screen);
       const std::uint8_t attr = CellAttribute(st);
       PutCell(sc, column, row, ScreenCell{ch, attr});
       if (column < kTerminalColumns) PutCell(sc, column + 1, row, ScreenCell{' ', attr});
@@ -118,18 +117,18 @@ void ShowGlyph(TerminalContext& t, std::uint8_t ch) {
   st.PendingWrap = false;
 }
 
-void ShowPrintable(TerminalContext& t) { ShowGlyph(t, ShownChar(t.state(), t.current)); }
+void ShowPrintable(TerminalContext& t) { ShowGlyph(t, ShownChar(t.state, t.current)); }
 
 // A character of the upper half of code page 437, or of its control-code
 // glyphs, from a line of eight bits: no character set applies to it, and in
 // APL mode it shows as it is.
 void ShowHigh(TerminalContext& t, std::uint8_t glyph) {
-  TerminalState& st = t.state();
+  TerminalState& st = t.state;
   if (!st.AplMode) {
     ShowGlyph(t, glyph);
     return;
   }
-  WriteGlyph(t.s.screen, glyph);
+  WriteGlyph(t.screen, glyph);
   st.LastAplChar = glyph;
 }
 
@@ -138,7 +137,7 @@ void ShowHigh(TerminalContext& t, std::uint8_t glyph) {
 // broken character show as themselves before the byte that broke it is
 // handled, an ESC or a control included.
 bool TakeUtf8(TerminalContext& t) {
-  Utf8Decoder& d = t.state().Utf8;
+  Utf8Decoder& d = t.state.Utf8;
   for (;;) {
     switch (FeedUtf8(d, t.current)) {
       case Utf8Step::Pass: return false;
@@ -155,7 +154,7 @@ bool TakeUtf8(TerminalContext& t) {
 }
 
 void PrinterStep(TerminalContext& t) {
-  PrintBufferState& b = t.state().PrintBuffer;
+  PrintBufferState& b = t.state.PrintBuffer;
   if (t.current == kEsc) {
     // With the display off, sequences are carried out here. The character
     // they end on went to the printer with them, so the next one received
@@ -168,15 +167,15 @@ void PrinterStep(TerminalContext& t) {
     b.Count = 1;  // the end of a sequence that went to the printer already
     return;
   }
-  t.s.platform.printer.Print(t.current);
+  t.host.Print(t.current);
 }
 
 void HandleChar(TerminalContext& t, std::uint8_t c) {
-  TerminalState& st = t.state();
-  const bool eight_bit = EightBitTerminal(t.s.settings);
+  TerminalState& st = t.state;
+  const bool eight_bit = EightBitTerminal(t.settings);
   t.current = eight_bit ? c : c & 0x7F;
   if (st.DisplayOn) {
-    if (eight_bit && t.s.settings.HostUtf8 && TakeUtf8(t)) {
+    if (eight_bit && t.settings.HostUtf8 && TakeUtf8(t)) {
       // held, or shown as its character
     } else if (t.current < 32) {
       CancelWrapIfMoved(t, ControlCharacter);
@@ -196,14 +195,14 @@ void HandleChar(TerminalContext& t, std::uint8_t c) {
 // cursor row, up to column 79, as the handler would write it one by one;
 // false when the handler has to see the next character itself.
 bool WritePlainRun(TerminalContext& t) {
-  const TerminalState& st = t.state();
+  const TerminalState& st = t.state;
   if (!st.DisplayOn || st.PrintMode || st.AplMode || st.Utf8.Count > 0) return false;
-  const int column = CursorColumn(t.s);
+  const int column = CursorColumn(t.screen);
   if (column >= kTerminalColumns || CursorRowIsDouble(t)) return false;
   const std::size_t room = static_cast<std::size_t>(kTerminalColumns - column);
   const std::size_t limit = std::min(room, t.rest.size());
   const CharacterMap& map = SetMap(ActiveSet(st));
-  const std::uint8_t mask = EightBitTerminal(t.s.settings) ? 0xFF : 0x7F;
+  const std::uint8_t mask = EightBitTerminal(t.settings) ? 0xFF : 0x7F;
   std::array<std::uint8_t, kTerminalColumns> shown;
   std::size_t n = 0;
   for (; n < limit; ++n) {
@@ -212,9 +211,9 @@ bool WritePlainRun(TerminalContext& t) {
     shown[n] = map[c];
   }
   if (n == 0) return false;
-  n = WriteRun(t.s.screen, shown.data(), n);
+  n = WriteRun(t.screen, shown.data(), n);
   t.rest = t.rest.subspan(n);
-  t.state().PendingWrap = false;
+  t.state.PendingWrap = false;
   return n > 0;
 }
 
@@ -222,11 +221,11 @@ bool WritePlainRun(TerminalContext& t) {
 // control sequence there, without its general reading; false, with
 // nothing read, when the sequence is not one for the shortcut.
 bool WholeControlSequence(TerminalContext& t) {
-  TerminalState& st = t.state();
-  if (!st.DisplayOn || t.s.settings.StartChar == kEsc) return false;
-  const int column = CursorColumn(t.s), row = CursorRow(t.s);
+  TerminalState& st = t.state;
+  if (!st.DisplayOn || t.settings.StartChar == kEsc) return false;
+  const int column = CursorColumn(t.screen), row = CursorRow(t.screen);
   if (!ProcessWholeControlSequence(t)) return false;
-  if (CursorColumn(t.s) != column || CursorRow(t.s) != row) st.PendingWrap = false;
+  if (CursorColumn(t.screen) != column || CursorRow(t.screen) != row) st.PendingWrap = false;
   if (st.PrintMode) PrinterStep(t);
   return true;
 }
@@ -234,12 +233,12 @@ bool WholeControlSequence(TerminalContext& t) {
 // The rest of WholeControlSequence for a sequence parsed already. Kept out
 // of FastRun's loop, where it is rare.
 [[gnu::noinline]] void AnyControlSequence(TerminalContext& t, const ControlSequence& cs) {
-  TerminalState& st = t.state();
+  TerminalState& st = t.state;
   t.current = cs.Final;
-  const int column = CursorColumn(t.s), row = CursorRow(t.s);
+  const int column = CursorColumn(t.screen), row = CursorRow(t.screen);
   CarryOutControlSequence(t, cs);
   if (st.PrintMode) FlushPrintBuffer(t);
-  if (CursorColumn(t.s) != column || CursorRow(t.s) != row) st.PendingWrap = false;
+  if (CursorColumn(t.screen) != column || CursorRow(t.screen) != row) st.PendingWrap = false;
   if (st.PrintMode) PrinterStep(t);  // ESC [ 5 i: its final is not printed again
 }
 
@@ -247,8 +246,8 @@ bool WholeControlSequence(TerminalContext& t) {
 // character begun nor a double-width row asks for the handler's care, the
 // block's text and its whole control sequences go through FastRun.
 bool FastRunApplies(const TerminalContext& t) {
-  const TerminalState& st = t.s.terminal;
-  if (!st.DisplayOn || st.PrintMode || st.AplMode || st.Utf8.Count > 0 || t.s.settings.StartChar == kEsc)
+  const TerminalState& st = t.state;
+  if (!st.DisplayOn || st.PrintMode || st.AplMode || st.Utf8.Count > 0 || t.settings.StartChar == kEsc)
     return false;
   return std::none_of(st.DoubleWidth.begin(), st.DoubleWidth.end(), [](bool d) { return d; });
 }
@@ -260,8 +259,8 @@ bool FastRunApplies(const TerminalContext& t) {
 // take (false), or after a sequence that might change the state it relies
 // on (true). No sequence it carries out itself changes that state.
 bool FastRun(TerminalContext& t, std::uint8_t mask) {
-  TerminalState& st = t.state();
-  Screen& sc = t.s.screen;
+  TerminalState& st = t.state;
+  Screen& sc = t.screen;
   PrintBufferState& b = st.PrintBuffer;
   const CharacterMap& map = SetMap(ActiveSet(st));
   const bool as_received = SetShowsAsReceived(ActiveSet(st));
@@ -296,7 +295,7 @@ bool FastRun(TerminalContext& t, std::uint8_t mask) {
       p += n;
       continue;
     }
-    if ((front == 13 || front == 10) && front != t.s.settings.StartChar) {
+    if ((front == 13 || front == 10) && front != t.settings.StartChar) {
       const int column = WhereX(sc), row = WhereY(sc);
       if (front == 13)
         WriteChar(sc, 13);
@@ -337,47 +336,45 @@ bool FastRun(TerminalContext& t, std::uint8_t mask) {
 
 }  // namespace
 
-void InitTerminal(Session& s) {
-  TerminalState& st = s.terminal;
+void InitTerminal(TerminalState& st) {
   TerminalState fresh;
   fresh.FirstConnect = false;
   fresh.Hooks = std::move(st.Hooks);
   fresh.AplOverstrikes = st.AplOverstrikes;
+  fresh.Cursor = st.Cursor;  // the page's, not part of the state the host sets
   st = std::move(fresh);
-  s.pages.TopMargin = 1;
-  s.pages.BottomMargin = kTerminalRows;
 }
 
-void EnterTerminal(Session& s) {
-  if (s.terminal.FirstConnect) InitTerminal(s);
+void EnterTerminal(TerminalState& st) {
+  if (st.FirstConnect) InitTerminal(st);
   // Empty, and no sequence's end pending: in print mode the first character
   // of this visit goes to the printer.
-  s.terminal.PrintBuffer = PrintBufferState{};
-  s.terminal.PrintBuffer.Count = 1;
-  s.terminal.DisplayOn = true;  // a host that hid it cannot leave the terminal blind
-  s.terminal.LastAplChar = ' ';
-  BuildAplOverstrikes(s.terminal.AplOverstrikes);
+  st.PrintBuffer = PrintBufferState{};
+  st.PrintBuffer.Count = 1;
+  st.DisplayOn = true;  // a host that hid it cannot leave the terminal blind
+  st.LastAplChar = ' ';
+  BuildAplOverstrikes(st.AplOverstrikes);
 }
 
 void ControlInSequence(TerminalContext& t) {
-  if (!t.state().DisplayOn) return;
+  if (!t.state.DisplayOn) return;
   switch (t.current) {
-    case 8: WriteChar(t.s.screen, 8); break;
+    case 8: WriteChar(t.screen, 8); break;
     case 4: case 27: case 28: case 29: case 30: case 31: break;  // EOT, ESC, graphics: not here
     default:
-      if (t.current == t.s.settings.StartChar) break;
+      if (t.current == t.settings.StartChar) break;
       if (Action a = kControlCharacters[t.current & 31]) a(t);
   }
 }
 
-void HandleTerminalChar(Session& s, std::uint8_t c) {
-  TerminalContext t{s, {}};
+void HandleTerminalChar(const Terminal& term, std::uint8_t c) {
+  TerminalContext t{term, {}};
   HandleChar(t, c);
 }
 
-void HandleReceived(Session& s, std::span<const std::uint8_t> bytes) {
-  TerminalContext t{s, bytes};
-  const std::uint8_t mask = EightBitTerminal(s.settings) ? 0xFF : 0x7F;
+void HandleReceived(const Terminal& term, std::span<const std::uint8_t> bytes) {
+  TerminalContext t{term, bytes};
+  const std::uint8_t mask = EightBitTerminal(term.settings) ? 0xFF : 0x7F;
   while (!t.rest.empty()) {
     if (FastRunApplies(t) && (FastRun(t, mask) || t.rest.empty())) continue;
     const std::uint8_t front = t.rest.front() & mask;

@@ -1,8 +1,8 @@
 // The character handler of CONNECT mode: every character received from the
 // host goes to the screen (control characters, printable ones through the
 // character set in use and the column-80 rule, APL display), to
-// ProcessEscape for ESC, to the Tektronix graphics or the packet handler
-// through the hooks, and in print mode to the printer. A block of received
+// ProcessEscape for ESC, to the Tektronix graphics through its hook, to the
+// host for the packet start and EOT, and in print mode to the printer. A block of received
 // characters can be handed over at once: the characters a sequence reads
 // come from the rest of the block first, and runs of plain text go into the
 // cells a row at a time. The terminal page must be the shown one.
@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <span>
 
-#include "interp/session.h"
+#include "terminal/terminal.h"
 
 // Under Parity None the host's characters keep their top bit in CONNECT
 // mode: one of 128 or more is a glyph of code page 437 (or part of a UTF-8
@@ -24,15 +24,16 @@
 inline bool EightBitTerminal(const Settings& st) { return st.Parity == kParityNone; }
 
 // The first initialisation: the terminal state and the margins get their
-// first values; the hooks and the APL overstrike table are kept.
-void InitTerminal(Session& s);
+// first values; the hooks, the page's cursor and the APL overstrike table
+// are kept.
+void InitTerminal(TerminalState& st);
 // Every entry to CONNECT mode: the first also initialises (FirstConnect);
 // each empties the PrintBuffer, turns the display on and starts APL
 // overstrikes afresh.
-void EnterTerminal(Session& s);
+void EnterTerminal(TerminalState& st);
 
-void HandleTerminalChar(Session& s, std::uint8_t c);
-void HandleReceived(Session& s, std::span<const std::uint8_t> bytes);
+void HandleTerminalChar(const Terminal& term, std::uint8_t c);
+void HandleReceived(const Terminal& term, std::span<const std::uint8_t> bytes);
 
 struct TerminalContext;
 // A control character that came inside a sequence, the current one: those

@@ -13,6 +13,7 @@
 #include "terminal/apl_display.h"
 #include "terminal/attributes.h"
 #include "terminal/character_handler.h"
+#include "terminal/line_host.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ constexpr int kScrollBackPage = 23;
 // Keys, line characters and the line's notices all wake the idle wait.
 constexpr int kIdleMs = 10000;
 
-void SendKeyTableEntry(Session& s, std::uint8_t scan) {
+void SendKeyTableEntry(ConnectRun& s, std::uint8_t scan) {
   if (scan < 1 || scan > kKeyTableSize) return;
   const KeyPair& p = s.connect.KeyTable[scan - 1];
   if (p.k1 != ' ') {
@@ -48,7 +49,7 @@ void SendKeyTableEntry(Session& s, std::uint8_t scan) {
 // carries eight bits, or as UTF-8 to a host that speaks it. A 7-bit line has
 // no room for it: masked, it would reach the host as a control (an a with two
 // dots as Ctrl-D), so it is not sent.
-void SendTypedGlyph(Session& s, std::uint8_t ch) {
+void SendTypedGlyph(ConnectRun& s, std::uint8_t ch) {
   if (s.settings.Parity != kParityNone) return;
   if (!s.settings.HostUtf8) {
     SendChar8(s, ch);
@@ -72,7 +73,7 @@ class PipedKeys {
   Console& console_;
 };
 
-void DiscardWaitingKeys(Session& s) {
+void DiscardWaitingKeys(ConnectRun& s) {
   // A piped stdin holds the keys of a script, typed ahead on purpose.
   if (s.platform.console.LineMode()) {
     s.KeptKey.reset();
@@ -85,10 +86,10 @@ void DiscardWaitingKeys(Session& s) {
 
 // One pass: a block of received characters, then one key. False when
 // neither had anything.
-bool ConnectPass(Session& s, std::array<std::uint8_t, kBlockSize>& block) {
+bool ConnectPass(ConnectRun& s, const Terminal& terminal, std::array<std::uint8_t, kBlockSize>& block) {
   bool busy = false;
   if (std::size_t n = TakeReceivedBlock(s, block.data(), block.size())) {
-    HandleReceived(s, std::span<const std::uint8_t>(block.data(), n));
+    HandleReceived(terminal, std::span<const std::uint8_t>(block.data(), n));
     busy = true;
   }
   std::uint8_t ch = 0, scan = 0;
@@ -101,11 +102,11 @@ bool ConnectPass(Session& s, std::array<std::uint8_t, kBlockSize>& block) {
 
 }  // namespace
 
-std::size_t TakeReceivedBlock(Session& s, std::uint8_t* buffer, std::size_t size) {
+std::size_t TakeReceivedBlock(ConnectRun& s, std::uint8_t* buffer, std::size_t size) {
   return GetChars(s, buffer, size, kEot, s.settings.StartChar, EightBitTerminal(s.settings));
 }
 
-void HandleConnectKey(Session& s, std::uint8_t ch, std::uint8_t scan) {
+void HandleConnectKey(ConnectRun& s, std::uint8_t ch, std::uint8_t scan) {
   ScrollBack& back = s.pages.History;
   if (scan == kScanShiftPgUp || scan == kScanShiftPgDn) {
     PageScrollBack(back, scan == kScanShiftPgUp ? kScrollBackPage : -kScrollBackPage);
@@ -151,12 +152,13 @@ void HandleConnectKey(Session& s, std::uint8_t ch, std::uint8_t scan) {
   if (s.settings.HalfDuplex && s.serial.Connected) WriteChar(s.screen, s.terminal.AplMode ? AplShown(ch) : ch);
 }
 
-void ConnectMode(Session& s) {
+void ConnectMode(ConnectRun& s) {
   ModemConnect(s);
-  ShowTerminalPage(s);
+  ShowTerminalPage(s, s.terminal.Cursor);
   // The first visit of the run initialises the terminal state; every visit
   // builds the APL overstrike pairs afresh.
-  EnterTerminal(s);
+  EnterTerminal(s.terminal);
+  const LineTerminal line(s);
   s.screen.attr = CellAttribute(s.terminal);  // the host's colours, not the command page's
   s.connect.LastKeyWasEscape = false;
   DiscardWaitingKeys(s);
@@ -165,7 +167,7 @@ void ConnectMode(Session& s) {
   // A hang-up of the user's terminal ends the run, and CONNECT first.
   while (s.serial.Connected && !s.platform.console.HungUp()) {
     StatusNoteLeftMs(s);  // a note whose time is up gives way to the settings
-    if (ConnectPass(s, block)) {
+    if (ConnectPass(s, line.terminal, block)) {
       // Drawn at most at frame rate during a flood: the console holds the rest.
       PresentScreen(s.screen);
       continue;
@@ -179,5 +181,5 @@ void ConnectMode(Session& s) {
     const int note_left = StatusNoteLeftMs(s);
     s.platform.clock.Idle(note_left >= 0 ? std::min(note_left, kIdleMs) : kIdleMs);
   }
-  ShowCommandPage(s);
+  ShowCommandPage(s, s.terminal.Cursor);
 }

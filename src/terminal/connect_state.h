@@ -1,10 +1,12 @@
 // What CONNECT mode keeps for the whole run: the key table read at start-up
 // (what each key without a character sends) and the one flag of the keys
-// typed. The terminal's own state is TerminalState.
+// typed, and the packet handler the terminal's host hands the line to. The
+// terminal's own state is TerminalState.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <functional>
 
 #include "base/text.h"
 
@@ -22,4 +24,7 @@ struct ConnectState {
   std::array<KeyPair, kKeyTableSize> KeyTable{};  // by scan code - 1; two spaces send nothing
   BasicText<14> KeyTableFile = "KEYTABLE.DAT";
   bool LastKeyWasEscape = false;  // the last key character sent was ESC; false at every entry
+  // The packet start character arrived: the run's packet handler takes the
+  // line. Empty: the character is ignored.
+  std::function<void()> IncomingPacket;
 };

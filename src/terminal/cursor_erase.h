@@ -7,21 +7,29 @@
 
 #include "terminal/sequence_reader.h"
 
-inline int CursorColumn(const Session& s) { return WhereX(s.screen); }
-inline int CursorRow(const Session& s) { return WhereY(s.screen); }
+inline int CursorColumn(const Screen& sc) { return WhereX(sc); }
+inline int CursorRow(const Screen& sc) { return WhereY(sc); }
+// One step; up and down stop at the margins of the scrolling region.
+void CursorUp(TerminalContext& t);
+void CursorDown(TerminalContext& t);
+void CursorRight(TerminalContext& t);
+void CursorLeft(TerminalContext& t);
+// Rows top..bottom of the window, across it, move one line; the row that
+// enters is blank with attribute 7. A region not inside the window is ignored.
+void ScrollRegion(Screen& sc, bool up, int top, int bottom);
 // Column 1 of TopMargin in origin mode, else of row 1.
 void HomeCursor(TerminalContext& t);
 // A position outside the window leaves the cursor where it is.
-inline void MoveCursor(TerminalContext& t, int column, int row) { GotoXY(t.s.screen, column, row); }
+inline void MoveCursor(TerminalContext& t, int column, int row) { GotoXY(t.screen, column, row); }
 // ESC [ row ; column H with both given (0 for none). Past the last row or
 // column is the last one: hosts send 999;999 and ask where the cursor went
 // to learn the screen's size. Rows count from the top of the screen, origin
 // mode or not; the wrap held at column 80 is cancelled, moved or not.
 inline void AddressCursor(TerminalContext& t, int row, int column) {
   if (row > kTerminalRows) row = kTerminalRows;
-  if (row == 0) row = t.s.terminal.OriginMode ? t.s.pages.TopMargin : 1;
+  if (row == 0) row = t.state.OriginMode ? t.state.TopMargin : 1;
   column = column < 1 ? 1 : column > kTerminalColumns ? kTerminalColumns : column;
-  t.s.terminal.PendingWrap = false;
+  t.state.PendingWrap = false;
   MoveCursor(t, column, row);
 }
 
@@ -54,8 +62,8 @@ void DeleteLines(TerminalContext& t, int count);
 void SetLineWidth(TerminalContext& t, bool double_width);
 void SetRowWidth(TerminalContext& t, int row, bool double_width);
 inline bool CursorRowIsDouble(const TerminalContext& t) {
-  const int row = CursorRow(t.s);
-  return row <= kTerminalRows && t.s.terminal.DoubleWidth[static_cast<std::size_t>(row - 1)];
+  const int row = CursorRow(t.screen);
+  return row <= kTerminalRows && t.state.DoubleWidth[static_cast<std::size_t>(row - 1)];
 }
 // Every cell of rows 1-24 an 'E' of attribute 7, the margins the whole
 // screen, the cursor at column 1, row 1.

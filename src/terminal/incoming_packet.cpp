@@ -85,7 +85,7 @@ void IncomingPacket(Session& s) {
   s.packet.StartSeen = 1;
   s.packet.LastOutcome.clear();
   s.packet.LastFile.clear();
-  ShowCommandPage(s);
+  ShowCommandPage(s, s.terminal.Cursor);
   if (ReceivePacket(s)) {
     switch (s.packet.InPacket.Type) {
       case 'S': ServeSendRequest(s); break;
@@ -101,7 +101,7 @@ void IncomingPacket(Session& s) {
       }
     }
   }
-  ShowTerminalPage(s);
+  ShowTerminalPage(s, s.terminal.Cursor);
   s.screen.attr = CellAttribute(s.terminal);
   if (!s.packet.LastOutcome.empty()) ShowStatusNote(s, TransferNote(s.packet), kTransferNoteMs);
 }

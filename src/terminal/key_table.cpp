@@ -26,13 +26,13 @@ std::optional<std::uint8_t> HexField(std::string_view line, std::size_t col) {
 
 // Opens name for reading; a folder or a device is no key table (a FIFO
 // would never end the read).
-bool OpenTable(Session& s, TextFileReader& file, std::string_view name) {
+bool OpenTable(ConnectRun& s, TextFileReader& file, std::string_view name) {
   const FileSystem& fs = s.platform.files;
   if (fs.IsDirectory(name) || fs.IsSpecialFile(name)) return false;
   return file.Open(fs, name) == kResultOk;
 }
 
-bool OpenKeyTableFile(Session& s, TextFileReader& file) {
+bool OpenKeyTableFile(ConnectRun& s, TextFileReader& file) {
   const std::string_view name = s.connect.KeyTableFile.view();
   if (OpenTable(s, file, name)) return true;
   // The installation's table, when the current directory has none.
@@ -40,14 +40,14 @@ bool OpenKeyTableFile(Session& s, TextFileReader& file) {
   return name == kDefaultName && !folder.empty() && OpenTable(s, file, folder + "/" + std::string(kDefaultName));
 }
 
-void ReadTable(Session& s, TextFileReader& file) {
+void ReadTable(ConnectRun& s, TextFileReader& file) {
   std::string line;
   for (KeyPair& entry : s.connect.KeyTable) entry = file.ReadLine(line, kLineColumns) ? ParseKeyTableLine(line) : KeyPair{};
   file.Close();
 }
 
 // The prompt for another drive or name; the answer changes KeyTableFile.
-void AskForTable(Session& s) {
+void AskForTable(ConnectRun& s) {
   ClearWindow(s.screen);
   std::string missing = "*** File ";
   missing += s.connect.KeyTableFile.view();
@@ -79,7 +79,7 @@ KeyPair ParseKeyTableLine(std::string_view line) {
   return p;
 }
 
-void LoadKeyTable(Session& s) {
+void LoadKeyTable(ConnectRun& s) {
   s.connect.KeyTableFile = kDefaultName;
   for (;;) {
     TextFileReader file;

@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <string_view>
 
-#include "interp/session.h"
+#include "terminal/connect_run.h"
 
 // Fills the key table; clears Settings.Running when the user gives up.
-void LoadKeyTable(Session& s);
+void LoadKeyTable(ConnectRun& s);
 
 // Two hexadecimal digits, each the low four bits of its code (plus 9 for
 // 'A'-'F'); other characters give what those bits give.

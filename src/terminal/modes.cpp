@@ -9,8 +9,8 @@
 namespace {
 
 void ReverseOnce(TerminalContext& t, bool reversed) {
-  if (t.state().ScreenReverse == reversed) return;
-  t.state().ScreenReverse = reversed;
+  if (t.state.ScreenReverse == reversed) return;
+  t.state.ScreenReverse = reversed;
   ReverseScreen(t);
 }
 
@@ -22,16 +22,16 @@ struct ModeRow {
 
 // The modes of h and l; the '?' of private modes is skipped when reading.
 constexpr std::array<ModeRow, 5> kModes = {{
-    {2, [](TerminalContext& t) { t.state().AnsiMode = true; },
-        [](TerminalContext& t) { t.state().AnsiMode = false; }},
-    {3, [](TerminalContext& t) { t.state().ColumnMode = true; ClearTerminalRows(t); },
-        [](TerminalContext& t) { t.state().ColumnMode = false; ClearTerminalRows(t); }},
+    {2, [](TerminalContext& t) { t.state.AnsiMode = true; },
+        [](TerminalContext& t) { t.state.AnsiMode = false; }},
+    {3, [](TerminalContext& t) { t.state.ColumnMode = true; ClearTerminalRows(t); },
+        [](TerminalContext& t) { t.state.ColumnMode = false; ClearTerminalRows(t); }},
     {5, [](TerminalContext& t) { ReverseOnce(t, true); },
         [](TerminalContext& t) { ReverseOnce(t, false); }},
-    {6, [](TerminalContext& t) { t.state().OriginMode = true; MoveCursor(t, 1, t.s.pages.TopMargin); },
-        [](TerminalContext& t) { t.state().OriginMode = false; MoveCursor(t, 1, 1); }},
-    {7, [](TerminalContext& t) { t.state().AutoWrap = true; },
-        [](TerminalContext& t) { t.state().AutoWrap = false; }},
+    {6, [](TerminalContext& t) { t.state.OriginMode = true; MoveCursor(t, 1, t.state.TopMargin); },
+        [](TerminalContext& t) { t.state.OriginMode = false; MoveCursor(t, 1, 1); }},
+    {7, [](TerminalContext& t) { t.state.AutoWrap = true; },
+        [](TerminalContext& t) { t.state.AutoWrap = false; }},
 }};
 
 struct PrinterModeRow {
@@ -55,17 +55,17 @@ void SetMode(TerminalContext& t, int mode, bool set) {
 
 void SetPrinterMode(TerminalContext& t, int mode) {
   for (const PrinterModeRow& row : kPrinterModes)
-    if (row.mode == mode) return row.action(t.state());
+    if (row.mode == mode) return row.action(t.state);
 }
 
 void ReverseScreen(TerminalContext& t) {
-  Screen& sc = t.s.screen;
+  Screen& sc = t.screen;
   const int rows = std::min(kTerminalRows, sc.bottom - sc.top + 1);
   for (int r = sc.top; r < sc.top + rows; ++r)
     for (int c = sc.left; c <= sc.right; ++c) {
       std::uint8_t& a = sc.At(c, r).attr;
       a = static_cast<std::uint8_t>((a & 0x88) | ((a & 0x07) << 4) | ((a >> 4) & 0x07));
     }
-  const TerminalState& st = t.state();
+  const TerminalState& st = t.state;
   SetColors(t, st.Foreground, st.Background);
 }

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 
-#include "machine/screen_pages.h"
 #include "terminal/attributes.h"
 #include "terminal/cursor_erase.h"
 #include "terminal/modes.h"
@@ -17,27 +16,27 @@ using FinalAction = void (*)(TerminalContext& t, const ControlSequence& cs);
 // Repeats of a cursor step beyond a screen's width change nothing more.
 int Repeats(int count) { return std::clamp(count, 1, kTerminalColumns); }
 
-void ClearPendingWrap(TerminalContext& t) { t.state().PendingWrap = false; }
+void ClearPendingWrap(TerminalContext& t) { t.state.PendingWrap = false; }
 
 // --- Escape sequences -------------------------------------------------------
 
 void SaveCursor(TerminalContext& t) {
-  const TerminalState& st = t.state();
-  SavedCursorState& sv = t.state().SavedCursor;
+  const TerminalState& st = t.state;
+  SavedCursorState& sv = t.state.SavedCursor;
   sv.HasPosition = true;
-  sv.Column = CursorColumn(t.s);
-  sv.Row = CursorRow(t.s);
+  sv.Column = CursorColumn(t.screen);
+  sv.Row = CursorRow(t.screen);
   sv.Background = st.Background;
   sv.Foreground = st.Foreground;
   sv.Bold = st.Bold;
   sv.Blink = st.Blink;
-  sv.TopMargin = t.s.pages.TopMargin;
-  sv.BottomMargin = t.s.pages.BottomMargin;
+  sv.TopMargin = t.state.TopMargin;
+  sv.BottomMargin = t.state.BottomMargin;
   sv.OriginMode = st.OriginMode;
 }
 
 void RestoreCursor(TerminalContext& t) {
-  TerminalState& st = t.state();
+  TerminalState& st = t.state;
   const SavedCursorState sv = st.SavedCursor;
   st.Bold = sv.Bold;
   st.Blink = sv.Blink;
@@ -48,7 +47,7 @@ void RestoreCursor(TerminalContext& t) {
 }
 
 void NextLine(TerminalContext& t) {
-  WriteChar(t.s.screen, 13);
+  WriteChar(t.screen, 13);
   LineFeed(t);
 }
 
@@ -56,9 +55,9 @@ void NextLine(TerminalContext& t) {
 // spread what comes next: the display is on and every row single width.
 void ResetTerminal(TerminalContext& t) {
   PlainAttributes(t);
-  t.state().OriginMode = false;
+  t.state.OriginMode = false;
   SetMargins(t, 1, kTerminalRows);
-  t.state().DisplayOn = true;
+  t.state.DisplayOn = true;
   for (int row = 1; row <= kTerminalRows; ++row) SetRowWidth(t, row, false);
 }
 
@@ -86,8 +85,8 @@ void LineWidthOrAlignment(TerminalContext& t) {
 // are read whole and do nothing.
 void WithIntermediate(TerminalContext& t, std::uint8_t intermediate) {
   switch (intermediate) {
-    case '(': t.state().G0Set = t.current; break;
-    case ')': t.state().G1Set = t.current; break;
+    case '(': t.state.G0Set = t.current; break;
+    case ')': t.state.G1Set = t.current; break;
     case '#': LineWidthOrAlignment(t); break;
     default: break;
   }
@@ -102,24 +101,24 @@ struct EscapeRow {
 constexpr std::array<EscapeRow, 18> kEscapeSequences = {{
     {'7', SaveCursor, SaveCursor},
     {'8', RestoreCursor, RestoreCursor},
-    {'A', nullptr, [](TerminalContext& t) { CursorUp(t.s); }},
-    {'B', nullptr, [](TerminalContext& t) { CursorDown(t.s); }},
-    {'C', nullptr, [](TerminalContext& t) { CursorRight(t.s); }},
-    {'D', [](TerminalContext& t) { CursorDown(t.s); }, [](TerminalContext& t) { CursorLeft(t.s); }},
+    {'A', nullptr, [](TerminalContext& t) { CursorUp(t); }},
+    {'B', nullptr, [](TerminalContext& t) { CursorDown(t); }},
+    {'C', nullptr, [](TerminalContext& t) { CursorRight(t); }},
+    {'D', [](TerminalContext& t) { CursorDown(t); }, [](TerminalContext& t) { CursorLeft(t); }},
     {'E', NextLine, NextLine},
     {'H', SetTabStop, [](TerminalContext& t) { MoveCursor(t, 1, 1); }},
-    {'I', nullptr, [](TerminalContext& t) { CursorUp(t.s); }},
+    {'I', nullptr, [](TerminalContext& t) { CursorUp(t); }},
     {'J', nullptr, EraseToScreenEnd},
     {'K', nullptr, ClearToLineEnd},
     {'M', ReverseLineFeed, ReverseLineFeed},
     {'Y', nullptr, Vt52Address},
     {'Z', SendDeviceAttributes, SendVt52Identity},
     {'c', ResetTerminal, ResetTerminal},
-    {'=', [](TerminalContext& t) { t.state().NumericKeypad = false; },
-          [](TerminalContext& t) { t.state().NumericKeypad = false; }},
-    {'>', [](TerminalContext& t) { t.state().NumericKeypad = true; },
-          [](TerminalContext& t) { t.state().NumericKeypad = true; }},
-    {'<', nullptr, [](TerminalContext& t) { t.state().AnsiMode = true; }},
+    {'=', [](TerminalContext& t) { t.state.NumericKeypad = false; },
+          [](TerminalContext& t) { t.state.NumericKeypad = false; }},
+    {'>', [](TerminalContext& t) { t.state.NumericKeypad = true; },
+          [](TerminalContext& t) { t.state.NumericKeypad = true; }},
+    {'<', nullptr, [](TerminalContext& t) { t.state.AnsiMode = true; }},
 }};
 
 // ESC, intermediates, final: read whole, whatever it is. With the display
@@ -131,12 +130,12 @@ SequenceRead EscapeSequence(TerminalContext& t) {
     if (intermediates++ == 0) intermediate = t.current;
     if (SequenceRead read = NextSequenceChar(t, false); read != SequenceRead::Got) return read;
   }
-  if (!t.state().DisplayOn && (intermediates > 0 || t.current != 'c')) return SequenceRead::Got;
+  if (!t.state.DisplayOn && (intermediates > 0 || t.current != 'c')) return SequenceRead::Got;
   if (intermediates == 1) WithIntermediate(t, intermediate);
   if (intermediates > 0) return SequenceRead::Got;
   for (const EscapeRow& row : kEscapeSequences) {
     if (row.ch != t.current) continue;
-    if (Action a = t.state().AnsiMode ? row.ansi : row.vt52) a(t);
+    if (Action a = t.state.AnsiMode ? row.ansi : row.vt52) a(t);
     break;
   }
   return SequenceRead::Got;
@@ -145,18 +144,18 @@ SequenceRead EscapeSequence(TerminalContext& t) {
 // --- Control sequences ------------------------------------------------------
 
 // Cursor up or down p1 times (once for 0), never past the margins.
-template <void (*Step)(Machine&)>
+template <void (*Step)(TerminalContext&)>
 void RepeatVertical(TerminalContext& t, const ControlSequence& cs) {
   for (int i = Repeats(cs.P(1)); i > 0; --i) {
-    Step(t.s);
+    Step(t);
     ClearPendingWrap(t);
   }
 }
 
 // Also where the cursor cannot move, a step cancels the wrap held at column 80.
-template <void (*Step)(Machine&)>
+template <void (*Step)(TerminalContext&)>
 void RepeatHorizontal(TerminalContext& t, const ControlSequence& cs) {
-  for (int i = Repeats(cs.P(1)); i > 0; --i) Step(t.s);
+  for (int i = Repeats(cs.P(1)); i > 0; --i) Step(t);
   ClearPendingWrap(t);
 }
 
@@ -194,7 +193,7 @@ void Modes(TerminalContext& t, const ControlSequence& cs) {
 
 void PrinterModes(TerminalContext& t, const ControlSequence& cs) {
   for (int i = 1; i <= cs.Given; ++i) SetPrinterMode(t, cs.P(i));
-  EmptyPrintBuffer(t.state());
+  EmptyPrintBuffer(t.state);
 }
 
 void Attributes(TerminalContext& t, const ControlSequence& cs) {
@@ -236,7 +235,7 @@ constexpr std::array<FinalRow, 23> kFinals = {{
     {'m', Attributes},
     {'}', Attributes},
     {'n', [](TerminalContext& t, const ControlSequence& cs) { SendStatusReport(t, cs.P(1)); }},
-    {'q', [](TerminalContext& t, const ControlSequence& cs) { SetCursorShape(t.s, cs.P(1) == 1); }},
+    {'q', [](TerminalContext& t, const ControlSequence& cs) { t.host.CursorShape(cs.P(1) == 1); }},
     {'r', ScrollingRegion},
     {'x', [](TerminalContext& t, const ControlSequence& cs) {
        if (cs.P(1) <= 1) SendTerminalParameters(t, cs.P(1));
@@ -251,10 +250,10 @@ struct ShortcutRow {
 
 // Finals that act at once, without parameters, when they come first.
 constexpr std::array<ShortcutRow, 17> kShortcuts = {{
-    {'A', [](TerminalContext& t) { CursorUp(t.s); ClearPendingWrap(t); }},
-    {'B', [](TerminalContext& t) { CursorDown(t.s); ClearPendingWrap(t); }},
-    {'C', [](TerminalContext& t) { CursorRight(t.s); ClearPendingWrap(t); }},
-    {'D', [](TerminalContext& t) { CursorLeft(t.s); ClearPendingWrap(t); }},
+    {'A', [](TerminalContext& t) { CursorUp(t); ClearPendingWrap(t); }},
+    {'B', [](TerminalContext& t) { CursorDown(t); ClearPendingWrap(t); }},
+    {'C', [](TerminalContext& t) { CursorRight(t); ClearPendingWrap(t); }},
+    {'D', [](TerminalContext& t) { CursorLeft(t); ClearPendingWrap(t); }},
     {'J', EraseToScreenEnd},
     {'K', ClearToLineEnd},
     {'H', HomeCursor},
@@ -305,7 +304,7 @@ bool ProcessWholeControlSequence(TerminalContext& t) {
   if (n <= kIntroducer || (t.rest[1] & 0x7F) != '[') return false;
   // The PrintBuffer as the general reader leaves it; what the parse copied
   // there beyond Count when it gave up does not count.
-  PrintBufferState& b = t.state().PrintBuffer;
+  PrintBufferState& b = t.state.PrintBuffer;
   ControlSequence cs;
   const std::size_t used =
       ParseWholeControlSequence(t.rest.data() + kIntroducer, n - kIntroducer, cs, b.Chars.data() + kIntroducer);
@@ -318,7 +317,7 @@ bool ProcessWholeControlSequence(TerminalContext& t) {
   t.current = cs.Final;
   t.rest = t.rest.subspan(total);
   ControlSequenceAction(t, cs);
-  if (t.state().PrintMode) FlushPrintBuffer(t);
+  if (t.state.PrintMode) FlushPrintBuffer(t);
   return true;
 }
 
@@ -328,7 +327,7 @@ void ProcessEscape(TerminalContext& t) {
     if (!ReadLineCharFast(t)) break;  // a lone ESC: nothing
     if (t.current == kEsc) {
       // The first ESC was alone; the printer still gets it.
-      if (t.state().PrintMode) t.s.platform.printer.Print(kEsc);
+      if (t.state.PrintMode) t.host.Print(kEsc);
       continue;
     }
     RestartPrintBuffer(t);
@@ -337,7 +336,7 @@ void ProcessEscape(TerminalContext& t) {
       read = t.current == '[' ? ControlSequenceAction(t, ReadControlSequence(t)) : EscapeSequence(t);
     if (read != SequenceRead::NewSequence) break;
     // An ESC inside ends this sequence and begins the next.
-    if (t.state().PrintMode) FlushPrintBuffer(t);
+    if (t.state.PrintMode) FlushPrintBuffer(t);
   }
-  if (t.state().PrintMode) FlushPrintBuffer(t);
+  if (t.state.PrintMode) FlushPrintBuffer(t);
 }

@@ -3,7 +3,6 @@
 #include <array>
 #include <string_view>
 
-#include "machine/serial_port.h"
 #include "terminal/cursor_erase.h"
 
 namespace {
@@ -19,10 +18,6 @@ struct SpeedCode {
 constexpr std::array<SpeedCode, 7> kSpeedCodes = {{
     {300, "48"}, {600, "56"}, {1200, "64"}, {2400, "88"}, {4800, "104"}, {9600, "112"}, {19200, "120"},
 }};
-
-void Send(TerminalContext& t, std::string_view bytes) {
-  for (char c : bytes) SendChar(t.s, static_cast<std::uint8_t>(c));
-}
 
 std::string_view SpeedCodeOf(int baud) {
   for (const SpeedCode& s : kSpeedCodes)
@@ -40,17 +35,17 @@ char ParityDigit(std::uint8_t parity) {
 
 }  // namespace
 
-void SendDeviceAttributes(TerminalContext& t) { Send(t, "\x1b[?1;0c"); }
+void SendDeviceAttributes(TerminalContext& t) { t.host.Reply("\x1b[?1;0c"); }
 
-void SendVt52Identity(TerminalContext& t) { Send(t, "\x1b/Z"); }
+void SendVt52Identity(TerminalContext& t) { t.host.Reply("\x1b/Z"); }
 
 void SendStatusReport(TerminalContext& t, int request) {
   if (request == 5) {
-    Send(t, "\x1b[0n");
+    t.host.Reply("\x1b[0n");
   } else if (request == 6) {
     std::string r{kEsc, '['};
-    r += std::to_string(CursorRow(t.s)) + ';' + std::to_string(CursorColumn(t.s)) + 'R';
-    Send(t, r);
+    r += std::to_string(CursorRow(t.screen)) + ';' + std::to_string(CursorColumn(t.screen)) + 'R';
+    t.host.Reply(r);
   }
 }
 
@@ -64,4 +59,4 @@ std::string TerminalParametersReport(const Settings& st, int p1) {
   return r;
 }
 
-void SendTerminalParameters(TerminalContext& t, int p1) { Send(t, TerminalParametersReport(t.s.settings, p1)); }
+void SendTerminalParameters(TerminalContext& t, int p1) { t.host.Reply(TerminalParametersReport(t.settings, p1)); }

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 
-#include "kermit/line_wait.h"
 #include "terminal/character_handler.h"
 
 namespace {
@@ -26,7 +25,7 @@ namespace {
 // ReadControlSequence for a sequence that lies whole in the block and fits
 // in the PrintBuffer; false, with nothing read, for any other.
 bool ReadWholeControlSequence(TerminalContext& t, ControlSequence& cs) {
-  PrintBufferState& b = t.state().PrintBuffer;
+  PrintBufferState& b = t.state.PrintBuffer;
   const std::uint8_t* const p = t.rest.data();
   const std::size_t n = std::min(t.rest.size(), static_cast<std::size_t>(kPrintBufferSize - b.Count));
   const std::size_t i = ParseWholeControlSequence(p, n, cs, b.Chars.data() + b.Count);
@@ -39,7 +38,7 @@ bool ReadWholeControlSequence(TerminalContext& t, ControlSequence& cs) {
 
 void Print(TerminalContext& t, const PrintBufferState& b) {
   // A failing printer loses the copy; the terminal goes on.
-  for (int i = 0; i < b.Count; ++i) t.s.platform.printer.Print(b.Chars[static_cast<std::size_t>(i)]);
+  for (int i = 0; i < b.Count; ++i) t.host.Print(b.Chars[static_cast<std::size_t>(i)]);
 }
 
 }  // namespace
@@ -51,7 +50,7 @@ bool ReadLineChar(TerminalContext& t) {
     return true;
   }
   std::uint8_t ch = 0;
-  if (!WaitChar(t.s, ch)) return false;
+  if (!t.host.NextChar(kSequenceWaitSeconds, ch)) return false;
   t.current = ch;
   return true;
 }
@@ -63,7 +62,7 @@ bool ReadSequenceChar(TerminalContext& t) {
 }
 
 void RestartPrintBuffer(TerminalContext& t) {
-  PrintBufferState& b = t.state().PrintBuffer;
+  PrintBufferState& b = t.state.PrintBuffer;
   b.Chars[0] = kEsc;
   b.Chars[1] = t.current;
   b.Count = 2;
@@ -71,9 +70,9 @@ void RestartPrintBuffer(TerminalContext& t) {
 }
 
 void AppendPrintBuffer(TerminalContext& t, std::uint8_t ch) {
-  PrintBufferState& b = t.state().PrintBuffer;
+  PrintBufferState& b = t.state.PrintBuffer;
   if (b.Count == kPrintBufferSize) {
-    if (!t.state().PrintMode) return;
+    if (!t.state.PrintMode) return;
     Print(t, b);
     b.Count = 0;
     b.Spilled = true;
@@ -82,10 +81,10 @@ void AppendPrintBuffer(TerminalContext& t, std::uint8_t ch) {
 }
 
 void FlushPrintBuffer(TerminalContext& t) {
-  PrintBufferState& b = t.state().PrintBuffer;
-  if (!t.state().PrintMode || !(b.Count > 1 || (b.Spilled && b.Count > 0))) return;
+  PrintBufferState& b = t.state.PrintBuffer;
+  if (!t.state.PrintMode || !(b.Count > 1 || (b.Spilled && b.Count > 0))) return;
   Print(t, b);
-  EmptyPrintBuffer(t.state());
+  EmptyPrintBuffer(t.state);
 }
 
 void EmptyPrintBuffer(TerminalState& st) {

@@ -1,6 +1,6 @@
 // Reading what the host sends, apart from carrying it out: the characters
 // of a sequence come from the rest of the block being handled and, once
-// that is used up, from the line (WaitChar, about five seconds each). Here
+// that is used up, from the host (about five seconds each). Here
 // are the current character they are read into, the printer controller's
 // copy of the sequence (PrintBuffer), ReadNumber and the collection of a
 // control sequence's parameters and final.
@@ -10,21 +10,21 @@
 #include <cstdint>
 #include <span>
 
-#include "interp/session.h"
+#include "terminal/terminal.h"
 
-// One call of the character handler: the session, the bytes of the block
+// How long a sequence waits for each of its characters once the block is used up.
+inline constexpr int kSequenceWaitSeconds = 5;
+
+// One call of the character handler: the terminal, the bytes of the block
 // not handled yet, and the current character, which the readers below
 // replace and which a time-out leaves as it was.
-struct TerminalContext {
-  Session& s;
+struct TerminalContext : Terminal {
   std::span<const std::uint8_t> rest;
   std::uint8_t current = 0;
-
-  TerminalState& state() { return s.terminal; }
 };
 
-// The next line character into current, bit 7 cleared as GetChar clears
-// it; false on a time-out. ReadSequenceChar also appends it to the
+// The next character into current, bit 7 cleared; from the host once the
+// block is used up; false on a time-out. ReadSequenceChar also appends it to the
 // PrintBuffer, whatever it is.
 bool ReadLineChar(TerminalContext& t);
 bool ReadSequenceChar(TerminalContext& t);
@@ -152,7 +152,7 @@ inline bool ReadLineCharFast(TerminalContext& t) {
   return true;
 }
 inline SequenceRead NextSequenceCharFast(TerminalContext& t, bool keep_bs) {
-  PrintBufferState& b = t.s.terminal.PrintBuffer;
+  PrintBufferState& b = t.state.PrintBuffer;
   if (t.rest.empty() || b.Count >= kPrintBufferSize) return NextSequenceChar(t, keep_bs);
   const std::uint8_t ch = t.rest.front() & 0x7F;
   if (ch < 32 || ch == 127) return NextSequenceChar(t, keep_bs);

@@ -41,11 +41,11 @@ constexpr std::array<AdapterRow, 9> kAdapters = {{
 // How a visit ends: on it goes, or graphics mode is over (the canvas closed).
 enum class Step { Next, Ended };
 
-GraphicsCanvas& CanvasOf(Session& s) { return s.platform.canvas; }
+GraphicsCanvas& CanvasOf(Machine& s) { return s.platform.canvas; }
 
 // Waits without a limit for a key; leaves it for the next read when keep
 // is set. False when no key can come any more.
-bool AwaitKey(Session& s, bool keep, Key& key) {
+bool AwaitKey(Machine& s, bool keep, Key& key) {
   WaitRequest r;
   r.keys = WaitKeys::Any;
   WaitResult got = WaitFor(s, r);
@@ -57,7 +57,7 @@ bool AwaitKey(Session& s, bool keep, Key& key) {
 
 // The bell sounds and the picture stays until a key is waiting; CONNECT
 // mode then reads that key and sends it to the host.
-Step BellAndHold(Session& s) {
+Step BellAndHold(Machine& s) {
   WriteChar(s.screen, kBel);
   CanvasOf(s).Show();
   Key key;
@@ -66,15 +66,14 @@ Step BellAndHold(Session& s) {
   return Step::Ended;
 }
 
-void SendCoordinate(Session& s, int v) {
+void SendCoordinate(Machine& s, int v) {
   SendChar(s, static_cast<std::uint8_t>((v / 32) | 0x20));
   SendChar(s, static_cast<std::uint8_t>((v & 0x1F) | 0x20));
 }
 
 // ESC SUB: the cross-hair moves a pixel a cursor key until a key with a
 // character reports it (the key, X, Y, CR) or End sends CR alone.
-void GraphicInput(TerminalContext& t) {
-  Session& s = t.s;
+void GraphicInput(ConnectRun& s, TerminalContext& t) {
   GraphicsState& g = s.graphics;
   for (;;) {
     DrawCrosshair(s, g.CrosshairX, g.CrosshairY);
@@ -103,12 +102,11 @@ void GraphicInput(TerminalContext& t) {
 }
 
 // The character after ESC: the picture is kept, and graphics mode ends.
-Step EscapeStep(TerminalContext& t) {
-  Session& s = t.s;
+Step EscapeStep(ConnectRun& s, TerminalContext& t) {
   GraphicsCanvas& canvas = CanvasOf(s);
   canvas.Save(s.graphics.PictureBuffer);
   if (t.current == kSub) {
-    GraphicInput(t);
+    GraphicInput(s, t);
     canvas.Close();
   } else if (t.current == kFf) {
     // The text screen is always 80 x 25 here; opening and closing once
@@ -124,15 +122,15 @@ Step EscapeStep(TerminalContext& t) {
 }
 
 // Carries out what one character asks for on the canvas, scaled to pixels.
-Step Carry(TerminalContext& t, const TekEvent& ev) {
-  const GraphicsState& g = t.s.graphics;
-  GraphicsCanvas& canvas = CanvasOf(t.s);
+Step Carry(ConnectRun& s, TerminalContext& t, const TekEvent& ev) {
+  const GraphicsState& g = s.graphics;
+  GraphicsCanvas& canvas = CanvasOf(s);
   if (ev.HasText) canvas.Text(Trunc(ev.TextX * g.ScaleX), Trunc(ev.TextY * g.ScaleY), ev.Text);
   if (ev.HasVector)
     canvas.Line(Nearest(ev.FromX * g.ScaleX), Nearest(ev.FromY * g.ScaleY), Nearest(ev.ToX * g.ScaleX),
                 Nearest(ev.ToY * g.ScaleY));
-  if (ev.Bell) return BellAndHold(t.s);
-  if (ev.Escape) return EscapeStep(t);
+  if (ev.Bell) return BellAndHold(s);
+  if (ev.Escape) return EscapeStep(s, t);
   return Step::Next;
 }
 
@@ -141,12 +139,12 @@ Step Carry(TerminalContext& t, const TekEvent& ev) {
 int Nearest(double v) { return static_cast<int>(std::lround(v)); }
 int Trunc(double v) { return static_cast<int>(v); }
 
-void RegisterGraphics(Session& s) {
+void RegisterGraphics(Machine& s) {
   // The driver is part of the program; only the font tables can be missing.
   if (!StrokeFontPresent()) WriteLn(s, "Small - is missing");
 }
 
-void GraphicsInit(Session& s) {
+void GraphicsInit(ConnectRun& s) {
   GraphicsState& g = s.graphics;
   g.AdapterCode = CanvasOf(s).DetectAdapter();
   s.GraphicsName.Clear();
@@ -164,9 +162,11 @@ void GraphicsInit(Session& s) {
   g.PictureBuffer.assign(static_cast<std::size_t>(kCanvasWidth * kCanvasHeight), 0);
 }
 
-void InstallTekGraphics(Session& s) { s.terminal.Hooks.TekGraphics = TekGraphics; }
+void InstallTekGraphics(ConnectRun& s) {
+  s.terminal.Hooks.TekGraphics = [&s](TerminalContext& t) { TekGraphics(s, t); };
+}
 
-void DrawCrosshair(Session& s, int x, int y) {
+void DrawCrosshair(ConnectRun& s, int x, int y) {
   GraphicsCanvas& canvas = CanvasOf(s);
   const GraphicsState& g = s.graphics;
   auto flip = [&canvas](int px, int py) {
@@ -176,8 +176,7 @@ void DrawCrosshair(Session& s, int x, int y) {
   for (int j = std::max(y - 10, 0); j <= std::min(y + 10, g.MaxY - 1); ++j) flip(x, g.MaxY - j);
 }
 
-void TekGraphics(TerminalContext& t) {
-  Session& s = t.s;
+void TekGraphics(ConnectRun& s, TerminalContext& t) {
   GraphicsCanvas& canvas = CanvasOf(s);
   canvas.Open();
   if (s.terminal.GraphicsBlank) {
@@ -189,7 +188,7 @@ void TekGraphics(TerminalContext& t) {
   }
   TekEntryState e = StartTekEntry(t.current);
   for (;;) {
-    if (Carry(t, TekDecode(e, t.current)) == Step::Ended) break;
+    if (Carry(s, t, TekDecode(e, t.current)) == Step::Ended) break;
     if (t.rest.empty()) canvas.Show();  // the next character may take a while
     if (!ReadLineChar(t)) {
       canvas.Close();  // a time-out: the picture is not kept

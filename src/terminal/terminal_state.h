@@ -1,17 +1,15 @@
 // The VT100 terminal's state: colours, modes, character sets, tab stops,
 // the saved cursor and what the printer controller collects of a sequence.
 // Its member values are those of a fresh run; the first entry to CONNECT
-// mode sets them once more (InitTerminal) and later visits keep them. The
-// scrolling region lives with the screen pages (ScreenPages::TopMargin and
-// BottomMargin), which the cursor operations below the terminal read.
+// mode sets them once more (InitTerminal) and later visits keep them.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <functional>
 
+#include "machine/machine_state.h"
 
-struct Session;
 struct TerminalContext;
 
 inline constexpr int kTerminalRows = 24;
@@ -43,10 +41,9 @@ struct PrintBufferState {
 
 // What the terminal hands the line to. An empty one ignores the character.
 struct TerminalHooks {
-  // The packet start character arrived while the display is on.
-  std::function<void(Session&)> IncomingPacket;
   // FS, GS, RS or US arrived; the hook reads further characters into the
-  // context's current character (ReadLineChar) and returns in text mode.
+  // context's current character (ReadLineChar, through the host once the
+  // block is used up) and returns in text mode.
   std::function<void(TerminalContext&)> TekGraphics;
 };
 
@@ -74,6 +71,9 @@ inline constexpr std::array<char, kTerminalColumns> InitialTabStops() {
 
 struct TerminalState {
   bool FirstConnect = true;  // cleared, and the state set, at the first entry to CONNECT mode
+  int TopMargin = 1, BottomMargin = kTerminalRows;  // the scrolling region, rows of the window
+  // Where the terminal page's cursor was left while the command page is shown.
+  PageCursor Cursor;
   int Foreground = 7;        // 0-15, without the bold bit
   int Background = 0;        // 0-7
   int Bold = 0;              // 0 or 8

@@ -14,6 +14,7 @@
 #include "fuzz_session.h"
 #include "machine/screen_pages.h"
 #include "terminal/character_handler.h"
+#include "terminal/line_host.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::vector<std::string> pieces = SplitInput(data, size, '\xff');
@@ -25,10 +26,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       f.fake.console.PushKey(b < 0x80 ? Key{b, 0} : Key{0, static_cast<std::uint8_t>(b - 0x80)}, at);
       at += 1000;
     }
-  ShowTerminalPage(f.session);
-  EnterTerminal(f.session);
+  ShowTerminalPage(f.session, f.session.terminal.Cursor);
+  EnterTerminal(f.session.terminal);
   const std::string& host = pieces[0];
-  HandleReceived(f.session, {reinterpret_cast<const std::uint8_t*>(host.data()), host.size()});
+  const LineTerminal line(f.session);
+  HandleReceived(line.terminal, {reinterpret_cast<const std::uint8_t*>(host.data()), host.size()});
   const GraphicsState& g = f.session.graphics;
   FuzzCheck(!f.fake.canvas.is_open, "graphics mode ended");
   FuzzCheck(g.CrosshairX >= 0 && g.CrosshairX <= g.MaxX && g.CrosshairY >= 0 && g.CrosshairY <= g.MaxY,

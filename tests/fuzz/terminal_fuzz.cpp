@@ -21,6 +21,7 @@
 #include "machine/screen_pages.h"
 #include "machine/serial_port.h"
 #include "terminal/character_handler.h"
+#include "terminal/line_host.h"
 #include "terminal/sequence_reader.h"
 #include "terminal_input.h"
 
@@ -34,7 +35,7 @@ void CheckState(Session& s, const std::vector<ScreenCell>& status_line) {
             "the cursor left rows 1-24");
   for (int col = 1; col <= kScreenColumns; ++col)
     FuzzCheck(sc.At(col, kScreenRows) == status_line[static_cast<std::size_t>(col - 1)], "the status line changed");
-  const int top = s.pages.TopMargin, bottom = s.pages.BottomMargin;
+  const int top = s.terminal.TopMargin, bottom = s.terminal.BottomMargin;
   FuzzCheck(1 <= top && top < bottom && bottom <= kTerminalRows, "the margins are not a region of rows 1-24");
   const int count = s.terminal.PrintBuffer.Count;
   FuzzCheck(count >= 0 && count <= kPrintBufferSize, "the PrintBuffer overran");
@@ -47,12 +48,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t options = data[0];
   FuzzSession f;
   Session& s = f.session;
-  ShowTerminalPage(s);
-  s.terminal.Hooks.IncomingPacket = [](Session&) {};
+  ShowTerminalPage(s, s.terminal.Cursor);
   s.terminal.Hooks.TekGraphics = [](TerminalContext& t) {
     for (int i = 0; i < 3 && ReadLineChar(t);) ++i;
   };
-  EnterTerminal(s);
+  EnterTerminal(s.terminal);
+  const LineTerminal line(s);
   s.terminal.AplMode = (options & kTerminalOptionApl) != 0;
   if (options & kTerminalOptionNoWrap) s.terminal.AutoWrap = false;
   if (options & kTerminalOptionVt52) s.terminal.AnsiMode = false;
@@ -71,10 +72,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string& piece = pieces[i];
     characters += static_cast<std::int64_t>(piece.size());
     if (i % 2 == 0) {
-      HandleReceived(s, std::span(reinterpret_cast<const std::uint8_t*>(piece.data()), piece.size()));
+      HandleReceived(line.terminal, std::span(reinterpret_cast<const std::uint8_t*>(piece.data()), piece.size()));
     } else {
       f.fake.serial.Arrive(piece);
-      for (std::uint8_t ch = 0; eight_bit ? GetChar8(s, ch) : GetChar(s, ch);) HandleTerminalChar(s, ch);
+      for (std::uint8_t ch = 0; eight_bit ? GetChar8(s, ch) : GetChar(s, ch);) HandleTerminalChar(line.terminal, ch);
     }
     CheckState(s, status_line);
     // A character may start a wait of its own, and one carried out again for

@@ -34,7 +34,6 @@
 #include <vector>
 
 #include "platform/cp437.h"
-#include "terminal/connect_mode.h"
 #include "terminal_session.h"
 
 namespace {
@@ -70,18 +69,22 @@ std::string Kinds(const Look& ours, const Look& theirs) {
   return k;
 }
 
-// ---- Ours: the session on the fake platform, fed as CONNECT mode feeds it.
+// ---- Ours: the terminal on its own, fed in blocks from the line as CONNECT
+// mode hands them over: a sequence cut at a block's end reads on from the line.
 
 // PC colour bits to ANSI colour numbers (the inverse of the SGR colour map).
 constexpr int kPcToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 struct Ours {
-  TerminalSession t;
+  TerminalFixture t;
   void Play(std::string_view bytes) {
+    constexpr std::size_t kBlock = 4096;
     t.OnLine(bytes);
-    std::array<std::uint8_t, 4096> block{};
-    while (std::size_t n = TakeReceivedBlock(t.session, block.data(), block.size()))
-      HandleReceived(t.session, std::span<const std::uint8_t>(block.data(), n));
+    while (t.host.taken < t.host.line.size()) {
+      const std::string block = t.host.line.substr(t.host.taken, kBlock);
+      t.host.taken += block.size();
+      t.Feed(block);
+    }
   }
   Screen Cells() const {
     Screen s;

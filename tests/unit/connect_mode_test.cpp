@@ -12,6 +12,7 @@
 #include "terminal/apl_display.h"
 #include "platform/pc_keys.h"
 #include "terminal/character_handler.h"
+#include "terminal/line_host.h"
 
 namespace {
 
@@ -33,8 +34,8 @@ struct ConnectSession : PacketSession {
   }
   // On the terminal page, as CONNECT mode is before its loop.
   void OnTerminalPage() {
-    ShowTerminalPage(session);
-    EnterTerminal(session);
+    ShowTerminalPage(session, session.terminal.Cursor);
+    EnterTerminal(session.terminal);
   }
   std::string ScreenText(int row, int from, int count) const { return Row(row).substr(from - 1, count); }
 };
@@ -53,7 +54,7 @@ TEST(ConnectMode, TheExitKeyLeavesAtOnceAndTheNextVisitShowsThePageAsLeft) {
     t.Key(exit, 2000);
     t.Connect();
     EXPECT_EQ(t.TerminalRow(1).substr(0, 6), "hello ");
-    EXPECT_EQ(t.session.pages.TerminalCursor.col, 6);
+    EXPECT_EQ(t.session.terminal.Cursor.col, 6);
   }
 }
 
@@ -320,6 +321,34 @@ TEST(HandleConnectKey, HalfDuplexEchoesTypedCharactersButNeverKeyTableKeys) {
   }
 }
 
+// The terminal's host over the line: a sequence's wait takes no key, and
+// what leaves the terminal goes to the line, the printer and the run.
+TEST(LineHost, WaitsOnTheLineAloneAndHandsOnWhatLeavesTheTerminal) {
+  ConnectSession t;
+  LineHost host(t.session);
+  t.Key({24, 45}, 100);
+  std::uint8_t ch = 0;
+  EXPECT_FALSE(host.NextChar(5, ch));
+  EXPECT_EQ(t.fake.clock.NowMs(), 5000);
+  EXPECT_EQ(t.fake.console.keys.size(), 1u);  // the key waits for CONNECT mode's loop
+  t.fake.serial.Arrive("\xcb", 6000);
+  EXPECT_TRUE(host.NextChar(5, ch));
+  EXPECT_EQ(ch, 'K');  // seven bits, as the terminal reads them
+  host.Reply("\x1b[0n");
+  EXPECT_EQ(t.Sent(), "\x1b[0n");
+  host.Print('p');
+  EXPECT_EQ(t.fake.printer.printed, "p");
+  int packets = 0;
+  t.session.connect.IncomingPacket = [&] { ++packets; };
+  host.PacketStart();
+  EXPECT_EQ(packets, 1);
+  host.CursorShape(true);
+  EXPECT_TRUE(t.fake.console.block_cursor);
+  t.session.serial.Connected = true;
+  host.LineEnded();
+  EXPECT_FALSE(t.session.serial.Connected);
+}
+
 TEST(TakeReceivedBlock, EndsAfterEotAndThePacketStart) {
   ConnectSession t;
   t.fake.serial.Arrive("ab\x01" "cd\x04" "ef");
@@ -353,7 +382,7 @@ TEST(ConnectCommand, OptionWordsApplyBeforeConnecting) {
 // Paging back through the rows that scrolled off: what is presented, row by row.
 struct ScrollBackSession : ConnectSession {
   ScrollBackSession() { OnTerminalPage(); }
-  void Host(std::string_view bytes) { HandleReceived(session, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size())); }
+  void Host(std::string_view bytes) { HandleReceived(LineTerminal(session).terminal, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size())); }
   void Lines(int from, int to) {
     for (int i = from; i <= to; ++i) Host("line " + std::to_string(i) + "\r\n");
   }
@@ -426,7 +455,7 @@ TEST(ConnectScrollBack, OnlyRowsLeavingTheTopOfThePageAreKept) {
   EXPECT_EQ(t.session.pages.History.count, 0);
   t.Host("\x1b[r\x1b[24;1H" "a\r\n");
   EXPECT_EQ(t.session.pages.History.count, 1);
-  ShowCommandPage(t.session);  // the command page's own scrolling keeps nothing
+  ShowCommandPage(t.session, t.session.terminal.Cursor);  // the command page's own scrolling keeps nothing
   for (int i = 0; i < 30; ++i) WriteLn(t.session, "command");
   EXPECT_EQ(t.session.pages.History.count, 1);
 }

@@ -84,19 +84,19 @@ TEST(ScreenPages, EachPageKeepsItsCellsAndCursor) {
   Screen& sc = t.session.screen;
   ClearWindow(sc);
   WriteText(sc, "command text");
-  ShowTerminalPage(t.session);
+  ShowTerminalPage(t.session, t.session.terminal.Cursor);
   EXPECT_EQ(sc.bottom, 24);
   EXPECT_EQ(t.Row(1), std::string(80, ' '));
   EXPECT_EQ(sc.At(1, 25).attr, 0x61);
   EXPECT_EQ(t.Row(25).substr(0, 10), " Port One ");
   GotoXY(sc, 7, 3);
   WriteText(sc, "host");
-  ShowCommandPage(t.session);
+  ShowCommandPage(t.session, t.session.terminal.Cursor);
   EXPECT_EQ(t.Row(1).substr(0, 12), "command text");
   EXPECT_EQ(WhereX(sc), 13);
   EXPECT_EQ(sc.attr, 14);
   t.session.settings.BaudRate = 2400;
-  ShowTerminalPage(t.session);
+  ShowTerminalPage(t.session, t.session.terminal.Cursor);
   EXPECT_EQ(t.Row(3).substr(6, 4), "host");
   EXPECT_EQ(WhereX(sc), 11);
   EXPECT_EQ(WhereY(sc), 3);
@@ -108,7 +108,7 @@ TEST(ScreenPages, WithoutLine25RowIs79BlanksAndTextTurnsWhite) {
   FakeSession t;
   StartUp(t.session);
   t.session.settings.Line25 = 0;
-  ShowTerminalPage(t.session);
+  ShowTerminalPage(t.session, t.session.terminal.Cursor);
   for (int c = 1; c <= 79; ++c) EXPECT_EQ(t.session.screen.At(c, 25), (ScreenCell{' ', 0x0F})) << c;
   EXPECT_EQ(t.session.screen.attr & 0x0F, 15);
 }
@@ -117,105 +117,9 @@ TEST(ScreenPages, NineteenTwoHundredFillsTheRowWithoutScrolling) {
   FakeSession t;
   StartUp(t.session);
   t.session.settings.BaudRate = 19200;
-  ShowTerminalPage(t.session);
+  ShowTerminalPage(t.session, t.session.terminal.Cursor);
   EXPECT_EQ(t.Row(25)[79], ' ');
   EXPECT_EQ(t.session.screen.At(80, 25).attr, 0x61);
-}
-
-TEST(ScreenPages, CursorStepsStopAtMarginsAndEdges) {
-  FakeSession t;
-  StartUp(t.session);
-  ShowTerminalPage(t.session);
-  Screen& sc = t.session.screen;
-  GotoXY(sc, 80, 24);
-  CursorDown(t.session);
-  CursorRight(t.session);
-  EXPECT_EQ(WhereX(sc), 80);
-  EXPECT_EQ(WhereY(sc), 24);
-  GotoXY(sc, 1, 1);
-  CursorUp(t.session);
-  CursorLeft(t.session);
-  EXPECT_EQ(WhereX(sc), 1);
-  EXPECT_EQ(WhereY(sc), 1);
-  t.session.pages.TopMargin = 5;
-  GotoXY(sc, 1, 3);  // above the region: moves up to the window edge
-  CursorUp(t.session);
-  CursorUp(t.session);
-  CursorUp(t.session);
-  EXPECT_EQ(WhereY(sc), 1);
-}
-
-TEST(ScreenPages, ScrollRegionFillsWithAttributeSeven) {
-  FakeSession t;
-  StartUp(t.session);
-  Screen& sc = t.session.screen;
-  for (int r = 1; r <= 25; ++r) sc.At(1, r) = ScreenCell{static_cast<std::uint8_t>('a' + r - 1), 0x1E};
-  ScrollRegion(t.session, true, 1, 24);
-  EXPECT_EQ(sc.At(1, 1).ch, 'b');
-  EXPECT_EQ(sc.At(1, 24), (ScreenCell{' ', 7}));
-  EXPECT_EQ(sc.At(1, 25).ch, 'y');
-  ScrollRegion(t.session, false, 2, 3);
-  EXPECT_EQ(sc.At(1, 2), (ScreenCell{' ', 7}));
-  EXPECT_EQ(sc.At(1, 3).ch, 'c');
-  EXPECT_EQ(sc.At(1, 4).ch, 'e');
-}
-
-TEST(ScreenPages, ScrollRegionCountsRowsInTheWindowAsTheMarginsDo) {
-  FakeSession t;
-  StartUp(t.session);
-  Screen& sc = t.session.screen;
-  for (int r = 1; r <= 25; ++r) sc.At(1, r) = ScreenCell{static_cast<std::uint8_t>('a' + r - 1), 0x1E};
-  SetWindow(sc, 1, 3, 80, 10);
-  ScrollRegion(t.session, true, 2, 4);  // screen rows 4 to 6
-  EXPECT_EQ(sc.At(1, 3).ch, 'c');
-  EXPECT_EQ(sc.At(1, 4).ch, 'e');
-  EXPECT_EQ(sc.At(1, 5).ch, 'f');
-  EXPECT_EQ(sc.At(1, 6), (ScreenCell{' ', 7}));
-  EXPECT_EQ(sc.At(1, 7).ch, 'g');
-  ScrollRegion(t.session, true, 0, 4);   // outside the window: nothing moves
-  ScrollRegion(t.session, false, 7, 9);
-  ScrollRegion(t.session, true, 4, 2);
-  EXPECT_EQ(sc.At(1, 3).ch, 'c');
-  EXPECT_EQ(sc.At(1, 10).ch, 'j');
-  EXPECT_EQ(sc.At(1, 11).ch, 'k');
-}
-
-// Every cell of the region moves one row, whole rows at once or a window's
-// columns at a time; a naive copy row by row is what both must give.
-TEST(ScreenPages, ScrollRegionMovesEveryCellOfTheWindow) {
-  struct Case {
-    int left, top, right, bottom;  // the window
-    bool up;
-    int from, to;  // region rows, in the window
-  };
-  const Case cases[] = {
-      {1, 1, 80, 24, true, 1, 24},  {1, 1, 80, 24, false, 1, 24}, {1, 1, 80, 24, true, 5, 6},
-      {1, 1, 80, 24, false, 23, 24}, {1, 1, 80, 24, true, 7, 7},  {11, 3, 40, 12, true, 2, 9},
-      {11, 3, 40, 12, false, 1, 10}, {1, 2, 79, 25, true, 1, 24}, {2, 1, 80, 25, false, 3, 25},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.left << "," << c.top << "-" << c.right << "," << c.bottom
-                                    << (c.up ? " up " : " down ") << c.from << ".." << c.to);
-    FakeSession t;
-    StartUp(t.session);
-    Screen& sc = t.session.screen;
-    for (int r = 1; r <= kScreenRows; ++r)
-      for (int col = 1; col <= kScreenColumns; ++col)
-        sc.At(col, r) = ScreenCell{static_cast<std::uint8_t>(col + r), static_cast<std::uint8_t>(r)};
-    const Screen before = sc;
-    SetWindow(sc, c.left, c.top, c.right, c.bottom);
-    ScrollRegion(t.session, c.up, c.from, c.to);
-    const int first = c.top + c.from - 1, last = c.top + c.to - 1;
-    for (int r = 1; r <= kScreenRows; ++r)
-      for (int col = 1; col <= kScreenColumns; ++col) {
-        ScreenCell want = before.At(col, r);
-        if (col >= c.left && col <= c.right && r >= first && r <= last) {
-          const int source = c.up ? r + 1 : r - 1;
-          want = (source < first || source > last) ? ScreenCell{' ', 7} : before.At(col, source);
-        }
-        ASSERT_EQ(sc.At(col, r), want) << "column " << col << " row " << r;
-      }
-  }
 }
 
 // A run handed to the console at once reads in the transcript as the same

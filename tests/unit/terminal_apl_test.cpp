@@ -38,7 +38,7 @@ TEST(TerminalApl, WhatTheCellsShow) {
   };
   for (const AplCase& c : cases) {
     SCOPED_TRACE(c.what);
-    TerminalSession t;
+    TerminalFixture t;
     t.state().AplMode = true;
     t.Feed(c.before);
     t.Feed(c.bytes);
@@ -52,7 +52,7 @@ TEST(TerminalApl, WhatTheCellsShow) {
 }
 
 TEST(TerminalApl, OneCharacterAtATimeTheBsReadsTheNextFromTheLine) {
-  TerminalSession t;
+  TerminalFixture t;
   t.state().AplMode = true;
   t.FeedEach("O\bM K\b.");
   EXPECT_EQ(t.Text(1, 1, 3), "\xE8 !");
@@ -61,10 +61,10 @@ TEST(TerminalApl, OneCharacterAtATimeTheBsReadsTheNextFromTheLine) {
 }
 
 TEST(TerminalApl, EveryVisitStartsWithABlankAsTheLastCharacter) {
-  TerminalSession t;
+  TerminalFixture t;
   t.state().AplMode = true;
   t.Feed("O");
-  EnterTerminal(t.session);
+  EnterTerminal(t.state());
   EXPECT_EQ(t.state().LastAplChar, ' ');
   EXPECT_TRUE(t.state().AplMode);  // kept between visits
   t.Feed("\bM");  // nothing composes with the blank: it shows again
@@ -74,18 +74,18 @@ TEST(TerminalApl, EveryVisitStartsWithABlankAsTheLastCharacter) {
 }
 
 TEST(TerminalApl, EveryVisitBuildsTheOverstrikes) {
-  TerminalSession t;
+  TerminalFixture t;
   t.state().AplMode = true;
   t.state().AplOverstrikes = AplOverstrikeTable{};
   t.Feed("O\bM");
   EXPECT_EQ(t.Cell(1, 1).ch, 0xF9);  // no pairs: the O stays
-  EnterTerminal(t.session);
+  EnterTerminal(t.state());
   t.Feed("O\bM");
   EXPECT_EQ(t.Cell(2, 1).ch, 0xE8);
 }
 
 TEST(TerminalApl, ABsWithNothingAfterItIsAPlainBs) {
-  TerminalSession t;
+  TerminalFixture t;
   t.state().AplMode = true;
   t.Feed("AO\b");
   const std::int64_t waited = t.Now();
@@ -114,7 +114,7 @@ TEST(TerminalApl, ThePrinterSeesTheShownCharacterOfAnOverstrike) {
   };
   for (const PrintCase& c : cases) {
     SCOPED_TRACE(c.what);
-    TerminalSession t;
+    TerminalFixture t;
     t.state().AplMode = true;
     t.Feed(Esc("[5i"));
     t.Feed(c.bytes);
@@ -123,7 +123,7 @@ TEST(TerminalApl, ThePrinterSeesTheShownCharacterOfAnOverstrike) {
 }
 
 TEST(TerminalApl, WithTheDisplayOffNothingShowsOrComposes) {
-  TerminalSession t;
+  TerminalFixture t;
   t.state().AplMode = true;
   t.Feed(Esc("[5i") + Esc("[6i") + "O\bM");
   EXPECT_EQ(t.Printed(), "O\bM");

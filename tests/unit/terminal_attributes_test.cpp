@@ -15,7 +15,7 @@ struct AttributeCase {
 
 void ExpectAttributes(const AttributeCase& c) {
   SCOPED_TRACE(c.what);
-  TerminalSession t;
+  TerminalFixture t;
   t.Feed(c.bytes);
   EXPECT_EQ(t.state().Foreground, c.foreground);
   EXPECT_EQ(t.state().Background, c.background);
@@ -60,12 +60,12 @@ TEST(TerminalAttributes, Table) {
 TEST(TerminalAttributes, AnsiColoursMapToScreenColours) {
   const int screen[8] = {0, 4, 2, 6, 1, 5, 3, 7};
   for (int k = 0; k < 8; ++k) {
-    TerminalSession t;
+    TerminalFixture t;
     t.Feed(Esc("[3") + std::to_string(k) + "m");
     EXPECT_EQ(t.state().Foreground, screen[k]) << k;
     t.Feed(Esc("[4") + std::to_string(k) + "m");
     EXPECT_EQ(t.state().Background, screen[k]) << k;
-    EXPECT_EQ(t.session.screen.attr, screen[k] * 16 + screen[k]) << k;
+    EXPECT_EQ(t.screen.attr, screen[k] * 16 + screen[k]) << k;
   }
 }
 
@@ -82,7 +82,7 @@ TEST(TerminalAttributes, InAReversedScreen) {
 }
 
 TEST(TerminalAttributes, ReverseScreenExchangesTheColoursOfRowsOneToTwentyFourOnce) {
-  TerminalSession t;
+  TerminalFixture t;
   t.Put(1, 1, "a", 0x1E);   // yellow on blue
   t.Put(80, 24, "b", 0x9F);  // blinking white on blue
   const ScreenCell status = t.Cell(1, 25);
@@ -105,11 +105,11 @@ TEST(TerminalAttributes, ReverseScreenExchangesTheColoursOfRowsOneToTwentyFourOn
 }
 
 TEST(TerminalAttributes, ReverseScreenTakesTheCurrentColoursAlong) {
-  TerminalSession t;
+  TerminalFixture t;
   t.Feed(Esc("[1;32;44m") + Esc("[5h"));  // mode 5 without '?' is the same mode
   EXPECT_EQ(t.state().Foreground, 1);
   EXPECT_EQ(t.state().Background, 2);
-  EXPECT_EQ(t.session.screen.attr, 0x29);
+  EXPECT_EQ(t.screen.attr, 0x29);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The terminal's cursor: addressing, relative moves, origin mode and the
-// scrolling region, tabs, the saved cursor, and VT52 mode.
+// scrolling region, its steps and scrolling, tabs, the saved cursor, and VT52 mode.
 #include <gtest/gtest.h>
 
+#include "terminal/cursor_erase.h"
 #include "terminal_session.h"
 
 namespace {
@@ -14,7 +15,7 @@ struct CursorCase {
 
 void ExpectCursor(const CursorCase& c) {
   SCOPED_TRACE(c.what);
-  TerminalSession t;
+  TerminalFixture t;
   t.Feed(c.bytes);
   EXPECT_EQ(t.Col(), c.col);
   EXPECT_EQ(t.Line(), c.row);
@@ -105,7 +106,7 @@ TEST(TerminalCursor, Tabs) {
 }
 
 TEST(TerminalCursor, TabStopsStartEveryEightColumns) {
-  TerminalSession t;
+  TerminalFixture t;
   std::string expected(80, '0');
   for (int col : {9, 17, 25, 33, 41, 49, 57, 65, 73}) expected[static_cast<std::size_t>(col - 1)] = 'T';
   EXPECT_EQ(std::string(t.state().TabStops.begin(), t.state().TabStops.end()), expected);
@@ -132,7 +133,7 @@ TEST(TerminalCursor, Vt52Mode) {
 }
 
 TEST(TerminalCursor, SavedCursorKeepsPositionColoursMarginsAndOriginMode) {
-  TerminalSession t;
+  TerminalFixture t;
   t.Feed(Esc("8"));  // nothing saved yet: the cursor stays
   EXPECT_EQ(t.Col(), 1);
   t.Feed(Esc("[7;9H") + Esc("8"));
@@ -144,8 +145,8 @@ TEST(TerminalCursor, SavedCursorKeepsPositionColoursMarginsAndOriginMode) {
   t.Feed(Esc("8"));
   EXPECT_EQ(t.Col(), 20);
   EXPECT_EQ(t.Line(), 6);
-  EXPECT_EQ(t.session.pages.TopMargin, 3);
-  EXPECT_EQ(t.session.pages.BottomMargin, 12);
+  EXPECT_EQ(t.state().TopMargin, 3);
+  EXPECT_EQ(t.state().BottomMargin, 12);
   EXPECT_TRUE(t.state().OriginMode);
   EXPECT_EQ(t.state().Foreground, 4);
   EXPECT_EQ(t.state().Background, 1);
@@ -175,10 +176,99 @@ TEST(TerminalCursor, MarginsOfTheRegion) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    TerminalSession t;
+    TerminalFixture t;
     t.Feed(c.bytes);
-    EXPECT_EQ(t.session.pages.TopMargin, c.top);
-    EXPECT_EQ(t.session.pages.BottomMargin, c.bottom);
+    EXPECT_EQ(t.state().TopMargin, c.top);
+    EXPECT_EQ(t.state().BottomMargin, c.bottom);
+  }
+}
+
+TEST(TerminalCursor, StepsStopAtMarginsAndEdges) {
+  TerminalFixture t;
+  TerminalContext step{t.terminal, {}};
+  Screen& sc = t.screen;
+  GotoXY(sc, 80, 24);
+  CursorDown(step);
+  CursorRight(step);
+  EXPECT_EQ(WhereX(sc), 80);
+  EXPECT_EQ(WhereY(sc), 24);
+  GotoXY(sc, 1, 1);
+  CursorUp(step);
+  CursorLeft(step);
+  EXPECT_EQ(WhereX(sc), 1);
+  EXPECT_EQ(WhereY(sc), 1);
+  t.state().TopMargin = 5;
+  GotoXY(sc, 1, 3);  // above the region: moves up to the window edge
+  CursorUp(step);
+  CursorUp(step);
+  CursorUp(step);
+  EXPECT_EQ(WhereY(sc), 1);
+}
+
+TEST(TerminalScrollRegion, FillsWithAttributeSeven) {
+  Screen sc;
+  for (int r = 1; r <= 25; ++r) sc.At(1, r) = ScreenCell{static_cast<std::uint8_t>('a' + r - 1), 0x1E};
+  ScrollRegion(sc, true, 1, 24);
+  EXPECT_EQ(sc.At(1, 1).ch, 'b');
+  EXPECT_EQ(sc.At(1, 24), (ScreenCell{' ', 7}));
+  EXPECT_EQ(sc.At(1, 25).ch, 'y');
+  ScrollRegion(sc, false, 2, 3);
+  EXPECT_EQ(sc.At(1, 2), (ScreenCell{' ', 7}));
+  EXPECT_EQ(sc.At(1, 3).ch, 'c');
+  EXPECT_EQ(sc.At(1, 4).ch, 'e');
+}
+
+TEST(TerminalScrollRegion, CountsRowsInTheWindowAsTheMarginsDo) {
+  Screen sc;
+  for (int r = 1; r <= 25; ++r) sc.At(1, r) = ScreenCell{static_cast<std::uint8_t>('a' + r - 1), 0x1E};
+  SetWindow(sc, 1, 3, 80, 10);
+  ScrollRegion(sc, true, 2, 4);  // screen rows 4 to 6
+  EXPECT_EQ(sc.At(1, 3).ch, 'c');
+  EXPECT_EQ(sc.At(1, 4).ch, 'e');
+  EXPECT_EQ(sc.At(1, 5).ch, 'f');
+  EXPECT_EQ(sc.At(1, 6), (ScreenCell{' ', 7}));
+  EXPECT_EQ(sc.At(1, 7).ch, 'g');
+  ScrollRegion(sc, true, 0, 4);   // outside the window: nothing moves
+  ScrollRegion(sc, false, 7, 9);
+  ScrollRegion(sc, true, 4, 2);
+  EXPECT_EQ(sc.At(1, 3).ch, 'c');
+  EXPECT_EQ(sc.At(1, 10).ch, 'j');
+  EXPECT_EQ(sc.At(1, 11).ch, 'k');
+}
+
+// Every cell of the region moves one row, whole rows at once or a window's
+// columns at a time; a naive copy row by row is what both must give.
+TEST(TerminalScrollRegion, MovesEveryCellOfTheWindow) {
+  struct Case {
+    int left, top, right, bottom;  // the window
+    bool up;
+    int from, to;  // region rows, in the window
+  };
+  const Case cases[] = {
+      {1, 1, 80, 24, true, 1, 24},  {1, 1, 80, 24, false, 1, 24}, {1, 1, 80, 24, true, 5, 6},
+      {1, 1, 80, 24, false, 23, 24}, {1, 1, 80, 24, true, 7, 7},  {11, 3, 40, 12, true, 2, 9},
+      {11, 3, 40, 12, false, 1, 10}, {1, 2, 79, 25, true, 1, 24}, {2, 1, 80, 25, false, 3, 25},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.left << "," << c.top << "-" << c.right << "," << c.bottom
+                                    << (c.up ? " up " : " down ") << c.from << ".." << c.to);
+    Screen sc;
+    for (int r = 1; r <= kScreenRows; ++r)
+      for (int col = 1; col <= kScreenColumns; ++col)
+        sc.At(col, r) = ScreenCell{static_cast<std::uint8_t>(col + r), static_cast<std::uint8_t>(r)};
+    const Screen before = sc;
+    SetWindow(sc, c.left, c.top, c.right, c.bottom);
+    ScrollRegion(sc, c.up, c.from, c.to);
+    const int first = c.top + c.from - 1, last = c.top + c.to - 1;
+    for (int r = 1; r <= kScreenRows; ++r)
+      for (int col = 1; col <= kScreenColumns; ++col) {
+        ScreenCell want = before.At(col, r);
+        if (col >= c.left && col <= c.right && r >= first && r <= last) {
+          const int source = c.up ? r + 1 : r - 1;
+          want = (source < first || source > last) ? ScreenCell{' ', 7} : before.At(col, source);
+        }
+        ASSERT_EQ(sc.At(col, r), want) << "column " << col << " row " << r;
+      }
   }
 }
 

@@ -17,13 +17,13 @@ struct EightBitSession : TerminalSession {
     session.settings.Parity = parity;
     session.settings.HostUtf8 = utf8 ? 1 : 0;
     session.serial.Connected = true;
-    state().Hooks.IncomingPacket = [this](Session&) { ++packets; };
+    session.connect.IncomingPacket = [this] { ++packets; };
   }
   // The bytes put on the line and handed over one at a time with their top
   // bit, as CONNECT takes them from a line of eight bits.
   void FeedEach8(std::string_view bytes) {
     OnLine(bytes);
-    for (std::uint8_t ch = 0; GetChar8(session, ch);) HandleTerminalChar(session, ch);
+    for (std::uint8_t ch = 0; GetChar8(session, ch);) HandleTerminalChar(line.terminal, ch);
   }
 };
 

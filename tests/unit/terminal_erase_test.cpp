@@ -13,10 +13,10 @@ constexpr ScreenCell kCurrent{' ', 0x17};  // cleared with the colours of ESC [ 
 
 // Every cell of rows 1-24 holds kFull, the colours are light grey on blue
 // and the cursor is at column 5, row 3.
-struct ErasedScreen : TerminalSession {
+struct ErasedScreen : TerminalFixture {
   ErasedScreen() {
     for (int r = 1; r <= 24; ++r)
-      for (int c = 1; c <= 80; ++c) session.screen.At(c, r) = kFull;
+      for (int c = 1; c <= 80; ++c) screen.At(c, r) = kFull;
     Feed(Esc("[44m") + Esc("[3;5H"));
   }
 };
@@ -87,7 +87,7 @@ TEST(TerminalErase, InTheLine) {
 }
 
 TEST(TerminalErase, InsertAndDeleteLinesOverTheWholeScreen) {
-  TerminalSession t;
+  TerminalFixture t;
   for (int r = 1; r <= 24; ++r) t.Put(1, r, std::string(1, static_cast<char>('A' + r - 1)));
   t.Feed(Esc("[5;10r") + Esc("[44m") + Esc("[3;5H") + Esc("[2L"));
   EXPECT_EQ(t.Cell(1, 2).ch, 'B');

@@ -48,7 +48,7 @@ TEST(TerminalPrinter, WhatGoesToThePrinter) {
   };
   for (const PrintCase& c : cases) {
     SCOPED_TRACE(c.what);
-    TerminalSession t;
+    TerminalFixture t;
     t.Feed(c.bytes);
     EXPECT_EQ(t.Printed(), c.printed);
     EXPECT_EQ(t.Text(1, 1, 8), c.row1);
@@ -56,7 +56,7 @@ TEST(TerminalPrinter, WhatGoesToThePrinter) {
 }
 
 TEST(TerminalPrinter, ALoneEscapeInPrintModeEndsWithoutPrinting) {
-  TerminalSession t;
+  TerminalFixture t;
   t.Feed(kPrintOn + "a" + Esc(""));
   EXPECT_LE(t.Now(), 10000);  // the handler and the printer step each wait for a character
   t.Feed("b");
@@ -80,23 +80,20 @@ TEST(TerminalPrinter, ATimeOutInsideANumberPrintsWhatCameOnce) {
 }
 
 TEST(TerminalPrinter, EscapeSequenceEffectsStillHappenWhilePrinting) {
-  TerminalSession t;
+  TerminalFixture t;
   t.Feed(kPrintOn + Esc("[1m") + Esc("[3;4H") + "x");
   EXPECT_EQ(t.Cell(4, 3), (ScreenCell{'x', 0x0F}));
   EXPECT_EQ(t.Printed(), Esc("[1m") + Esc("[3;4H") + "x");
 }
 
 TEST(TerminalPrinter, DisplayOffWithoutPrintingShowsNothing) {
-  TerminalSession t;
-  int packets = 0;
-  t.state().Hooks.IncomingPacket = [&](Session&) { ++packets; };
-  t.session.serial.Connected = true;
+  TerminalFixture t;
   t.Feed(kDisplayOff + "abc\x01\x04\r\n" + Esc("(0") + Esc("#8") + Esc("[6;1H") + "d");
   EXPECT_EQ(t.Text(1, 1, 4), "    ");
   EXPECT_EQ(t.Text(6, 1, 4), "    ");
   EXPECT_FALSE(t.state().DisplayOn);
-  EXPECT_TRUE(t.session.serial.Connected);  // EOT ignored
-  EXPECT_EQ(packets, 0);
+  EXPECT_EQ(t.host.line_ends, 0);  // EOT ignored
+  EXPECT_EQ(t.host.packet_starts, 0);
   EXPECT_EQ(t.state().G0Set, 'B');  // escape sequences other than ESC c are read, not carried out
   EXPECT_EQ(t.Line(), 6);           // control sequences are carried out, as with the printer on
   EXPECT_EQ(t.Printed(), "");
@@ -121,9 +118,7 @@ TEST(TerminalPrinter, TheDisplayComesBack) {
     TerminalSession t;
     t.Feed(c.bytes);
     if (c.visit) {
-      ShowCommandPage(t.session);
-      ShowTerminalPage(t.session);
-      EnterTerminal(t.session);
+      t.Revisit();
       t.Feed("b");
     }
     EXPECT_TRUE(t.state().DisplayOn);
@@ -134,9 +129,7 @@ TEST(TerminalPrinter, TheDisplayComesBack) {
 TEST(TerminalPrinter, PrintModeAndTheDisplaySurviveAVisit) {
   TerminalSession t;
   t.Feed(kPrintOn + "ab");
-  ShowCommandPage(t.session);
-  ShowTerminalPage(t.session);
-  EnterTerminal(t.session);
+  t.Revisit();
   t.Feed("cd");
   EXPECT_EQ(t.Printed(), "abcd");  // the first character of the visit is printed too
   EXPECT_EQ(t.Text(1, 1, 4), "abcd");
@@ -151,7 +144,7 @@ TEST(TerminalPrinter, AFailingPrinterLosesOnlyTheCopy) {
 }
 
 TEST(TerminalPrinter, TheBufferHoldsTheSequenceWhenNotPrinting) {
-  TerminalSession t;
+  TerminalFixture t;
   t.Feed(Esc("[12;34H"));
   const PrintBufferState& b = t.state().PrintBuffer;
   EXPECT_EQ(std::string(b.Chars.begin(), b.Chars.begin() + b.Count), Esc("[12;34H"));

@@ -38,7 +38,7 @@ TEST(TerminalReplies, ToTheHostsRequests) {
   };
   for (const ReplyCase& c : cases) {
     SCOPED_TRACE(c.what);
-    TerminalSession t;
+    TerminalFixture t;
     t.Feed(c.bytes);
     EXPECT_EQ(t.Sent(), c.reply);
   }
@@ -61,15 +61,15 @@ TEST(TerminalReplies, ParametersReportFollowsParityAndSpeed) {
     st.Parity = c.parity;
     EXPECT_EQ(TerminalParametersReport(st, 0), Esc(c.report)) << c.baud;
   }
-  TerminalSession t;
-  t.session.settings.BaudRate = 1200;
-  t.session.settings.Parity = kParityOdd;
+  TerminalFixture t;
+  t.settings.BaudRate = 1200;
+  t.settings.Parity = kParityOdd;
   t.Feed(Esc("[1x"));
   EXPECT_EQ(t.Sent(), Esc("[3;4;2;64;64;1;0x"));
 }
 
 TEST(TerminalReplies, KeypadModes) {
-  TerminalSession t;
+  TerminalFixture t;
   EXPECT_FALSE(t.state().NumericKeypad);
   t.Feed(Esc(">"));
   EXPECT_TRUE(t.state().NumericKeypad);

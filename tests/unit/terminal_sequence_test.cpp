@@ -17,7 +17,7 @@ struct SequenceCase {
 
 void ExpectSequence(const SequenceCase& c) {
   SCOPED_TRACE(c.what);
-  TerminalSession t;
+  TerminalFixture t;
   t.Feed(c.bytes);
   EXPECT_EQ(t.Col(), c.col);
   EXPECT_EQ(t.Line(), c.row);
@@ -60,7 +60,7 @@ TEST(TerminalSequence, UnknownSequencesAreReadWhole) {
   };
   for (const char* seq : sequences) {
     SCOPED_TRACE(seq);
-    TerminalSession t;
+    TerminalFixture t;
     t.Feed(Esc("[5;5H") + Esc(seq) + (std::string(seq) == "#" ? "x" : "") + "a");
     EXPECT_EQ(t.Text(5, 1, 8), "    a   ");
     EXPECT_EQ(t.Cell(5, 5).attr, 7);
@@ -91,19 +91,16 @@ TEST(TerminalSequence, ControlCharactersInsideASequence) {
       {"a control right after ESC", "ab" + Esc("\r[4C"), 5, 1, "ab    "},
   };
   for (const SequenceCase& c : cases) ExpectSequence(c);
-  TerminalSession t;
-  t.session.serial.Connected = true;
-  int packets = 0;
-  t.state().Hooks.IncomingPacket = [&](Session&) { ++packets; };
+  TerminalFixture t;
   t.Feed(Esc("(\x0f\x04\x01" "0") + "q");  // SI carried out; the final designates G0
   EXPECT_EQ(t.state().G0Set, '0');
   EXPECT_EQ(t.Cell(1, 1).ch, 0xC4);
-  EXPECT_TRUE(t.session.serial.Connected);
-  EXPECT_EQ(packets, 0);
+  EXPECT_EQ(t.host.line_ends, 0);
+  EXPECT_EQ(t.host.packet_starts, 0);
 }
 
 TEST(TerminalSequence, AtMostTenParametersAreKept) {
-  TerminalSession t;
+  TerminalFixture t;
   // Ten 1s and then 31: the eleventh parameter is not stored.
   t.Feed(Esc("[1;1;1;1;1;1;1;1;1;1;31m"));
   EXPECT_EQ(t.state().Bold, 8);
@@ -134,7 +131,7 @@ TEST(ControlSequenceParameters, AfterTheLastGivenComesOne) {
 }
 
 TEST(TerminalSequence, NumbersBeyondAnyParameterSaturate) {
-  TerminalSession t;
+  TerminalFixture t;
   t.Feed(Esc("[12;40H") + Esc("[99999999999999999999999999B"));
   EXPECT_EQ(t.Line(), 24);
   t.Feed(Esc("[99999999999999999999;99999999999999999999H"));
@@ -148,7 +145,7 @@ TEST(TerminalSequence, NumbersBeyondAnyParameterSaturate) {
 }
 
 TEST(TerminalSequence, ARestOnTheLineIsReadWithoutWaiting) {
-  TerminalSession t;
+  TerminalFixture t;
   t.OnLine("2;7H");
   t.Feed(Esc("[1"));
   EXPECT_EQ(t.Col(), 7);
@@ -188,7 +185,7 @@ TEST(TerminalSequence, ATimeOutEndsTheSequence) {
   };
   for (const TimeoutCase& c : cases) {
     SCOPED_TRACE(c.what);
-    TerminalSession t;
+    TerminalFixture t;
     t.Feed(c.block);
     const std::int64_t waited = t.Now();
     EXPECT_GE(waited, 4000 * c.waits);  // each wait about five seconds

@@ -38,31 +38,37 @@ void ExpectFirstValues(const TerminalState& st) {
 }
 
 TEST(TerminalState, AFreshRunStartsWithTheFirstValues) {
-  FakeSession t;
-  EXPECT_TRUE(t.session.terminal.FirstConnect);
-  ExpectFirstValues(t.session.terminal);
+  const TerminalState st;
+  EXPECT_TRUE(st.FirstConnect);
+  ExpectFirstValues(st);
+  EXPECT_EQ(st.TopMargin, 1);
+  EXPECT_EQ(st.BottomMargin, 24);
 }
 
 TEST(TerminalState, TheFirstEntryInitialisesOnceAndKeepsTheHooks) {
-  FakeSession t;
-  StartUp(t.session);
-  ShowTerminalPage(t.session);
-  TerminalState& st = t.session.terminal;
-  int packets = 0;
-  st.Hooks.IncomingPacket = [&](Session&) { ++packets; };
+  TerminalFixture t;
+  TerminalState& st = t.state();
+  st = TerminalState{};  // not entered yet
+  int pictures = 0;
+  st.Hooks.TekGraphics = [&](TerminalContext&) { ++pictures; };
   st.AutoWrap = false;  // whatever a run left before: the first entry sets it all
   st.G1Set = '0';
-  t.session.pages.TopMargin = 7;
-  const std::uint8_t text_attr = t.session.screen.attr;
-  EnterTerminal(t.session);
+  st.TopMargin = 7;
+  st.Cursor = {13, 3};  // the terminal page's, kept
+  t.screen.attr = 0x1E;
+  EnterTerminal(st);
   EXPECT_FALSE(st.FirstConnect);
   ExpectFirstValues(st);
   EXPECT_TRUE(st.GraphicsBlank);
-  EXPECT_EQ(t.session.pages.TopMargin, 1);
-  EXPECT_EQ(t.session.pages.BottomMargin, 24);
-  EXPECT_EQ(t.session.screen.attr, text_attr);  // the text output's colours are left alone
-  HandleTerminalChar(t.session, 1);
-  EXPECT_EQ(packets, 1);
+  EXPECT_EQ(st.TopMargin, 1);
+  EXPECT_EQ(st.BottomMargin, 24);
+  EXPECT_EQ(st.Cursor.col, 13);
+  EXPECT_EQ(st.Cursor.row, 3);
+  EXPECT_EQ(t.screen.attr, 0x1E);  // the text output's colours are left alone
+  HandleTerminalChar(t.terminal, 0x1d);
+  EXPECT_EQ(pictures, 1);
+  HandleTerminalChar(t.terminal, 1);
+  EXPECT_EQ(t.host.packet_starts, 1);
 }
 
 TEST(TerminalState, LaterVisitsKeepIt) {
@@ -73,9 +79,7 @@ TEST(TerminalState, LaterVisitsKeepIt) {
   const TerminalState before = t.state();
   const CellArray cells = t.session.screen.cells;
   t.state().LastAplChar = 'x';
-  ShowCommandPage(t.session);
-  ShowTerminalPage(t.session);
-  EnterTerminal(t.session);
+  t.Revisit();
   const TerminalState& st = t.state();
   EXPECT_EQ(st.Foreground, before.Foreground);
   EXPECT_EQ(st.Bold, 8);
@@ -88,8 +92,8 @@ TEST(TerminalState, LaterVisitsKeepIt) {
   EXPECT_EQ(std::string(st.TabStops.begin(), st.TabStops.end()), std::string(80, '0'));
   EXPECT_TRUE(st.DoubleWidth[6]);
   EXPECT_EQ(st.LastAplChar, ' ');  // every visit starts APL overstrikes afresh
-  EXPECT_EQ(t.session.pages.TopMargin, 5);
-  EXPECT_EQ(t.session.pages.BottomMargin, 20);
+  EXPECT_EQ(t.session.terminal.TopMargin, 5);
+  EXPECT_EQ(t.session.terminal.BottomMargin, 20);
   for (int r = 1; r <= 24; ++r)
     for (int c = 1; c <= 80; ++c) EXPECT_EQ(t.Cell(c, r), cells[static_cast<std::size_t>((r - 1) * 80 + c - 1)]);
   EXPECT_EQ(t.Col(), 38);
@@ -108,25 +112,30 @@ TEST(TerminalState, EotEndsConnectModeWhileTheDisplayIsOn) {
 }
 
 TEST(TerminalState, ThePacketStartIsTestedFirst) {
+  TerminalFixture t;
+  t.Feed("\x01");
+  EXPECT_EQ(t.host.packet_starts, 1);
+  t.settings.StartChar = 4;  // now EOT starts a packet
+  t.Feed("\x04\x01");
+  EXPECT_EQ(t.host.packet_starts, 2);
+  EXPECT_EQ(t.host.line_ends, 0);
+  t.Feed(Esc("[4\x04"));  // inside a sequence it is a final like any other
+  EXPECT_EQ(t.host.packet_starts, 2);
+}
+
+// The line's host hands the packet start to the run's packet handler.
+TEST(TerminalState, OverTheLineThePacketStartGoesToTheRunsHandler) {
   TerminalSession t;
   int packets = 0;
-  t.state().Hooks.IncomingPacket = [&](Session& s) {
-    ++packets;
-    EXPECT_EQ(&s, &t.session);
-  };
+  t.session.connect.IncomingPacket = [&] { ++packets; };
   t.session.serial.Connected = true;
   t.Feed("\x01");
   EXPECT_EQ(packets, 1);
-  t.session.settings.StartChar = 4;  // now EOT starts a packet
-  t.Feed("\x04\x01");
-  EXPECT_EQ(packets, 2);
   EXPECT_TRUE(t.session.serial.Connected);
-  t.Feed(Esc("[4\x04"));  // inside a sequence it is a final like any other
-  EXPECT_EQ(packets, 2);
 }
 
 TEST(TerminalState, GraphicsCharactersGoToTheHookWhichReadsOn) {
-  TerminalSession t;
+  TerminalFixture t;
   std::string seen;
   t.state().Hooks.TekGraphics = [&](TerminalContext& c) {
     seen += static_cast<char>(c.current);
@@ -139,7 +148,7 @@ TEST(TerminalState, GraphicsCharactersGoToTheHookWhichReadsOn) {
 }
 
 TEST(TerminalState, ThePrinterSeesTheCharacterTheGraphicsEndedOn) {
-  TerminalSession t;
+  TerminalFixture t;
   t.state().Hooks.TekGraphics = [](TerminalContext& c) { ReadLineChar(c); };
   t.Feed(Esc("[5i") + "\x1f" "x");
   EXPECT_EQ(t.Printed(), "x");  // US itself was replaced by the x the graphics read

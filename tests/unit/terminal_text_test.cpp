@@ -10,7 +10,7 @@
 namespace {
 
 TEST(TerminalText, PrintableCharactersGoThroughTheTextOutput) {
-  TerminalSession t;
+  TerminalFixture t;
   t.Feed("abc");
   EXPECT_EQ(t.Text(1, 1, 4), "abc ");
   EXPECT_EQ(t.Cell(2, 1), (ScreenCell{'b', 7}));
@@ -57,7 +57,7 @@ TEST(TerminalText, ColumnEighty) {
   };
   for (const WrapCase& c : cases) {
     SCOPED_TRACE(c.what);
-    TerminalSession t;
+    TerminalFixture t;
     t.Feed(c.setup);
     t.Feed(c.text);
     for (const auto& [row, text] : c.rows) EXPECT_EQ(t.Text(row, 76, 80) + t.Text(row, 1, 4), text) << row;
@@ -71,7 +71,7 @@ TEST(TerminalText, ColumnEighty) {
 TEST(TerminalText, ADoubleWidthRowWrapsAtItsLastPair) {
   for (const bool wrap : {true, false}) {
     SCOPED_TRACE(wrap ? "auto wrap on" : "auto wrap off");
-    TerminalSession t;
+    TerminalFixture t;
     t.Feed(Esc(wrap ? "[?7h" : "[?7l") + Esc("[1;20r") + Esc("[24;1H") + Esc("#6") + Esc("[24;77H") + "abc");
     EXPECT_EQ(t.Text(24, 77, 80), wrap ? "a b " : "a c ");
     EXPECT_EQ(t.Text(23, 1, 4), "    ");  // nothing scrolled: row 24 is below the region
@@ -81,7 +81,7 @@ TEST(TerminalText, ADoubleWidthRowWrapsAtItsLastPair) {
 }
 
 TEST(TerminalText, WrapAtTheBottomMarginScrollsOnlyTheRegion) {
-  TerminalSession t;
+  TerminalFixture t;
   t.Feed(Esc("[?7h") + Esc("[?3h"));  // column mode clears the rows
   t.Put(1, 4, "above");
   t.Put(1, 5, "first");
@@ -98,9 +98,7 @@ TEST(TerminalText, WrapAtTheBottomMarginScrollsOnlyTheRegion) {
 TEST(TerminalText, ColumnEightyTakesTheTerminalColoursEvenAfterReentry) {
   TerminalSession t;
   t.Feed(Esc("[1;34;42m"));
-  ShowCommandPage(t.session);
-  ShowTerminalPage(t.session);  // the text output is light grey on black again
-  EnterTerminal(t.session);
+  t.Revisit();  // the text output is light grey on black again
   t.Feed(Esc("[3;79H") + "ab");
   EXPECT_EQ(t.Cell(79, 3), (ScreenCell{'a', 7}));
   EXPECT_EQ(t.Cell(80, 3), (ScreenCell{'b', 0x29}));  // green background, light blue
@@ -128,7 +126,7 @@ TEST(TerminalText, CharacterSets) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    TerminalSession t;
+    TerminalFixture t;
     t.Feed(c.bytes);
     for (std::size_t i = 0; i < c.shown.size(); ++i)
       EXPECT_EQ(t.Cell(static_cast<int>(i) + 1, 1).ch, c.shown[i]) << i;
@@ -136,7 +134,7 @@ TEST(TerminalText, CharacterSets) {
 }
 
 TEST(TerminalText, SpecialGraphicsTable) {
-  TerminalSession t;
+  TerminalFixture t;
   t.Feed(Esc("(0") + "\x0f" + "abcdefghijklmnopqrstuvwxyz");
   const std::uint8_t expected[26] = {0xDB, '?',  '?',  '?',  '?',  '?',  '?',  '?',  '?',
                                      0xD9, 0xBF, 0xDA, 0xC0, 0xC5, 0xC4, 0xC4, 0xC4, 0xC4,
@@ -145,7 +143,7 @@ TEST(TerminalText, SpecialGraphicsTable) {
 }
 
 TEST(TerminalText, ADesignatorThatTimesOutChangesNothing) {
-  TerminalSession t;
+  TerminalFixture t;
   t.Feed(Esc("("));
   EXPECT_EQ(t.state().G0Set, 'B');
   t.Feed(Esc(")"));
@@ -153,7 +151,7 @@ TEST(TerminalText, ADesignatorThatTimesOutChangesNothing) {
 }
 
 TEST(TerminalText, DoubleWidthRows) {
-  TerminalSession t;
+  TerminalFixture t;
   t.Put(1, 3, "AB", 0x1E);
   t.Put(40, 3, "Z");
   t.Put(41, 3, "lost");
@@ -179,14 +177,14 @@ TEST(TerminalText, DoubleWidthRows) {
 
 TEST(TerminalText, DoubleWidthVariantsAndOtherRows) {
   for (char k : {'3', '4', '6'}) {
-    TerminalSession t;
+    TerminalFixture t;
     t.Put(1, 7, "AB");
     t.Feed(Esc("[7;1H") + Esc("#") + std::string(1, k));
     EXPECT_EQ(t.Text(7, 1, 3), "A B") << k;
     EXPECT_TRUE(t.state().DoubleWidth[6]);
     EXPECT_FALSE(t.state().DoubleWidth[5]);
   }
-  TerminalSession t;
+  TerminalFixture t;
   t.Put(1, 7, "AB");
   t.Feed(Esc("[7;1H") + Esc("#5") + Esc("#1") + Esc("#"));  // single already; unknown; time-out
   EXPECT_EQ(t.Text(7, 1, 3), "AB ");
@@ -212,7 +210,7 @@ TEST(TerminalText, ARowErasedWholeIsSingleWidthAgain) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    TerminalSession t;
+    TerminalFixture t;
     t.Feed(Esc("[3;1H") + Esc("#6") + Esc("[5;1H") + Esc("#6") + c.bytes);
     EXPECT_EQ(t.state().DoubleWidth[2], c.row3);
     EXPECT_EQ(t.state().DoubleWidth[4], c.row5);
@@ -223,7 +221,7 @@ TEST(TerminalText, ARowErasedWholeIsSingleWidthAgain) {
 }
 
 TEST(TerminalText, ESCcGathersTheTextOfDoubleWidthRows) {
-  TerminalSession t;
+  TerminalFixture t;
   t.Put(1, 3, "AB");
   t.Feed(Esc("[3;1H") + Esc("#6") + Esc("[3;5H") + "cd" + Esc("c"));
   EXPECT_EQ(t.Text(3, 1, 6), "ABcd  ");
@@ -232,7 +230,7 @@ TEST(TerminalText, ESCcGathersTheTextOfDoubleWidthRows) {
 }
 
 TEST(TerminalText, ScreenAlignmentFillsWithE) {
-  TerminalSession t;
+  TerminalFixture t;
   t.Feed(Esc("[1;31;44m") + Esc("[3;10r") + Esc("[5;5H") + Esc("#8"));
   for (int r : {1, 12, 24})
     for (int c : {1, 40, 80}) EXPECT_EQ(t.Cell(c, r), (ScreenCell{'E', 7}));
@@ -253,7 +251,7 @@ TEST(TerminalText, ControlCharacters) {
 }
 
 TEST(TerminalText, LineFeedAtTheBottomMarginScrollsTheRegion) {
-  TerminalSession t;
+  TerminalFixture t;
   t.Put(1, 4, "four");
   t.Put(1, 5, "five");
   t.Put(1, 6, "six", 0x1E);
@@ -291,7 +289,7 @@ TEST(TerminalText, ALineFeedOutsideTheRegionScrollsNothing) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    TerminalSession t;
+    TerminalFixture t;
     t.Put(1, 1, "top");
     t.Put(1, 5, "five");
     t.Put(1, 24, "last");
@@ -331,17 +329,17 @@ struct Snapshot {
   friend bool operator==(const Snapshot&, const Snapshot&) = default;
 };
 
-Snapshot Take(const TerminalSession& t) {
-  return {t.session.screen.cells, t.Col(), t.Line(), t.session.terminal.PendingWrap, t.Printed()};
+Snapshot Take(const TerminalFixture& t) {
+  return {t.screen.cells, t.Col(), t.Line(), t.terminal_state.PendingWrap, t.Printed()};
 }
 
 TEST(TerminalText, ABlockGivesWhatOneCharacterAtATimeGives) {
   const std::string stream = MixedStream();
-  TerminalSession one;
+  TerminalFixture one;
   one.FeedEach(stream);
   const Snapshot expected = Take(one);
   {
-    TerminalSession t;
+    TerminalFixture t;
     t.Feed(stream);
     EXPECT_TRUE(Take(t) == expected);
   }
@@ -349,12 +347,12 @@ TEST(TerminalText, ABlockGivesWhatOneCharacterAtATimeGives) {
   // first block it reads from the line.
   EXPECT_GT(expected.printed.size(), 100u);
   for (std::size_t cut = 0; cut < stream.size(); cut += 7) {
-    TerminalSession t;
+    TerminalFixture t;
     t.OnLine(stream.substr(cut));
     t.Feed(stream.substr(0, cut));
     std::string rest;
     std::uint8_t ch = 0;
-    while (t.session.platform.ring.Take(ch)) rest += static_cast<char>(ch);
+    while (t.host.Take(ch)) rest += static_cast<char>(ch);
     t.Feed(rest);
     EXPECT_TRUE(Take(t) == expected) << "cut at " << cut;
     EXPECT_EQ(t.Now(), 0);  // nothing waited
@@ -383,11 +381,11 @@ TEST(TerminalText, ABlockOfTextAndSequencesGivesWhatOneCharacterAtATimeGives) {
   };
   for (const auto& [what, stream] : cases) {
     SCOPED_TRACE(what);
-    TerminalSession one, block;
+    TerminalFixture one, block;
     one.FeedEach(stream);
     block.Feed(stream);
     EXPECT_TRUE(Take(block) == Take(one));
-    EXPECT_EQ(block.session.screen.attr, one.session.screen.attr);
+    EXPECT_EQ(block.screen.attr, one.screen.attr);
     EXPECT_EQ(block.Now(), 0);
   }
 }

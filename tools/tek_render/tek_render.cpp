@@ -20,6 +20,7 @@
 #include "platform/png_file.h"
 #include "tek_plots.h"
 #include "terminal/character_handler.h"
+#include "terminal/line_host.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {
@@ -42,9 +43,10 @@ int main(int argc, char** argv) {
   FakePlatform fake("/");
   Session session(fake.platform);
   StartUp(session);
-  ShowTerminalPage(session);
-  EnterTerminal(session);
-  HandleReceived(session, {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+  ShowTerminalPage(session, session.terminal.Cursor);
+  EnterTerminal(session.terminal);
+  const LineTerminal line(session);
+  HandleReceived(line.terminal, {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
   fake.clock.Advance(6000);  // a stream that ends inside graphics mode times out
   std::string error = WritePng(argv[2], fake.canvas.pixels);
   if (!error.empty()) {
