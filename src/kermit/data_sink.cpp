@@ -15,12 +15,15 @@ bool FileSink::Put(std::uint8_t byte, int count) {
 }
 
 bool PrinterSink::Put(std::uint8_t byte, int count) {
-  for (int i = 0; i < count; ++i)
-    if (!printer_.Print(byte)) return false;
+  for (int i = 0; i < count; ++i) {
+    if (Fault f = printer_.Print(byte)) {
+      fault_ = std::move(f);
+      return false;
+    }
+  }
   return true;
 }
 
 std::string PrinterSink::Failure() const {
-  std::string why = printer_.LastError();
-  return " Printer failed: " + (why.empty() ? std::string("not ready") : why);
+  return " Printer failed: " + (fault_.text.empty() ? std::string("not ready") : fault_.text);
 }

@@ -38,4 +38,5 @@ class PrinterSink : public DataSink {
 
  private:
   Printer& printer_;
+  Fault fault_;  // of the character that did not go
 };

@@ -2,12 +2,12 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
+
+#include "platform/fault.h"
 
 class Printer {
  public:
   virtual ~Printer() = default;
-  // False when the printer failed; the message says why, once.
-  virtual bool Print(std::uint8_t ch) = 0;
-  virtual std::string LastError() const = 0;
+  // A fault, in words that name the printer, when the character did not go.
+  virtual Fault Print(std::uint8_t ch) = 0;
 };

@@ -11,11 +11,12 @@
 
 namespace {
 
-bool PrintAll(Printer& printer, std::string_view text) {
+// The words of the first character that did not go, or "" when all went.
+std::string PrintAll(Printer& printer, std::string_view text) {
   for (const char c : text) {
-    if (!printer.Print(static_cast<std::uint8_t>(c))) return false;
+    if (Fault f = printer.Print(static_cast<std::uint8_t>(c))) return f.text.empty() ? "failed" : f.text;
   }
-  return true;
+  return "";
 }
 
 TEST(PosixPrinter, AppendsToAFile) {
@@ -23,11 +24,11 @@ TEST(PosixPrinter, AppendsToAFile) {
   tmp.Write("lpt.txt", "old ");
   {
     PosixPrinter printer(tmp / "lpt.txt");
-    EXPECT_TRUE(PrintAll(printer, "ab\r\n"));
+    EXPECT_EQ(PrintAll(printer, "ab\r\n"), "");
   }
   {
     PosixPrinter printer(tmp / "lpt.txt");
-    EXPECT_TRUE(PrintAll(printer, std::string("c\0\xff", 3)));
+    EXPECT_EQ(PrintAll(printer, std::string("c\0\xff", 3)), "");
   }
   EXPECT_EQ(tmp.Read("lpt.txt"), std::string("old ab\r\nc\0\xff", 11));
 }
@@ -36,10 +37,9 @@ TEST(PosixPrinter, RetriesAFileThatCouldNotBeOpened) {
   TempDir tmp;
   const std::string target = tmp / "later/lpt.txt";
   PosixPrinter printer(target);
-  EXPECT_FALSE(printer.Print('x'));
-  EXPECT_EQ(printer.LastError(), "Printer: " + target + ": " + std::strerror(ENOENT));
+  EXPECT_EQ(printer.Print('x').text, "Printer: " + target + ": " + std::strerror(ENOENT));
   tmp.MakeDir("later");
-  EXPECT_TRUE(printer.Print('y'));
+  EXPECT_FALSE(printer.Print('y'));
   EXPECT_EQ(tmp.Read("later/lpt.txt"), "y");
 }
 
@@ -48,8 +48,7 @@ TEST(PosixPrinter, FeedsAProgramThroughAPipe) {
   tmp.Write("print.sh", "#!/bin/sh\ncat > \"$1\"\n", true);
   {
     PosixPrinter printer("|" + (tmp / "print.sh") + "   " + (tmp / "out.txt"));
-    EXPECT_TRUE(PrintAll(printer, "hello\nworld\n"));
-    EXPECT_EQ(printer.LastError(), "");
+    EXPECT_EQ(PrintAll(printer, "hello\nworld\n"), "");
   }  // the program has ended once the printer is gone
   EXPECT_EQ(tmp.Read("out.txt"), "hello\nworld\n");
 }
@@ -58,7 +57,7 @@ TEST(PosixPrinter, FindsAProgramOnThePath) {
   TempDir tmp;
   {
     PosixPrinter printer("|tee " + (tmp / "out.txt"));
-    EXPECT_TRUE(PrintAll(printer, "via tee"));
+    EXPECT_EQ(PrintAll(printer, "via tee"), "");
   }
   EXPECT_EQ(tmp.Read("out.txt"), "via tee");
 }
@@ -67,20 +66,19 @@ TEST(PosixPrinter, MissingProgramFailsWithoutRetrying) {
   TempDir tmp;
   const std::string target = "|" + (tmp / "no-such-program") + " arg";
   PosixPrinter printer(target);
-  EXPECT_FALSE(printer.Print('x'));
-  EXPECT_EQ(printer.LastError(), "Printer: " + target + ": " + std::strerror(ENOENT));
+  EXPECT_EQ(printer.Print('x').text, "Printer: " + target + ": " + std::strerror(ENOENT));
   tmp.Write("no-such-program", "#!/bin/sh\ncat >/dev/null\n", true);
-  EXPECT_FALSE(printer.Print('y'));  // broken for good
+  EXPECT_TRUE(printer.Print('y'));  // broken for good
 }
 
 TEST(PosixPrinter, ProgramThatQuitsBreaksThePrinterWithoutKillingUs) {
   PosixPrinter printer("|/bin/true");
   // The pipe takes data until the program's end closes it; then writes fail.
-  bool failed = false;
-  for (int i = 0; i < (1 << 20) && !failed; ++i) failed = !printer.Print('x');
+  Fault failed;
+  for (int i = 0; i < (1 << 20) && !failed; ++i) failed = printer.Print('x');
   ASSERT_TRUE(failed);
-  EXPECT_EQ(printer.LastError(), std::string("Printer: |/bin/true: ") + std::strerror(EPIPE));
-  EXPECT_FALSE(printer.Print('x'));
+  EXPECT_EQ(failed.text, std::string("Printer: |/bin/true: ") + std::strerror(EPIPE));
+  EXPECT_TRUE(printer.Print('x'));
 
   // SIGPIPE keeps its disposition and none is left pending.
   struct sigaction now{};
@@ -93,8 +91,9 @@ TEST(PosixPrinter, ProgramThatQuitsBreaksThePrinterWithoutKillingUs) {
 
 TEST(PosixPrinter, EmptyProgramFails) {
   PosixPrinter printer("|  ");
-  EXPECT_FALSE(printer.Print('x'));
-  EXPECT_FALSE(printer.LastError().empty());
+  const Fault f = printer.Print('x');
+  EXPECT_TRUE(f);
+  EXPECT_FALSE(f.text.empty());
 }
 
 }  // namespace

@@ -117,10 +117,10 @@ void FakeClock::Idle(int max_ms) {
   Advance(until - now_ms);
 }
 
-bool FakePrinter::Print(std::uint8_t ch) {
-  if (fail) return false;
+Fault FakePrinter::Print(std::uint8_t ch) {
+  if (fail) return Fault::Failed("Printer: not ready");
   printed += static_cast<char>(ch);
-  return true;
+  return {};
 }
 
 Fault FakeProgramRunner::Run(const std::string& path, const std::vector<std::string>& args,

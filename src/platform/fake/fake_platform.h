@@ -134,8 +134,7 @@ class FakeSpeaker : public Speaker {
 
 class FakePrinter : public Printer {
  public:
-  bool Print(std::uint8_t ch) override;
-  std::string LastError() const override { return fail ? "Printer: not ready" : ""; }
+  Fault Print(std::uint8_t ch) override;
   bool fail = false;
   std::string printed;
 };

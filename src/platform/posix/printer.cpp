@@ -90,10 +90,12 @@ bool PosixPrinter::Open() {
   return true;
 }
 
-bool PosixPrinter::Print(std::uint8_t ch) {
-  if (broken_) return false;
-  if (fd_ < 0 && !Open()) return false;
+Fault PosixPrinter::Print(std::uint8_t ch) {
+  if (broken_ || (fd_ < 0 && !Open())) return Fault::Failed(error_);
   const ssize_t n = WriteHoldingSigpipe(fd_, &ch, 1);
-  if (n != 1) return Fail(n < 0 ? errno : EIO);
-  return true;
+  if (n != 1) {
+    Fail(n < 0 ? errno : EIO);
+    return Fault::Failed(error_);
+  }
+  return {};
 }

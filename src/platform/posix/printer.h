@@ -15,8 +15,7 @@ class PosixPrinter : public Printer {
   PosixPrinter& operator=(const PosixPrinter&) = delete;
   ~PosixPrinter() override;
 
-  bool Print(std::uint8_t ch) override;
-  std::string LastError() const override { return error_; }
+  Fault Print(std::uint8_t ch) override;
 
  private:
   bool Open();
@@ -28,5 +27,5 @@ class PosixPrinter : public Printer {
   bool broken_ = false;  // a program that failed is not started again
   int fd_ = -1;
   pid_t child_ = -1;
-  std::string error_;
+  std::string error_;  // why the last character did not go
 };
