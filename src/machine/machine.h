@@ -35,3 +35,9 @@ struct Machine {
 // Screen output of the command page.
 inline void Write(Machine& s, std::string_view text) { WriteText(s.screen, text); }
 inline void WriteLn(Machine& s, std::string_view text = {}) { WriteLine(s.screen, text); }
+
+// How a fault from below that the program tells as it stands is told: its
+// words on a line of their own; none tells nothing.
+inline void ReportFault(Machine& s, const Fault& f) {
+  if (f) WriteLn(s, f.text);
+}

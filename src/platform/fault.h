@@ -23,5 +23,6 @@ struct Fault {
   static Fault Failed(std::string words) { return {kFaultFailed, std::move(words)}; }
 
   explicit operator bool() const { return code != 0; }
+  bool ok() const { return code == 0; }
   friend bool operator==(const Fault& f, int result_code) { return f.code == result_code; }
 };

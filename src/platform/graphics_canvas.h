@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/fault.h"
+
 inline constexpr int kCanvasWidth = 640;
 inline constexpr int kCanvasHeight = 480;
 // Lines and text are drawn in this colour on a canvas that opens black.
@@ -26,9 +28,9 @@ class GraphicsCanvas {
   // The adapter found: kVgaAdapter, or 0 when this canvas stands for none.
   virtual int DetectAdapter() = 0;
 
-  // Shows a blank canvas instead of the text screen; false when no canvas
+  // Shows a blank canvas instead of the text screen; a fault when no canvas
   // can be shown here, and then every other operation does nothing.
-  virtual bool Open() = 0;
+  virtual Fault Open() = 0;
   // Back to the text screen; the picture is gone unless it was saved.
   virtual void Close() = 0;
 
@@ -46,6 +48,7 @@ class GraphicsCanvas {
   virtual void Show() = 0;
 
   // What went wrong keeping a picture since the last call (a file that
-  // could not be written), empty when nothing did.
-  virtual std::string TakeNotice() { return {}; }
+  // could not be written): asked after the canvas closed, since a picture is
+  // kept as it closes.
+  virtual Fault TakeNotice() { return {}; }
 };

@@ -196,6 +196,5 @@ void TekGraphics(ConnectRun& s, TerminalContext& t) {
     }
   }
   ClearWindow(s.screen);
-  std::string notice = canvas.TakeNotice();
-  if (!notice.empty()) WriteLine(s.screen, notice);
+  ReportFault(s, canvas.TakeNotice());
 }

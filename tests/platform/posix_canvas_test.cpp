@@ -29,7 +29,7 @@ struct CanvasRun {
 
 TEST(PosixCanvas, KeepsEachPictureAsAPngWhenItCloses) {
   CanvasRun r;
-  ASSERT_TRUE(r.canvas.Open());
+  ASSERT_TRUE(r.canvas.Open().ok());
   r.canvas.Line(0, 0, 100, 50);
   r.canvas.Text(200, 100, "Hi");
   CanvasPicture drawn;
@@ -40,15 +40,15 @@ TEST(PosixCanvas, KeepsEachPictureAsAPngWhenItCloses) {
   ASSERT_EQ(ReadPng(r.dir / "tek0001.png", back), "");
   EXPECT_EQ(back.pixels, drawn);
   EXPECT_EQ(r.console.presents, 0);  // no terminal: nothing shown
-  EXPECT_EQ(r.canvas.TakeNotice(), "");
+  EXPECT_TRUE(r.canvas.TakeNotice().ok());
 
-  ASSERT_TRUE(r.canvas.Open());  // blank: not kept
+  ASSERT_TRUE(r.canvas.Open().ok());  // blank: not kept
   r.canvas.Close();
-  ASSERT_TRUE(r.canvas.Open());
+  ASSERT_TRUE(r.canvas.Open().ok());
   r.canvas.Restore(drawn);  // the same picture again: not kept twice
   r.canvas.Close();
   EXPECT_EQ(r.Pictures(), 1);
-  ASSERT_TRUE(r.canvas.Open());
+  ASSERT_TRUE(r.canvas.Open().ok());
   r.canvas.Restore(drawn);
   r.canvas.PutPixel(639, 479, 12);
   r.canvas.Close();
@@ -59,7 +59,7 @@ TEST(PosixCanvas, KeepsEachPictureAsAPngWhenItCloses) {
 TEST(PosixCanvas, PicturesOfAnEarlierRunStay) {
   CanvasRun r;
   r.dir.Write("tek0001.png", "an older picture");
-  ASSERT_TRUE(r.canvas.Open());
+  ASSERT_TRUE(r.canvas.Open().ok());
   r.canvas.Line(5, 5, 6, 6);
   r.canvas.Close();
   EXPECT_TRUE(std::filesystem::exists(r.dir / "tek0002.png"));
@@ -71,14 +71,14 @@ TEST(PosixCanvas, AFolderThatCannotBeWrittenIsReported) {
   FakeClock clock;
   FakeConsole console{clock};
   PosixCanvas canvas{console, false, CanvasDisplay::None, dir / "missing"};
-  ASSERT_TRUE(canvas.Open());
+  ASSERT_TRUE(canvas.Open().ok());
   canvas.Line(0, 0, 10, 10);
   EXPECT_EQ(canvas.GetPixel(5, 5), kCanvasDrawColor);
   canvas.Close();
-  std::string notice = canvas.TakeNotice();
+  const std::string notice = canvas.TakeNotice().text;
   EXPECT_NE(notice.find("Picture not kept: "), std::string::npos) << notice;
   EXPECT_NE(notice.find("missing"), std::string::npos) << notice;
-  EXPECT_EQ(canvas.TakeNotice(), "");
+  EXPECT_TRUE(canvas.TakeNotice().ok());
 }
 
 TEST(CanvasDisplayNamed, TakesTheThreeNamesAndDetectsOtherwise) {

@@ -30,14 +30,14 @@ TEST(CanvasPixels, LinesIncludeBothEndsAndAreClippedAtTheEdges) {
 
 TEST(FakeCanvas, RecordsOperationsAndPixelsAndRestoresASavedPicture) {
   FakeCanvas canvas;
-  ASSERT_TRUE(canvas.Open());
+  ASSERT_TRUE(canvas.Open().ok());
   canvas.Line(0, 0, 3, 0);
   canvas.Text(8, 16, "HI");
   canvas.PutPixel(5, 5, static_cast<std::uint8_t>(canvas.GetPixel(5, 5) ^ 15));
   CanvasPicture saved;
   canvas.Save(saved);
   canvas.Close();
-  ASSERT_TRUE(canvas.Open());
+  ASSERT_TRUE(canvas.Open().ok());
   EXPECT_EQ(canvas.GetPixel(3, 0), 0);  // opens blank
   canvas.Restore(saved);
   canvas.Show();
@@ -52,7 +52,7 @@ TEST(FakeCanvas, RecordsOperationsAndPixelsAndRestoresASavedPicture) {
 TEST(FakeCanvas, ACanvasThatCannotOpenDrawsNothing) {
   FakeCanvas canvas;
   canvas.can_open = false;
-  EXPECT_FALSE(canvas.Open());
+  EXPECT_FALSE(canvas.Open().ok());
   canvas.Line(0, 0, 9, 9);
   canvas.PutPixel(1, 1, 15);
   EXPECT_EQ(Lit(canvas.pixels), 0);

@@ -308,7 +308,7 @@ TEST(DrawCrosshair, XorsBothArmsClippedAtTheEdgesAndTwiceRestores) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
     TekSession t;
-    ASSERT_TRUE(t.fake.canvas.Open());
+    ASSERT_TRUE(t.fake.canvas.Open().ok());
     DrawLine(t.fake.canvas.pixels, 0, 0, 639, 479, 4);
     CanvasPicture before = t.Pixels().pixels;
     DrawCrosshair(t.session, c.x, c.y);

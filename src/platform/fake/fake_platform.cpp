@@ -36,12 +36,12 @@ void FakeConsole::Present(const CellArray& cells, int, int) {
   if (on_present) on_present(cells);
 }
 
-bool FakeCanvas::Open() {
+Fault FakeCanvas::Open() {
   operations.push_back("open");
-  if (!can_open) return false;
+  if (!can_open) return Fault::Failed("No graphics here");
   is_open = true;
   pixels.Clear();
-  return true;
+  return {};
 }
 
 void FakeCanvas::Close() {

@@ -73,7 +73,7 @@ class FakeConsole : public Console {
 class FakeCanvas : public GraphicsCanvas {
  public:
   int DetectAdapter() override { return adapter; }
-  bool Open() override;
+  Fault Open() override;
   void Close() override;
   void Line(int x1, int y1, int x2, int y2) override;
   void Text(int x, int y, std::string_view text) override;

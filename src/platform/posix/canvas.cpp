@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <utility>
 
 #include "platform/picture_text.h"
 #include "platform/png_file.h"
@@ -69,7 +70,7 @@ CanvasDisplay PosixCanvas::Detect() {
   return CanvasDisplay::Braille;
 }
 
-bool PosixCanvas::Open() {
+Fault PosixCanvas::Open() {
   pixels_.Clear();
   open_ = true;
   if (on_terminal_ && display_ == CanvasDisplay::Detect) display_ = Detect();
@@ -79,7 +80,7 @@ bool PosixCanvas::Open() {
     WriteAll("\x1b[?25l\x1b[H\x1b[2J");
   }
   changed_ = true;
-  return true;
+  return {};
 }
 
 void PosixCanvas::Close() {
@@ -105,7 +106,7 @@ void PosixCanvas::KeepPicture() {
   }
   std::string error = WritePng(path, pixels_);
   if (!error.empty()) {
-    notice_ = "Picture not kept: " + error;
+    notice_ = Fault::Failed("Picture not kept: " + error);
     return;
   }
   ++next_number_;
@@ -169,8 +170,4 @@ void PosixCanvas::Draw() {
   WriteAll(BraillePicture(pixels_, cols, rows));
 }
 
-std::string PosixCanvas::TakeNotice() {
-  std::string n = std::move(notice_);
-  notice_.clear();
-  return n;
-}
+Fault PosixCanvas::TakeNotice() { return std::exchange(notice_, Fault{}); }

@@ -24,7 +24,7 @@ class PosixCanvas : public GraphicsCanvas {
   PosixCanvas(Console& console, bool on_terminal, CanvasDisplay display, std::string picture_folder);
 
   int DetectAdapter() override { return kVgaAdapter; }
-  bool Open() override;
+  Fault Open() override;
   void Close() override;
   void Line(int x1, int y1, int x2, int y2) override;
   void Text(int x, int y, std::string_view text) override;
@@ -33,7 +33,7 @@ class PosixCanvas : public GraphicsCanvas {
   void Save(CanvasPicture& picture) override;
   void Restore(const CanvasPicture& picture) override;
   void Show() override;
-  std::string TakeNotice() override;
+  Fault TakeNotice() override;
 
   // For the idle wait: a picture held back by the frame rate is drawn when
   // due; the milliseconds until then, -1 when none is held.
@@ -55,5 +55,5 @@ class PosixCanvas : public GraphicsCanvas {
   std::int64_t last_draw_ms_ = -1000000;
   CanvasPicture kept_;  // the picture last written to the folder
   int next_number_ = 1;
-  std::string notice_;
+  Fault notice_;
 };
