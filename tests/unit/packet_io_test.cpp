@@ -382,10 +382,10 @@ TEST(WaitLineChar, PipedInputIsNoKeyPress) {
   t.ws().PeerTimeout = 3;
   t.fake.console.PushKey({3, 0}, 100);
   t.fake.serial.Arrive("A", 1500);
-  std::uint8_t ch = 0;
-  EXPECT_TRUE(WaitLineChar(t.session, ch));
-  EXPECT_EQ(ch, 'A');
-  EXPECT_EQ(t.ws().KeyInterrupt, InterruptNone);
+  const LineWait got = WaitLineChar(t.session);
+  EXPECT_TRUE(got.arrived);
+  EXPECT_EQ(got.ch, 'A');
+  EXPECT_EQ(got.key, InterruptNone);
   EXPECT_EQ(t.fake.console.keys.size(), 1u);
 }
 
@@ -408,8 +408,9 @@ TEST(WaitLineChar, TimeOutCountsChangesOfTheSeconds) {
     PacketSession t;
     t.fake.clock.now_ms = c.start_ms;
     t.ws().PeerTimeout = static_cast<std::uint8_t>(c.timeout);
-    std::uint8_t ch = 'z';
-    EXPECT_FALSE(WaitLineChar(t.session, ch));
+    const LineWait got = WaitLineChar(t.session);
+    EXPECT_FALSE(got.arrived);
+    EXPECT_EQ(got.key, InterruptNone);
     EXPECT_EQ(t.fake.clock.NowMs(), c.ends_at) << c.timeout << " from " << c.start_ms;
     EXPECT_LE(t.fake.clock.idles, c.timeout + 2) << "idles, not a busy loop";
   }
@@ -418,9 +419,9 @@ TEST(WaitLineChar, TimeOutCountsChangesOfTheSeconds) {
 TEST(WaitLineChar, DeliversTheCharacterThatArrives) {
   PacketSession t;
   t.fake.serial.Arrive("\xC1", 2500);
-  std::uint8_t ch = 0;
-  ASSERT_TRUE(WaitLineChar(t.session, ch));
-  EXPECT_EQ(ch, 'A');
+  const LineWait got = WaitLineChar(t.session);
+  ASSERT_TRUE(got.arrived);
+  EXPECT_EQ(got.ch, 'A');
   EXPECT_EQ(t.fake.clock.NowMs(), 2500);
 }
 
@@ -433,10 +434,11 @@ TEST(WaitLineChar, InterruptKeys) {
     t.fake.console.line_mode = false;
     t.ws().KeyInterrupt = InterruptBatch;
     t.fake.console.PushKey({key, 0}, 700);
-    std::uint8_t ch = 0;
-    EXPECT_FALSE(WaitLineChar(t.session, ch));
-    EXPECT_EQ(ch, key);
-    EXPECT_EQ(t.ws().KeyInterrupt, want) << int(key);
+    const LineWait got = WaitLineChar(t.session);
+    EXPECT_FALSE(got.arrived);
+    EXPECT_EQ(got.ch, key);
+    EXPECT_EQ(got.key, want) << int(key);
+    EXPECT_EQ(t.ws().KeyInterrupt, InterruptBatch) << "the wait records nothing";
     EXPECT_EQ(t.fake.clock.NowMs(), 700);
   }
 }
@@ -452,11 +454,12 @@ TEST(WaitLineChar, OtherKeysAreDroppedAndTheWaitGoesOn) {
       t.ws().KeyInterrupt = InterruptBatch;
       t.fake.console.PushKey({key, 0}, 700);
       if (arrives) t.fake.serial.Arrive("A", 1500);
-      std::uint8_t ch = 0;
-      EXPECT_EQ(WaitLineChar(t.session, ch), arrives) << int{key};
+      const LineWait got = WaitLineChar(t.session);
+      EXPECT_EQ(got.arrived, arrives) << int{key};
+      EXPECT_EQ(got.key, InterruptNone) << int{key};
       EXPECT_EQ(t.fake.clock.NowMs(), arrives ? 1500 : 3000) << int{key};
       if (arrives) {
-        EXPECT_EQ(ch, 'A');
+        EXPECT_EQ(got.ch, 'A');
       }
       EXPECT_EQ(t.ws().KeyInterrupt, InterruptBatch) << int{key};
       EXPECT_TRUE(t.fake.console.keys.empty());
@@ -470,10 +473,11 @@ TEST(WaitEchoChar, AnyKeyEndsIt) {
   t.fake.console.line_mode = false;
   t.ws().PeerTimeout = 3;
   t.fake.console.PushKey({'x', 45}, 700);
-  std::uint8_t ch = 0;
-  EXPECT_FALSE(WaitEchoChar(t.session, ch));
-  EXPECT_EQ(ch, 'x');
+  const LineWait got = WaitEchoChar(t.session);
+  EXPECT_FALSE(got.arrived);
+  EXPECT_EQ(got.ch, 'x');
   EXPECT_EQ(t.fake.clock.NowMs(), 700);
+  EXPECT_EQ(got.key, InterruptNone);
   EXPECT_EQ(t.ws().KeyInterrupt, InterruptNone);
 }
 

@@ -51,7 +51,8 @@ struct Rx : PacketSession {
   void Run(const std::string& line) {
     if (peer) peer->Start();
     rest = line;
-    ReceiveCommand(session, rest);
+    TransferScreen screen(session);
+    ReceiveCommand(session, rest, screen);
   }
   bool Has(const std::string& text) const { return Output().find(text) != std::string::npos; }
   bool Exists(const std::string& rel) const { return std::filesystem::exists(dir / rel); }
@@ -590,7 +591,8 @@ TEST(ReceiveCommand, HostileNamesStayInTheChosenFolder) {
     SendingPeer p(fake, peer::Batch({{c.sent, "payload"}}, {}));
     p.Start();
     Text line;
-    ReceiveCommand(session, line);
+    TransferScreen screen(session);
+    ReceiveCommand(session, line, screen);
     EXPECT_TRUE(p.finished) << c.sent;
     EXPECT_EQ(outer.Read("in/deeper/" + c.stored), "payload") << c.sent;
     std::size_t entries = 0;
@@ -1066,7 +1068,8 @@ TEST(ReceiveAtPrompt, LeftOverSendInitIsNotAcknowledged) {
   t.session.packet.InPacket.Type = 'S';  // left by an earlier transfer
   t.session.packet.PeerTimeout = 1;
   Text line;
-  ReceiveAtPrompt(t.session, line);
+  TransferScreen screen(t.session);
+  ReceiveAtPrompt(t.session, line, screen);
   EXPECT_EQ(t.fake.serial.sent.find('Y'), std::string::npos);
   EXPECT_TRUE(t.Has("RECEIVEing file(s)   ABORTED"));
 }

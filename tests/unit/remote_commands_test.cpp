@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/program.h"
+#include "kermit/remote_screen.h"
 #include "kermit/send_init.h"
 #include "packet_session.h"
 #include "sending_peer.h"
@@ -50,7 +51,8 @@ struct Remote : PacketSession {
     for (const auto& l : typed) fake.console.lines.push_back(l);
     before = Output().size();
     line = args;
-    RemoteCommand(session, line);
+    RemoteScreen screen(session);
+    RemoteCommand(session, line, screen);
   }
   std::string Shown() const { return Output().substr(before); }
   bool Has(const std::string& text) const { return Shown().find(text) != std::string::npos; }

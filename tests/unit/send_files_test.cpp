@@ -34,7 +34,8 @@ std::string AllBytes(std::size_t n) {
 
 void Send(PacketSession& t, std::string line) {
   Text text(line);
-  SendCommand(t.session, text);
+  TransferScreen screen(t.session);
+  SendCommand(t.session, text, screen);
   t.session.CommandLine = text;
 }
 
