@@ -7,6 +7,7 @@
 #include "kermit/data_encoding.h"
 #include "kermit/data_sink.h"
 #include "kermit/file_name_map.h"
+#include "kermit/interrupt_keys.h"
 #include "kermit/packet_exchange.h"
 #include "kermit/packet_frame.h"
 #include "kermit/packet_io.h"
@@ -163,16 +164,14 @@ void Quit(ProtocolRun& s, Receiving& r) {
 // an E packet in every state: a peer that never answers does not keep the
 // user waiting through every time-out.
 bool KeyEnds(ProtocolRun& s, Receiving& r, bool wait_ended) {
-  PacketWorkspace& ws = s.packet;
-  if (ws.KeyInterrupt == InterruptQuit) {
-    Quit(s, r);
-    return true;
+  switch (ActOnKey(s, KeyPlace::AfterWait)) {
+    case KeyStep::Quit: Quit(s, r); return true;
+    case KeyStep::Abort:
+      if (!wait_ended) return false;
+      AbortWithError(s, r, "Receive file abort");
+      return true;
+    default: return false;
   }
-  if (wait_ended && ws.KeyInterrupt == InterruptError) {
-    AbortWithError(s, r, "Receive file abort");
-    return true;
-  }
-  return false;
 }
 
 bool ReceiveOrNak(ProtocolRun& s, Receiving& r) {
@@ -316,26 +315,15 @@ void OnData(ProtocolRun& s, Receiving& r) {
     case 'D': {
       ++r.data_packets;
       if (!WriteData(s, r)) return;
-      switch (ws.KeyInterrupt) {
-        case InterruptNone:
-          SendReply(s, 'Y');
+      switch (ActOnKey(s, KeyPlace::TakenData)) {
+        case KeyStep::GoOn: break;
+        case KeyStep::Quit: Quit(s, r); return;
+        case KeyStep::Abort: AbortWithError(s, r, "Receive file abort"); return;
+        case KeyStep::StopFile:
+          ShowInterrupted(r);
+          ws.KeyInterrupt = InterruptNone;  // Ctrl-X stops one file only
           break;
-        case InterruptQuit:
-          Quit(s, r);
-          return;
-        case InterruptError:
-          AbortWithError(s, r, "Receive file abort");
-          return;
-        case InterruptFile:
-          SendAckWith(s, 'X');
-          break;
-        case InterruptBatch:
-          SendAckWith(s, 'Z');
-          break;
-      }
-      if (ws.KeyInterrupt != InterruptNone) {
-        ShowInterrupted(r);
-        if (ws.KeyInterrupt == InterruptFile) ws.KeyInterrupt = InterruptNone;
+        case KeyStep::StopBatch: ShowInterrupted(r); break;
       }
       r.report.ReceiveCounters(r.data_packets, ws.RetryCount, r.bytes_received);
       r.report.BytesDone(r.bytes_received, -1);

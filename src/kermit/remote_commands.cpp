@@ -7,6 +7,7 @@
 #include "base/keywords.h"
 #include "base/text_utils.h"
 #include "kermit/data_encoding.h"
+#include "kermit/interrupt_keys.h"
 #include "kermit/packet_exchange.h"
 #include "kermit/packet_frame.h"
 #include "kermit/packet_io.h"
@@ -258,18 +259,13 @@ void OnReply(ProtocolRun& s, Dialogue& d) {
 }
 
 // Ctrl-C ends the dialogue at once; Ctrl-E aborts it with the E packet.
-bool KeyEnds(ProtocolRun& s, Dialogue& d) {
-  PacketWorkspace& ws = s.packet;
-  if (ws.KeyInterrupt == InterruptQuit) {
-    d.running = false;
-    return true;
-  }
-  if (ws.KeyInterrupt == InterruptError) {
-    d.state = RemoteState::TransferAbort;
-    return true;
-  }
-  return false;
+bool Ends(Dialogue& d, KeyStep step) {
+  if (step == KeyStep::Quit) d.running = false;
+  if (step == KeyStep::Abort) d.state = RemoteState::TransferAbort;
+  return step == KeyStep::Quit || step == KeyStep::Abort;
 }
+
+bool KeyEnds(ProtocolRun& s, Dialogue& d) { return Ends(d, ActOnKey(s, KeyPlace::AfterWait)); }
 
 void OnText(ProtocolRun& s, Dialogue& d) {
   PacketWorkspace& ws = s.packet;
@@ -312,13 +308,7 @@ void OnText(ProtocolRun& s, Dialogue& d) {
         d.report.TextBytes(byte, count);
         return true;
       });
-      switch (ws.KeyInterrupt) {
-        case InterruptNone: SendReply(s, 'Y'); break;
-        case InterruptFile: SendAckWith(s, 'X'); break;
-        case InterruptBatch: SendAckWith(s, 'Z'); break;
-        case InterruptQuit: d.running = false; break;
-        case InterruptError: d.state = RemoteState::TransferAbort; break;
-      }
+      Ends(d, ActOnKey(s, KeyPlace::TakenData));
       return;
     case 'Z':
       SendReply(s, 'Y');

@@ -8,6 +8,7 @@
 #include "base/text_utils.h"
 #include "kermit/data_encoding.h"
 #include "kermit/file_name_map.h"
+#include "kermit/interrupt_keys.h"
 #include "kermit/packet_exchange.h"
 #include "kermit/packet_frame.h"
 #include "kermit/packet_io.h"
@@ -151,11 +152,11 @@ void TakeReply(ProtocolRun& s, SendJob& job) {
   // Ctrl-C and Ctrl-E act in every state, not only during the data: with a
   // peer that never answers the user would otherwise wait out every retry.
   // (SendWithRetries gives up at once on them.)
-  if (ws.KeyInterrupt == InterruptQuit) {
-    job.running = false;
-    return;
+  switch (ActOnKey(s, KeyPlace::AfterWait)) {
+    case KeyStep::Quit: job.running = false; return;
+    case KeyStep::Abort: job.state = SendState::TransferAbort; return;
+    default: break;
   }
-  if (ws.KeyInterrupt == InterruptError) job.state = SendState::TransferAbort;
   if (job.state == SendState::TransferAbort) return;
 
   // A stop request concerns the file in progress; a Z after its end still
@@ -170,15 +171,13 @@ void TakeReply(ProtocolRun& s, SendJob& job) {
   }
 
   if (job.state != SendState::SendData) return;
-  switch (ws.KeyInterrupt) {
-    case InterruptQuit: job.running = false; break;
-    case InterruptError: job.state = SendState::TransferAbort; break;
-    case InterruptFile: job.state = SendState::SendEof; break;
-    case InterruptBatch:
+  switch (ActOnKey(s, KeyPlace::SentData)) {
+    case KeyStep::StopFile: job.state = SendState::SendEof; break;
+    case KeyStep::StopBatch:
       job.state = SendState::SendEof;
       job.stop_all = true;
       break;
-    case InterruptNone: break;
+    default: break;  // Ctrl-C and Ctrl-E acted above
   }
 }
 
