@@ -12,6 +12,7 @@
 #include "kermit/remote_screen.h"
 #include "kermit/send_init.h"
 #include "packet_session.h"
+#include "protocol_fixture.h"
 #include "sending_peer.h"
 
 namespace {
@@ -339,6 +340,28 @@ TEST(RemoteCommand, DateAndTimeRepliesSetTheClockWhenAllowed) {
 }
 
 // --- text replies ---
+
+// The dialogue alone, without the program's start-up: the server's packets
+// in, ours and the report's events out. A lost packet of the text is asked
+// for again by the last acknowledgement.
+TEST(RemoteCommand, ServerPacketsInPacketsAndReportEventsOut) {
+  ProtocolFixture f;
+  f.run.packet.PeerTimeout = 2;
+  SendingPeer server(f.fake, TextAnswer("type", "one\ttwo\r\n", 4));
+  server.await_request = "T!x";
+  server.await_type = 'G';
+  server.init_reply = ServerInit();
+  server.lost = {3};
+  Text line("TYPE x");
+  RemoteCommand(f.run, line, f.report);
+  EXPECT_TRUE(server.finished);
+  const std::vector<std::string> trace = {"I0", "Y0", "G0", "S0", "Y0", "X1", "Y1", "D2", "Y2", "D3", "Y2",
+                                          "D3", "Y3", "D4", "Y4", "D5", "Y5", "Z6", "Y6", "B7", "Y7"};
+  EXPECT_EQ(server.trace, trace);
+  // The text ends where its last character left the cursor: no line is ended.
+  const std::vector<std::string> events = {"text started type", "text: one", "retry 1", "text: \ttwo\r\n"};
+  EXPECT_EQ(f.report.events, events);
+}
 
 TEST(RemoteCommand, ATextReplyIsShownWholeAndAcknowledgedByNumber) {
   Remote t;
