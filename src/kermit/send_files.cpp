@@ -241,8 +241,8 @@ void SendEof(ProtocolRun& s, SendJob& job) {
   const int closed = job.file.Close();
   job.file_changed = job.file_changed || grew;
   job.report.FileSent(job.found.view(), job.remote.view(),
-               grew ? FileOutcome::Changed : whole ? FileOutcome::Whole : FileOutcome::Cut, closed,
-               job.encoder.FileSize);
+                      grew ? FileOutcome::Changed : whole ? FileOutcome::Whole : FileOutcome::Cut, closed,
+                      job.encoder.FileSize);
   job.peer_cut_file = false;
   if (job.stop_all)
     job.state = SendState::SendBreak;
