@@ -6,7 +6,6 @@
 
 #include <array>
 #include <cstdint>
-#include <string>
 
 // The data field of either packet; nothing is ever stored beyond it.
 inline constexpr int kDataFieldSize = 4096;
@@ -69,8 +68,8 @@ struct PacketWorkspace {
   // character, whatever was agreed before. Set and cleared by the machines as
   // they start and move; it stays as the last one left it.
   bool AwaitingSendInit = false;
-  // The interrupt key typed during the last wait of SendPacket or
-  // ReceivePacket; a transfer clears it when it has acted on it.
+  // The last interrupt key that ended a wait of SendPacket or ReceivePacket,
+  // kept until a transfer clears it (as it starts, and after Ctrl-X's file).
   InterruptKey KeyInterrupt = InterruptNone;
   std::int16_t RetryCount = 0;
   std::uint8_t LenX1 = 0, LenX2 = 0;  // of the extended header framed or read last
@@ -94,10 +93,5 @@ struct PacketWorkspace {
   // Characters after the mark of the last packet received whole: how long
   // the next one is likely to be, so the line need not be looked at sooner.
   int LastPacketChars = 0;
-
-  // What the last transfer's screen said at its end, and the local name of
-  // its last file: CONNECT mode tells the user of a transfer the host started.
-  std::string LastOutcome;
-  std::string LastFile;
 };
 
