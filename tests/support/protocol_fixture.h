@@ -4,6 +4,8 @@
 // report that records what the transfer tells.
 #pragma once
 
+#include <string>
+
 #include "kermit/protocol_run.h"
 #include "kermit/send_init.h"
 #include "machine/serial_port.h"
@@ -14,12 +16,18 @@
 struct ProtocolFixture {
   TempDir dir;
   FakePlatform fake{dir.path()};
-  ProtocolRun run{fake.platform};
+  ProtocolRun session{fake.platform};  // named as the whole program's, so a test runs on either
   RecordingReport report;
 
   ProtocolFixture() {
-    InitSettingsFlags(run.settings);
-    SerialInit(run);
-    SetProtocolDefaults(run);
+    InitSettingsFlags(session.settings);
+    SerialInit(session);
+    SetProtocolDefaults(session);
+  }
+  const std::string& Output() const { return fake.Output(); }
+  std::string Row(int row) const {  // one row of the screen as text
+    std::string out;
+    for (int c = 1; c <= kScreenColumns; ++c) out += static_cast<char>(session.screen.At(c, row).ch);
+    return out;
   }
 };

@@ -12,7 +12,7 @@
 namespace {
 
 // A peer that answers the nth packet it gets with replies[n] ("" for silence).
-void Answer(PacketSession& t, std::vector<std::string> replies) {
+void Answer(ProtocolSession& t, std::vector<std::string> replies) {
   auto count = std::make_shared<std::size_t>(0);
   t.fake.serial.responder = [&t, replies, count](std::uint8_t b) {
     if (b != '\r') return;
@@ -22,7 +22,7 @@ void Answer(PacketSession& t, std::vector<std::string> replies) {
 }
 
 TEST(SendWithRetries, SilentPeerTenSendsElevenCountsThenExhausted) {
-  PacketSession t;
+  ProtocolSession t;
   TransferScreen screen(t.session);
   t.ws().PeerTimeout = 2;
   t.ws().RetryCount = 4;
@@ -69,7 +69,7 @@ TEST(SendWithRetries, Replies) {
        " \n Error Packet >>>> Disk^Ifull^?\n"},
   };
   for (const auto& c : cases) {
-    PacketSession t;
+    ProtocolSession t;
     TransferScreen screen(t.session);
     t.ws().PeerTimeout = 2;
     t.SetOut('D', 3, "data");
@@ -85,7 +85,7 @@ TEST(SendWithRetries, Replies) {
 }
 
 TEST(SendWithRetries, NoBudgetSendsNothing) {
-  PacketSession t;
+  ProtocolSession t;
   TransferScreen screen(t.session);
   EXPECT_FALSE(SendWithRetries(t.session, screen, 0));
   EXPECT_EQ(t.fake.serial.sent, "");
@@ -96,7 +96,7 @@ TEST(SendWithRetries, CtrlCOrCtrlEEndsTheResendsAtOnce) {
   for (bool already : {true, false}) {  // recorded before the call, or typed during a wait
     for (int k : {3, 5}) {
       const auto key = static_cast<std::uint8_t>(k);
-      PacketSession t;
+      ProtocolSession t;
       TransferScreen screen(t.session);
       t.fake.console.line_mode = false;
       t.ws().PeerTimeout = 10;
@@ -117,7 +117,7 @@ TEST(SendWithRetries, CtrlCOrCtrlEEndsTheResendsAtOnce) {
 }
 
 TEST(SendReply, AdvancesTheNumberAndCarriesNoData) {
-  PacketSession t;
+  ProtocolSession t;
   TransferScreen screen(t.session);
   t.SetOut('D', 62, "leftover");
   SendReply(t.session, 'Y');
@@ -127,12 +127,12 @@ TEST(SendReply, AdvancesTheNumberAndCarriesNoData) {
 }
 
 TEST(SendAckWith, OneCharacterUnderTheNextNumber) {
-  PacketSession t;
+  ProtocolSession t;
   TransferScreen screen(t.session);
   t.SetOut('Y', 63, "");
   SendAckWith(t.session, 'X');
   EXPECT_EQ(t.fake.serial.sent, wire::Packet(0, 'Y', "X"));
-  EXPECT_EQ(PacketSession::DataOf(t.ws().OutPacket), "X");
+  EXPECT_EQ(ProtocolSession::DataOf(t.ws().OutPacket), "X");
 }
 
 struct StopCase {
@@ -154,7 +154,7 @@ TEST(ReplyStopRequest, OnlyForRepliesThatAreNotSendInitAcknowledgements) {
       {'I', 'Y', "X", 0},
   };
   for (const auto& c : cases) {
-    PacketSession t;
+    ProtocolSession t;
     TransferScreen screen(t.session);
     t.ws().OutPacket.Type = c.out_type;
     t.ws().InPacket.Type = c.in_type;

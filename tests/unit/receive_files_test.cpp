@@ -150,7 +150,7 @@ TEST(ReceiveCommand, TraceInRepliesAndReportEventsOut) {
   SendingPeer p(f.fake, peer::Batch({{"F.TXT", "abcdef"}}, small));
   p.Start();
   Text line;
-  EXPECT_EQ(ReceiveCommand(f.run, line, f.report), ReceiveState::TransferDone);
+  EXPECT_EQ(ReceiveCommand(f.session, line, f.report), ReceiveState::TransferDone);
   const std::vector<std::string> trace = {"S0", "Y0", "F1", "Y1", "D2", "Y2", "D3", "Y3", "Z4", "Y4", "B5", "Y5"};
   EXPECT_EQ(p.trace, trace);
   EXPECT_EQ(f.dir.Read("F.TXT"), "abcdef");
@@ -198,7 +198,7 @@ TEST(ReceiveCommand, InterruptKeysInTheReport) {
     f.fake.console.PushKey({c.key, 0}, 1000);
     p.Start();
     Text line;
-    const ReceiveState end = ReceiveCommand(f.run, line, f.report);
+    const ReceiveState end = ReceiveCommand(f.session, line, f.report);
     EXPECT_EQ(end, c.key == 5 ? ReceiveState::TransferAbort : ReceiveState::TransferDone) << int{c.key};
     const std::vector<std::string> head = {"S0", "Y0", "F1", "Y1", "D2", "Y2", "D3"};
     std::vector<std::string> trace = head;

@@ -346,14 +346,14 @@ TEST(RemoteCommand, DateAndTimeRepliesSetTheClockWhenAllowed) {
 // for again by the last acknowledgement.
 TEST(RemoteCommand, ServerPacketsInPacketsAndReportEventsOut) {
   ProtocolFixture f;
-  f.run.packet.PeerTimeout = 2;
+  f.session.packet.PeerTimeout = 2;
   SendingPeer server(f.fake, TextAnswer("type", "one\ttwo\r\n", 4));
   server.await_request = "T!x";
   server.await_type = 'G';
   server.init_reply = ServerInit();
   server.lost = {3};
   Text line("TYPE x");
-  RemoteCommand(f.run, line, f.report);
+  RemoteCommand(f.session, line, f.report);
   EXPECT_TRUE(server.finished);
   const std::vector<std::string> trace = {"I0", "Y0", "G0", "S0", "Y0", "X1", "Y1", "D2", "Y2", "D3", "Y2",
                                           "D3", "Y3", "D4", "Y4", "D5", "Y5", "Z6", "Y6", "B7", "Y7"};

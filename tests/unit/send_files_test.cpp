@@ -121,7 +121,7 @@ TEST(SendCommand, AnswersInPacketsAndReportEventsOut) {
   f.dir.Write("f.txt", Letters(100));
   ReceivingPeer peer(f.fake);
   Text line("F.TXT");
-  SendCommand(f.run, line, f.report);
+  SendCommand(f.session, line, f.report);
   EXPECT_EQ(peer.Types(), "SFDDZB");
   ASSERT_EQ(peer.files.size(), 1u);
   EXPECT_EQ(peer.files[0], Letters(100));
