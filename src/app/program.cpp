@@ -8,8 +8,10 @@
 #include "interp/take_and_log.h"
 #include "kermit/receive_files.h"
 #include "kermit/remote_commands.h"
+#include "kermit/remote_screen.h"
 #include "kermit/send_files.h"
 #include "kermit/send_init.h"
+#include "kermit/transfer_screen.h"
 #include "localcmd/directory_change_commands.h"
 #include "localcmd/directory_command.h"
 #include "localcmd/file_commands.h"
@@ -37,7 +39,9 @@ void ConnectCommand(Session& s, Text& line) {
   ConnectMode(s);
 }
 
-void QuitHandler(Session& s, Text& option) { QuitCommand(s, option, ServerQuitRequest); }
+void QuitHandler(Session& s, Text& option) {
+  QuitCommand(s, option, [](Session& run, char letter) { ServerQuitRequest(run, letter); });
+}
 
 void WaitCommand(Session& s, Text&) {
   if (WaitForCaller(s)) ConnectMode(s);
@@ -49,13 +53,20 @@ void On(Session& s, Text& line) {
   Handler(s, line);
 }
 
+// A transfer, and the report it goes to for this one command.
+template <typename Report, auto Transfer>
+void Reported(Session& s, Text& line) {
+  Report report(s);
+  Transfer(s, line, report);
+}
+
 // Indexed as the command table. Handlers of the other subsystems plug in here.
 constexpr std::array<Command, 25> kCommands = {{
     {"", Arg::Nothing, Leaves::Rest, nullptr},
     {"WAIT", Arg::Nothing, Leaves::Rest, On<WaitCommand>},
     {"CONNECT", Arg::Line, Leaves::Rest, On<ConnectCommand>},
-    {"SEND", Arg::Line, Leaves::Rest, On<SendCommand>},
-    {"RECEIVE", Arg::Line, Leaves::Rest, On<ReceiveAtPrompt>},
+    {"SEND", Arg::Line, Leaves::Rest, Reported<TransferScreen, SendCommand>},
+    {"RECEIVE", Arg::Line, Leaves::Rest, Reported<TransferScreen, ReceiveAtPrompt>},
     {"SET", Arg::Line, Leaves::Rest, On<SetHandler>},
     {"STATUS", Arg::Nothing, Leaves::Rest, On<StatusHandler>},
     {"DIRECTORY", Arg::Line, Leaves::Rest, On<DirectoryCommand>},
@@ -63,7 +74,7 @@ constexpr std::array<Command, 25> kCommands = {{
     {"RENAME", Arg::Line, Leaves::Rest, On<RenameCommand>},
     {"TYPE", Arg::NextWord, Leaves::Rest, On<TypeCommand>},
     {"RUN", Arg::Line, Leaves::Nothing, On<RunCommand>},
-    {"REMOTE", Arg::Line, Leaves::Rest, On<RemoteCommand>},
+    {"REMOTE", Arg::Line, Leaves::Rest, Reported<RemoteScreen, RemoteCommand>},
     {"LOG", Arg::NextWord, Leaves::Rest, On<LogCommand>},
     {"TAKE", Arg::NextWord, Leaves::Rest, On<TakeCommand>},
     {"DEFINE", Arg::Line, Leaves::Nothing, On<DefineCommand>},

@@ -84,7 +84,7 @@ int DataLimit(const Settings& st) {
   return std::clamp(limit, 1, kDataFieldSize - kEncodingOverrun);
 }
 
-void FillDataPacket(Session& s, EncoderState& e, const ByteReader& read) {
+void FillDataPacket(ProtocolRun& s, EncoderState& e, const ByteReader& read) {
   const Settings& st = s.settings;
   Packet& p = s.packet.OutPacket;
   StepSequence(p);
@@ -153,7 +153,7 @@ void FillDataPacket(Session& s, EncoderState& e, const ByteReader& read) {
   p.DataLength = static_cast<std::int16_t>(n);
 }
 
-std::int32_t DecodeDataField(Session& s, const ByteWriter& write) {
+std::int32_t DecodeDataField(ProtocolRun& s, const ByteWriter& write) {
   const Settings& st = s.settings;
   const Packet& p = s.packet.InPacket;
   const int len = std::clamp<int>(p.DataLength, 0, kDataFieldSize);
@@ -196,7 +196,7 @@ std::int32_t DecodeDataField(Session& s, const ByteWriter& write) {
   return produced;
 }
 
-void EncodeText(Session& s, std::string_view text, Packet& p) {
+void EncodeText(ProtocolRun& s, std::string_view text, Packet& p) {
   const Prefixes q = PrefixesOf(s.settings);
   Field d(p);
   int n = 0;
@@ -208,7 +208,7 @@ void EncodeText(Session& s, std::string_view text, Packet& p) {
   p.DataLength = static_cast<std::int16_t>(n);
 }
 
-std::string DecodeText(Session& s) {
+std::string DecodeText(ProtocolRun& s) {
   std::string out;
   DecodeDataField(s, [&out](std::uint8_t byte, int count) {
     out.append(std::min<std::size_t>(static_cast<std::size_t>(count), Text::kCapacity - out.size()),

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "interp/session.h"
+#include "kermit/protocol_run.h"
 
 // The sender's state for one file, kept from one packet to the next.
 struct EncoderState {
@@ -40,15 +40,15 @@ int DataLimit(const Settings& st);
 
 // The D-packet step: the next sequence number, type D, and the next part of
 // the file. Stops early, with ReadFailed set, when the reader fails.
-void FillDataPacket(Session& s, EncoderState& e, const ByteReader& read);
+void FillDataPacket(ProtocolRun& s, EncoderState& e, const ByteReader& read);
 
 // Decodes InPacket's data field; returns the bytes produced. A prefix group
 // cut off by the end of the field produces nothing.
-std::int32_t DecodeDataField(Session& s, const ByteWriter& write);
+std::int32_t DecodeDataField(ProtocolRun& s, const ByteWriter& write);
 
 // File names travel encoded as D data is, but without repeat groups, so a
 // peer reads them back whether or not it takes repeat prefixes. Fills p's
 // data field with text.
-void EncodeText(Session& s, std::string_view text, Packet& p);
+void EncodeText(ProtocolRun& s, std::string_view text, Packet& p);
 // InPacket's data field decoded as a text (a file name): at most 255 characters.
-std::string DecodeText(Session& s);
+std::string DecodeText(ProtocolRun& s);

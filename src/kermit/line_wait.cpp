@@ -22,8 +22,8 @@ InterruptKey InterruptOf(std::uint8_t key) {
 // first look, whatever keys came in between.
 enum class KeysEnd { None, Interrupts, Any };
 
-bool Wait(Session& s, std::uint8_t& ch, int limit, KeysEnd keys, bool packet, bool eight_bit = false,
-          int certain = 0, int likely = 0) {
+LineWait Wait(Machine& s, int limit, KeysEnd keys, bool packet, bool eight_bit = false, int certain = 0,
+              int likely = 0) {
   Clock& clock = s.platform.clock;
   WaitRequest r;
   r.line = true;
@@ -36,29 +36,26 @@ bool Wait(Session& s, std::uint8_t& ch, int limit, KeysEnd keys, bool packet, bo
   for (;;) {
     r.ms = static_cast<int>(std::clamp<std::int64_t>(seconds_end - clock.NowMs(), 0, 1 << 30));
     WaitResult got = WaitFor(s, r);
-    if (got.outcome == WaitOutcome::LineChar) {
-      ch = got.ch;
-      return true;
-    }
-    if (got.outcome != WaitOutcome::Key) return false;
+    if (got.outcome == WaitOutcome::LineChar) return {true, got.ch};
+    if (got.outcome != WaitOutcome::Key) return {};
     InterruptKey k = InterruptOf(got.key.ch);
     if (k == InterruptNone && keys == KeysEnd::Interrupts) continue;
-    ch = got.key.ch;
-    if (k != InterruptNone) s.packet.KeyInterrupt = k;
-    return false;
+    return {false, got.key.ch, k};
   }
 }
 
 }  // namespace
 
-bool WaitLineChar(Session& s, std::uint8_t& ch) {
-  return Wait(s, ch, s.packet.PeerTimeout, KeysEnd::Interrupts, true);
+LineWait WaitLineChar(ProtocolRun& s) { return Wait(s, s.packet.PeerTimeout, KeysEnd::Interrupts, true); }
+
+LineWait WaitEchoChar(ProtocolRun& s) { return Wait(s, s.packet.PeerTimeout, KeysEnd::Any, true); }
+
+bool WaitChar(Machine& s, std::uint8_t& ch) {
+  const LineWait got = Wait(s, 5, KeysEnd::None, false);
+  if (got.arrived) ch = got.ch;
+  return got.arrived;
 }
 
-bool WaitEchoChar(Session& s, std::uint8_t& ch) { return Wait(s, ch, s.packet.PeerTimeout, KeysEnd::Any, true); }
-
-bool WaitChar(Session& s, std::uint8_t& ch) { return Wait(s, ch, 5, KeysEnd::None, false); }
-
-bool WaitPacketChar(Session& s, std::uint8_t& ch, int limit, bool eight_bit, int certain, int likely) {
-  return Wait(s, ch, limit, KeysEnd::Interrupts, true, eight_bit, certain, likely);
+LineWait WaitPacketChar(ProtocolRun& s, int limit, bool eight_bit, int certain, int likely) {
+  return Wait(s, limit, KeysEnd::Interrupts, true, eight_bit, certain, likely);
 }

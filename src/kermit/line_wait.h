@@ -4,19 +4,26 @@
 
 #include <cstdint>
 
-#include "interp/session.h"
+#include "kermit/protocol_run.h"
+
+// What a wait for a line character gave: the character, or the key that
+// ended it (with its interrupt, if it is one), or neither when the time ran out.
+struct LineWait {
+  bool arrived = false;
+  std::uint8_t ch = 0;  // the character, or the key that ended the wait
+  InterruptKey key = InterruptNone;
+};
 
 // Waits PeerTimeout seconds for a line character. Ctrl-X, Ctrl-Z, Ctrl-C and
-// Ctrl-E end the wait at once (the key goes to ch) and are recorded in
-// KeyInterrupt; any other key is read and dropped and the wait goes on, so
-// a stray key never costs a packet.
-bool WaitLineChar(Session& s, std::uint8_t& ch);
+// Ctrl-E end the wait at once; any other key is read and dropped and the
+// wait goes on, so a stray key never costs a packet.
+LineWait WaitLineChar(ProtocolRun& s);
 // The same wait for the host's echo of a raw upload: there any key ends it.
-bool WaitEchoChar(Session& s, std::uint8_t& ch);
+LineWait WaitEchoChar(ProtocolRun& s);
 // Five seconds, no keyboard: for the terminal emulation.
-bool WaitChar(Session& s, std::uint8_t& ch);
+bool WaitChar(Machine& s, std::uint8_t& ch);
 // WaitLineChar with a limit of its own, in changes of the seconds value;
 // with eight_bit the character keeps its top bit. certain and likely: the
 // characters of the packet still to come, this one included, for certain and
 // as the last packet's length suggests (0: not known).
-bool WaitPacketChar(Session& s, std::uint8_t& ch, int limit, bool eight_bit, int certain = 0, int likely = 0);
+LineWait WaitPacketChar(ProtocolRun& s, int limit, bool eight_bit, int certain = 0, int likely = 0);

@@ -1,12 +1,11 @@
 // The packet layer's shared workspace: the packet last received, the packet
 // being sent, the peer's parameters and the flags of the waits. One of it
-// lives in the Session for the whole run; the transfers fill and read its
+// lives in the ProtocolRun for the whole run; the transfers fill and read its
 // fields directly.
 #pragma once
 
 #include <array>
 #include <cstdint>
-#include <string>
 
 // The data field of either packet; nothing is ever stored beyond it.
 inline constexpr int kDataFieldSize = 4096;
@@ -24,23 +23,32 @@ struct Packet {
   std::int16_t DataLength = 0;  // never negative, never above kDataFieldSize
 };
 
-// Kept in one byte: the value is the state number the transfers share.
-enum class TransferState : std::uint8_t {
-  SendInit = 0,
-  SendFileHeader = 1,
-  SendData = 2,
-  SendEof = 3,
-  SendBreak = 4,
-  TransferDone = 5,
-  TransferAbort = 6,
-  ReceiveInit = 7,
-  ReceiveFileHeader = 8,
-  ReceiveData = 9,
-  // The dialogue of a REMOTE command.
-  AwaitInitAck = 10,
-  AwaitReply = 11,
-  ReceiveText = 12,
-  Complete = 13,
+// Each machine has states of its own, kept in its own working record.
+enum class SendState : std::uint8_t {
+  SendInit,
+  SendFileHeader,
+  SendData,
+  SendEof,
+  SendBreak,
+  TransferDone,
+  TransferAbort,
+};
+
+enum class ReceiveState : std::uint8_t {
+  ReceiveInit,
+  ReceiveFileHeader,
+  ReceiveData,
+  TransferDone,
+  TransferAbort,
+};
+
+// The dialogue of a REMOTE command.
+enum class RemoteState : std::uint8_t {
+  AwaitInitAck,
+  AwaitReply,
+  ReceiveText,
+  Complete,
+  TransferAbort,
 };
 
 enum InterruptKey : std::uint8_t {
@@ -56,8 +64,13 @@ inline constexpr std::uint8_t kCapabilityLongPackets = 2;
 struct PacketWorkspace {
   Packet InPacket;
   Packet OutPacket;
-  ::TransferState TransferState = ::TransferState::SendInit;
-  InterruptKey KeyInterrupt = InterruptNone;  // set only by WaitLineChar
+  // A receiver waiting for the Send-Init: its NAKs carry one check
+  // character, whatever was agreed before. Set and cleared by the machines as
+  // they start and move; it stays as the last one left it.
+  bool AwaitingSendInit = false;
+  // The last interrupt key that ended a wait of SendPacket or ReceivePacket,
+  // kept until a transfer clears it (as it starts, and after Ctrl-X's file).
+  InterruptKey KeyInterrupt = InterruptNone;
   std::int16_t RetryCount = 0;
   std::uint8_t LenX1 = 0, LenX2 = 0;  // of the extended header framed or read last
   std::uint8_t HeaderCheck = 0;
@@ -80,10 +93,5 @@ struct PacketWorkspace {
   // Characters after the mark of the last packet received whole: how long
   // the next one is likely to be, so the line need not be looked at sooner.
   int LastPacketChars = 0;
-
-  // What the last transfer's screen said at its end, and the local name of
-  // its last file: CONNECT mode tells the user of a transfer the host started.
-  std::string LastOutcome;
-  std::string LastFile;
 };
 

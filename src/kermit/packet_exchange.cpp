@@ -2,9 +2,8 @@
 
 #include "kermit/packet_frame.h"
 #include "kermit/packet_io.h"
-#include "kermit/transfer_screen.h"
 
-bool ReceiveReply(Session& s) {
+bool ReceiveReply(ProtocolRun& s) {
   if (ReceivePacket(s)) return true;
   s.packet.InPacket.Type = 0;
   return false;
@@ -14,39 +13,32 @@ bool AcknowledgesOut(const PacketWorkspace& ws) {
   return ws.InPacket.Type == 'Y' && ws.InPacket.Seq == ws.OutPacket.Seq;
 }
 
-void SendWithRetries(Session& s, std::int16_t budget, const RetryRule& rule) {
+bool SendWithRetries(ProtocolRun& s, TransferReport& report, std::int16_t budget, const RetryRule& rule) {
   PacketWorkspace& ws = s.packet;
   bool (*const answers)(const PacketWorkspace&) = rule.answers ? rule.answers : AcknowledgesOut;
-  void (*const show_retry)(Session&) = rule.show_retry ? rule.show_retry : ShowRetry;
-  void (*const show_exhausted)(Session&) = rule.show_exhausted ? rule.show_exhausted : ShowRetriesExhausted;
   for (;; --budget) {
     // Ctrl-C and Ctrl-E give up at once; the caller acts on the key.
-    if (ws.KeyInterrupt == InterruptQuit || ws.KeyInterrupt == InterruptError) {
-      ws.TransferState = TransferState::TransferAbort;
-      return;
-    }
+    if (ws.KeyInterrupt == InterruptQuit || ws.KeyInterrupt == InterruptError) return false;
     ++ws.RetryCount;
-    show_retry(s);
+    report.Retry(ws.RetryCount);
     if (budget <= 0) {
-      show_exhausted(s);
-      ws.TransferState = TransferState::TransferAbort;
-      return;
+      report.RetriesExhausted();
+      return false;
     }
     SendPacket(s);
     bool answered = ReceiveReply(s);
     // A Y of another number: the right one may stand behind it.
     if (answered && ws.InPacket.Type == 'Y' && !AcknowledgesOut(ws) && !answers(ws)) answered = ReceiveReply(s);
     if (!answered) continue;
-    if (answers(ws)) return;
+    if (answers(ws)) return true;
     if (ws.InPacket.Type == 'E') {
-      ShowErrorPacket(s);
-      ws.TransferState = TransferState::TransferAbort;
-      return;
+      report.ErrorPacket(DataText(ws.InPacket));
+      return false;
     }
   }
 }
 
-void SendReply(Session& s, char type) {
+void SendReply(ProtocolRun& s, char type) {
   Packet& p = s.packet.OutPacket;
   p.DataLength = 0;
   StepSequence(p);
@@ -54,7 +46,7 @@ void SendReply(Session& s, char type) {
   SendPacket(s);
 }
 
-void SendAckWith(Session& s, char ch) {
+void SendAckWith(ProtocolRun& s, char ch) {
   Packet& p = s.packet.OutPacket;
   p.DataLength = 1;
   StepSequence(p);

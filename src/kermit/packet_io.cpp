@@ -12,24 +12,30 @@ namespace {
 
 constexpr std::uint8_t kXon = 17;
 
+// The interrupt key that ended a wait is kept for the transfer, which acts
+// on it between packets; true when the character came.
+bool Took(PacketWorkspace& ws, const LineWait& got) {
+  if (got.key != InterruptNone) ws.KeyInterrupt = got.key;
+  return got.arrived;
+}
+
 // Reads line characters until want arrives; a time-out or key also ends it.
-void AwaitChar(Session& s, std::uint8_t want) {
-  std::uint8_t ch = 0;
-  while (WaitLineChar(s, ch) && ch != want) {
+void AwaitChar(ProtocolRun& s, std::uint8_t want) {
+  for (LineWait got = WaitLineChar(s); Took(s.packet, got) && got.ch != want; got = WaitLineChar(s)) {
   }
 }
 
 // Reads line characters until the mark. Characters that keep coming without
 // one do not make it last: like a silent line it ends after limit changes of
 // the seconds value, counted from its start.
-bool HuntMark(Session& s, int limit, bool eight_bit) {
+bool HuntMark(ProtocolRun& s, int limit, bool eight_bit) {
   Clock& clock = s.platform.clock;
   const std::int64_t start = clock.NowMs() / 1000;  // whole seconds, monotonic
   int passed = 0;
-  std::uint8_t ch = 0;
   for (;;) {
-    if (!WaitPacketChar(s, ch, std::max(limit - passed, 0), eight_bit)) return false;
-    if (ch == s.settings.StartChar) return true;
+    const LineWait got = WaitPacketChar(s, std::max(limit - passed, 0), eight_bit);
+    if (!Took(s.packet, got)) return false;
+    if (got.ch == s.settings.StartChar) return true;
     passed = static_cast<int>(clock.NowMs() / 1000 - start);
     if (passed >= std::max(limit, 1)) return false;
   }
@@ -44,7 +50,7 @@ void KeepSevenBits(Packet& p) {
 
 bool EightBitData(const Settings& st) { return st.Parity == kParityNone && st.Bit8Quote == ' '; }
 
-void SendPacket(Session& s) {
+void SendPacket(ProtocolRun& s) {
   Settings& st = s.settings;
   PacketWorkspace& ws = s.packet;
   bool echo = st.HalfDuplex == 0 && st.NoEcho == 0;
@@ -81,12 +87,11 @@ void SendPacket(Session& s) {
   SendChars8(s, wire.data(), n);
 }
 
-bool ReceivePacket(Session& s) {
+bool ReceivePacket(ProtocolRun& s) {
   PacketWorkspace& ws = s.packet;
   const int limit = ws.PeerTimeout;
   // The peer's block check covers the top bits it sent.
   const bool eight_bit = EightBitData(s.settings);
-  std::uint8_t ch = 0;
   if (ws.StartSeen) {
     ws.StartSeen = 0;
   } else if (!HuntMark(s, limit, eight_bit)) {
@@ -95,9 +100,10 @@ bool ReceivePacket(Session& s) {
   PacketParser parser(ws, s.settings);
   for (;;) {
     const int needed = parser.Needed();
-    if (!WaitPacketChar(s, ch, limit, eight_bit, needed, std::max(needed, ws.LastPacketChars - parser.Taken())))
-      return false;
-    switch (parser.Feed(ch)) {
+    const LineWait got =
+        WaitPacketChar(s, limit, eight_bit, needed, std::max(needed, ws.LastPacketChars - parser.Taken()));
+    if (!Took(ws, got)) return false;
+    switch (parser.Feed(got.ch)) {
       case PacketParser::Step::More: break;
       case PacketParser::Step::Complete:
         if (eight_bit && ws.InPacket.Type != 'D') KeepSevenBits(ws.InPacket);

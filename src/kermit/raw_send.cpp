@@ -12,7 +12,7 @@ constexpr std::uint8_t kCarriageReturn = 13;
 
 }  // namespace
 
-void RawSend(Session& s, std::string_view path, std::string_view found_name) {
+void RawSend(ProtocolRun& s, std::string_view path, std::string_view found_name) {
   ClearWindow(s.screen);
   WriteLn(s, "       Sending File >>>>>>> " + std::string(found_name) + " <<<<<<< ");
   TextFileReader file;
@@ -27,12 +27,11 @@ void RawSend(Session& s, std::string_view path, std::string_view found_name) {
       WriteChar(s.screen, ch);
       continue;
     }
-    std::uint8_t echo = 0;
-    if (!WaitEchoChar(s, echo)) continue;  // no echo, or a key: the upload goes on
-    WriteChar(s.screen, echo);
-    if (s.settings.IbmXon && echo == kCarriageReturn) {
-      std::uint8_t x = 0;
-      while (WaitEchoChar(s, x) && x != kXon) {
+    const LineWait echo = WaitEchoChar(s);
+    if (!echo.arrived) continue;  // no echo, or a key: the upload goes on
+    WriteChar(s.screen, echo.ch);
+    if (s.settings.IbmXon && echo.ch == kCarriageReturn) {
+      for (LineWait x = WaitEchoChar(s); x.arrived && x.ch != kXon; x = WaitEchoChar(s)) {
       }
     }
   }

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "interp/session.h"
+#include "kermit/protocol_run.h"
 
 // path opens the file; found_name is what the screen calls it.
-void RawSend(Session& s, std::string_view path, std::string_view found_name);
+void RawSend(ProtocolRun& s, std::string_view path, std::string_view found_name);

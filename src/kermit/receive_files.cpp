@@ -7,6 +7,7 @@
 #include "kermit/data_encoding.h"
 #include "kermit/data_sink.h"
 #include "kermit/file_name_map.h"
+#include "kermit/interrupt_keys.h"
 #include "kermit/packet_exchange.h"
 #include "kermit/packet_frame.h"
 #include "kermit/packet_io.h"
@@ -21,6 +22,8 @@ constexpr std::int32_t kNakBudget = 10;
 
 // The working values of one RECEIVE command.
 struct Receiving {
+  explicit Receiving(TransferReport& r) : report(r) {}
+  TransferReport& report;
   Text remote_name;
   Text local_template;
   bool replace = false;
@@ -34,13 +37,25 @@ struct Receiving {
   // The sender discarded a file: the batch did not complete.
   bool discarded = false;
   ByteFile file;
-  TransferMeter meter;
+  ReceiveState state = ReceiveState::ReceiveInit;
 };
+
+// The state the receiver moves to; waiting for the Send-Init is told to
+// the packet layer, which frames those NAKs with the one-character check.
+void Enter(ProtocolRun& s, Receiving& r, ReceiveState state) {
+  r.state = state;
+  s.packet.AwaitingSendInit = state == ReceiveState::ReceiveInit;
+}
+
+// A NAK while the budget lasts; the abort after.
+void NakOrAbort(ProtocolRun& s, Receiving& r) {
+  if (!NakOrGiveUp(s, r.report, r.nak_budget)) Enter(s, r, ReceiveState::TransferAbort);
+}
 
 void StepBack(Packet& p) { StepSequence(p, -1); }
 
 // Tells the peer why this side stops, so it does not retry into the void.
-void SendError(Session& s, std::string_view text) {
+void SendError(ProtocolRun& s, std::string_view text) {
   Packet& p = s.packet.OutPacket;
   StepSequence(p);
   p.Type = 'E';
@@ -51,21 +66,21 @@ void SendError(Session& s, std::string_view text) {
 }
 
 // A local failure: the message is already on the screen.
-void AbortWithError(Session& s, std::string_view peer_text) {
-  s.packet.TransferState = TransferState::TransferAbort;
+void AbortWithError(ProtocolRun& s, Receiving& r, std::string_view peer_text) {
+  Enter(s, r, ReceiveState::TransferAbort);
   SendError(s, peer_text);
 }
 
 // A packet the protocol does not allow where it came: the screen and the
 // peer are told which, so the abort is not a bare "ABORTED".
-std::string ProtocolFault(TransferState state, char type) {
+std::string ProtocolFault(ReceiveState state, char type) {
   if (type == 'A') return "Attribute packet, never agreed";
   switch (state) {
-    case TransferState::ReceiveInit: return "Packet type " + Visible(std::string(1, type)) + " before the Send-Init";
-    case TransferState::ReceiveFileHeader:
+    case ReceiveState::ReceiveInit: return "Packet type " + Visible(std::string(1, type)) + " before the Send-Init";
+    case ReceiveState::ReceiveFileHeader:
       if (type == 'D') return "Data before the file header";
       break;
-    case TransferState::ReceiveData:
+    case ReceiveState::ReceiveData:
       if (type == 'B') return "End of batch in mid-file";
       if (type == 'F') return "File header in mid-file";
       if (type == 'S') return "Send-Init in mid-file";
@@ -75,15 +90,15 @@ std::string ProtocolFault(TransferState state, char type) {
   return "Unexpected packet type " + Visible(std::string(1, type));
 }
 
-void AbortOnProtocolFault(Session& s) {
-  const std::string why = "Protocol error - " + ProtocolFault(s.packet.TransferState, s.packet.InPacket.Type);
-  ShowReceiveFailure(s, " " + why);
-  AbortWithError(s, why);
+void AbortOnProtocolFault(ProtocolRun& s, Receiving& r) {
+  const std::string why = "Protocol error - " + ProtocolFault(r.state, s.packet.InPacket.Type);
+  r.report.ReceiveFailure(" " + why);
+  AbortWithError(s, r, why);
 }
 
-void OnErrorPacket(Session& s) {
-  ShowReceiveErrorPacket(s);
-  s.packet.TransferState = TransferState::TransferAbort;
+void OnErrorPacket(ProtocolRun& s, Receiving& r) {
+  r.report.ErrorPacket(DataText(s.packet.InPacket));
+  Enter(s, r, ReceiveState::TransferAbort);
 }
 
 void ParseArguments(Receiving& r, Text& line) {
@@ -107,7 +122,7 @@ void ParseArguments(Receiving& r, Text& line) {
   PutWordBack(line, w.view());
 }
 
-void SendReceiveRequest(Session& s, const Receiving& r) {
+void SendReceiveRequest(ProtocolRun& s, const Receiving& r) {
   Packet& p = s.packet.OutPacket;
   p.Seq = 0;
   p.Type = 'R';
@@ -120,12 +135,12 @@ void SendReceiveRequest(Session& s, const Receiving& r) {
 // The server NAKs the request it could not read: it goes again, from the
 // same budget as the NAKs of this side, so a server that keeps refusing
 // ends the command.
-void ResendRequestOrGiveUp(Session& s, Receiving& r) {
+void ResendRequestOrGiveUp(ProtocolRun& s, Receiving& r) {
   PacketWorkspace& ws = s.packet;
   ++ws.RetryCount;
   if (r.nak_budget <= 0) {
-    ws.TransferState = TransferState::TransferAbort;
-    ShowNaksExhausted(s);
+    Enter(s, r, ReceiveState::TransferAbort);
+    r.report.NaksExhausted();
     return;
   }
   --r.nak_budget;
@@ -133,57 +148,53 @@ void ResendRequestOrGiveUp(Session& s, Receiving& r) {
   ws.OutPacket.Seq = 63;  // as at the start: a NAK asks for packet 0
 }
 
-void ShowInterrupted(Session& s, const Receiving& r) {
-  ShowReceiveInterrupted(s, r.file_name.view(), r.output_name.view());
-}
+void ShowInterrupted(const Receiving& r) { r.report.ReceiveInterrupted(r.file_name.view(), r.output_name.view()); }
 
 // Ctrl-C: the command ends at once, with an E packet, so the peer is not
 // left in the middle of a file when the next transfer starts.
-void Quit(Session& s, Receiving& r) {
-  if (s.packet.TransferState == TransferState::ReceiveData) ShowInterrupted(s, r);
+void Quit(ProtocolRun& s, Receiving& r) {
+  if (r.state == ReceiveState::ReceiveData) ShowInterrupted(r);
   r.file.Close();  // what was written stays
   SendError(s, "Receive file abort");
-  ShowReceiveOutcome(s, false);
+  r.report.ReceiveEnded(false);
   r.running = false;
 }
 
 // Ctrl-C ends the command at once in every state, and Ctrl-E aborts it with
 // an E packet in every state: a peer that never answers does not keep the
 // user waiting through every time-out.
-bool KeyEnds(Session& s, Receiving& r, bool wait_ended) {
-  PacketWorkspace& ws = s.packet;
-  if (ws.KeyInterrupt == InterruptQuit) {
-    Quit(s, r);
-    return true;
+bool KeyEnds(ProtocolRun& s, Receiving& r, bool wait_ended) {
+  switch (ActOnKey(s, KeyPlace::AfterWait)) {
+    case KeyStep::Quit: Quit(s, r); return true;
+    case KeyStep::Abort:
+      if (!wait_ended) return false;
+      AbortWithError(s, r, "Receive file abort");
+      return true;
+    default: return false;
   }
-  if (wait_ended && ws.KeyInterrupt == InterruptError) {
-    AbortWithError(s, "Receive file abort");
-    return true;
-  }
-  return false;
 }
 
-bool ReceiveOrNak(Session& s, Receiving& r) {
+bool ReceiveOrNak(ProtocolRun& s, Receiving& r) {
   if (KeyEnds(s, r, false)) return false;
   if (ReceivePacket(s) && s.packet.InPacket.Type != 'N') return true;
   if (KeyEnds(s, r, true)) return false;
-  NakOrGiveUp(s, r.nak_budget);
+  NakOrAbort(s, r);
   return false;
 }
 
-void OnReceiveInit(Session& s, Receiving& r) {
+void OnReceiveInit(ProtocolRun& s, Receiving& r) {
   PacketWorkspace& ws = s.packet;
   if (ws.InPacket.Type != 'S') {
     if (KeyEnds(s, r, false)) return;
     if (!ReceivePacket(s)) {
       ws.InPacket.Type = 0;  // a damaged S is no Send-Init to acknowledge next time
       if (KeyEnds(s, r, true)) return;
-      NakOrGiveUp(s, r.nak_budget);
+      NakOrAbort(s, r);
       return;
     }
     if (ws.InPacket.Type == 'N') {
       if (r.remote_name.empty()) {
-        NakOrGiveUp(s, r.nak_budget);
+        NakOrAbort(s, r);
       } else {
         ResendRequestOrGiveUp(s, r);
       }
@@ -196,37 +207,37 @@ void OnReceiveInit(Session& s, Receiving& r) {
       ws.OutPacket.Type = 'Y';
       BuildSendInit(s);
       SendPacket(s);
-      ws.TransferState = TransferState::ReceiveFileHeader;
+      Enter(s, r, ReceiveState::ReceiveFileHeader);
       break;
     case 'E':
-      OnErrorPacket(s);
+      OnErrorPacket(s, r);
       break;
     default:
-      AbortOnProtocolFault(s);
+      AbortOnProtocolFault(s, r);
   }
 }
 
-void OnFileHeader(Session& s, Receiving& r) {
+void OnFileHeader(ProtocolRun& s, Receiving& r) {
   PacketWorkspace& ws = s.packet;
   if (!ReceiveOrNak(s, r)) return;
   switch (ws.InPacket.Type) {
     case 'S':
-      ws.TransferState = TransferState::ReceiveInit;
+      Enter(s, r, ReceiveState::ReceiveInit);
       return;
     case 'Z':
       SendReply(s, 'N');
       StepBack(ws.OutPacket);
       return;
     case 'B':
-      ws.TransferState = TransferState::TransferDone;
+      Enter(s, r, ReceiveState::TransferDone);
       return;
     case 'E':
-      OnErrorPacket(s);
+      OnErrorPacket(s, r);
       return;
     case 'F':
       break;
     default:
-      AbortOnProtocolFault(s);
+      AbortOnProtocolFault(s, r);
       return;
   }
 
@@ -245,28 +256,28 @@ void OnFileHeader(Session& s, Receiving& r) {
   const Text directory = DirectoryPart(r.local_template);
   const bool to_disk = s.settings.Destination == 0;
   if (!r.replace && !MakeUniqueName(s.platform.files, directory, r.output_name) && to_disk) {
-    ShowNoFreeName(s, r.output_name.view());
-    AbortWithError(s, "No free file name");
+    r.report.NoFreeName(r.output_name.view());
+    AbortWithError(s, r, "No free file name");
     return;
   }
-  ShowReceivingFile(s, r.file_name.view(), r.output_name.view());
+  r.report.ReceivingFile(r.file_name.view(), r.output_name.view());
   const std::string path = directory.str() + r.output_name.str();
-  ws.TransferState = TransferState::ReceiveData;
+  Enter(s, r, ReceiveState::ReceiveData);
   // Without REPLACE the name was found free: it must still be free now.
   const CreateMode mode = r.replace ? CreateMode::Replace : CreateMode::New;
   if (to_disk && r.file.Create(s.platform.files, path, kOutputBufferSize, mode) != kResultOk) {
-    ShowCannotCreate(s);
-    AbortWithError(s, "Unable to create the file");
+    r.report.CannotCreate();
+    AbortWithError(s, r, "Unable to create the file");
     return;
   }
   SendReply(s, 'Y');
   r.bytes_received = 0;
-  StartMeter(s, r.meter);
+  r.report.FileStarted();
 }
 
 // Writes the data of one D packet; false, with the abort under way, when
 // the file or the printer failed.
-bool WriteData(Session& s, Receiving& r) {
+bool WriteData(ProtocolRun& s, Receiving& r) {
   FileSink disk(r.file);
   PrinterSink printer(s.platform.printer);
   DataSink& sink = s.settings.Destination == 0 ? static_cast<DataSink&>(disk) : printer;
@@ -277,12 +288,12 @@ bool WriteData(Session& s, Receiving& r) {
     return !failed;
   });
   if (!failed) return true;
-  ShowReceiveFailure(s, sink.Failure());
-  AbortWithError(s, sink.PeerFailure());
+  r.report.ReceiveFailure(sink.Failure());
+  AbortWithError(s, r, sink.PeerFailure());
   return false;
 }
 
-void OnData(Session& s, Receiving& r) {
+void OnData(ProtocolRun& s, Receiving& r) {
   PacketWorkspace& ws = s.packet;
   if (!ReceiveOrNak(s, r)) return;
   // An E counts whatever its number: the peer has given up.
@@ -295,7 +306,7 @@ void OnData(Session& s, Receiving& r) {
   // Only the packet after the last one handled is new; any other number is
   // as good as damaged.
   if (ws.InPacket.Seq != (r.last_sequence + 1) % 64 && !error) {
-    NakOrGiveUp(s, r.nak_budget);
+    NakOrAbort(s, r);
     return;
   }
   r.nak_budget = kNakBudget;
@@ -304,125 +315,115 @@ void OnData(Session& s, Receiving& r) {
     case 'D': {
       ++r.data_packets;
       if (!WriteData(s, r)) return;
-      switch (ws.KeyInterrupt) {
-        case InterruptNone:
-          SendReply(s, 'Y');
+      switch (ActOnKey(s, KeyPlace::TakenData)) {
+        case KeyStep::GoOn: break;
+        case KeyStep::Quit: Quit(s, r); return;
+        case KeyStep::Abort: AbortWithError(s, r, "Receive file abort"); return;
+        case KeyStep::StopFile:
+          ShowInterrupted(r);
+          ws.KeyInterrupt = InterruptNone;  // Ctrl-X stops one file only
           break;
-        case InterruptQuit:
-          Quit(s, r);
-          return;
-        case InterruptError:
-          AbortWithError(s, "Receive file abort");
-          return;
-        case InterruptFile:
-          SendAckWith(s, 'X');
-          break;
-        case InterruptBatch:
-          SendAckWith(s, 'Z');
-          break;
+        case KeyStep::StopBatch: ShowInterrupted(r); break;
       }
-      if (ws.KeyInterrupt != InterruptNone) {
-        ShowInterrupted(s, r);
-        if (ws.KeyInterrupt == InterruptFile) ws.KeyInterrupt = InterruptNone;
-      }
-      ShowReceiveCounters(s, r.data_packets, r.bytes_received);
-      UpdateMeter(s, r.meter, r.bytes_received, -1);
+      r.report.ReceiveCounters(r.data_packets, ws.RetryCount, r.bytes_received);
+      r.report.BytesDone(r.bytes_received, -1);
       return;
     }
     case 'Z':
       if (s.settings.Destination == 0 && r.file.Close() != kResultOk) {
         // The buffer's last part never reached the disk: the file is not whole.
-        ShowReceiveFailure(s, " Disk is Full or file too large");
-        AbortWithError(s, "Disk full or write error");
+        r.report.ReceiveFailure(" Disk is Full or file too large");
+        AbortWithError(s, r, "Disk full or write error");
         return;
       }
       // A Z with data D: the sender gave the file up. It stays on disk, but
       // neither it nor the batch may be reported complete.
       if (ws.InPacket.DataLength >= 1 && ws.InPacket.Data[0] == 'D') {
-        ShowInterrupted(s, r);
+        ShowInterrupted(r);
         r.discarded = true;
       }
-      ws.TransferState = TransferState::ReceiveFileHeader;
+      Enter(s, r, ReceiveState::ReceiveFileHeader);
       SendReply(s, 'Y');
       return;
     case 'E':
-      OnErrorPacket(s);
+      OnErrorPacket(s, r);
       return;
     default:  // also an F: with the next number it starts a file before this one ended
-      AbortOnProtocolFault(s);
+      AbortOnProtocolFault(s, r);
   }
 }
 
-void OnDone(Session& s, Receiving& r) {
+void OnDone(ProtocolRun& s, Receiving& r) {
   SendReply(s, 'Y');
-  FinishMeter(s, r.meter);
-  ShowReceiveOutcome(s, s.packet.KeyInterrupt == InterruptNone && !r.discarded);
+  r.report.TransferOver();
+  r.report.ReceiveEnded(s.packet.KeyInterrupt == InterruptNone && !r.discarded);
   r.running = false;
 }
 
-void OnAbort(Session& s, Receiving& r) {
-  ShowReceiveAborted(s, r.remote_name.view());
-  FinishMeter(s, r.meter);
-  ShowReceiveCloseFailure(s, r.file.Close().code);  // what was written stays on disk
+void OnAbort(Receiving& r) {
+  r.report.ReceiveAborted(r.remote_name.view());
+  r.report.TransferOver();
+  r.report.ReceiveCloseFailure(r.file.Close().code);  // what was written stays on disk
   r.running = false;
 }
 
 }  // namespace
 
-void NakOrGiveUp(Session& s, std::int32_t& nak_budget) {
+bool NakOrGiveUp(ProtocolRun& s, TransferReport& report, std::int32_t& nak_budget) {
   PacketWorkspace& ws = s.packet;
   ++ws.RetryCount;
   if (nak_budget > 0) {
     SendReply(s, 'N');
     StepBack(ws.OutPacket);
     --nak_budget;
-  } else {
-    ws.TransferState = TransferState::TransferAbort;
-    ShowNaksExhausted(s);
+    return true;
   }
+  report.NaksExhausted();
+  return false;
 }
 
-void ReceiveCommand(Session& s, Text& line) {
+ReceiveState ReceiveCommand(ProtocolRun& s, Text& line, TransferReport& report) {
   PacketWorkspace& ws = s.packet;
-  ShowReceiveCommand(s, line.view());
-  Receiving r;
+  report.ReceiveCommand(line.view());
+  Receiving r(report);
   ParseArguments(r, line);
   if (!r.remote_name.empty()) {
-    ShowReceiveRequest(s, r.remote_name.view());
+    report.ReceiveRequest(r.remote_name.view());
     SendReceiveRequest(s, r);
   } else {
     ws.AwaitXon = s.settings.IbmXon;
   }
-  ws.TransferState = TransferState::ReceiveInit;
+  Enter(s, r, ReceiveState::ReceiveInit);
   ws.KeyInterrupt = InterruptNone;
   ws.RetryCount = 0;
   // The counter stands before 0, so a NAK before the Send-Init asks for packet 0.
   ws.OutPacket.Seq = 63;
-  ShowReceiveScreen(s);
+  report.ReceiveStarted();
 
   while (r.running) {
-    switch (ws.TransferState) {
-      case TransferState::ReceiveInit:
+    switch (r.state) {
+      case ReceiveState::ReceiveInit:
         OnReceiveInit(s, r);
         break;
-      case TransferState::ReceiveFileHeader:
+      case ReceiveState::ReceiveFileHeader:
         OnFileHeader(s, r);
         break;
-      case TransferState::ReceiveData:
+      case ReceiveState::ReceiveData:
         OnData(s, r);
         break;
-      case TransferState::TransferDone:
+      case ReceiveState::TransferDone:
         OnDone(s, r);
         break;
       default:
-        OnAbort(s, r);
+        OnAbort(r);
     }
   }
-  FinishMeter(s, r.meter);  // after Ctrl-C
-  StartBelowWritten(s);  // the prompt never lands on the progress screen
+  r.report.TransferOver();  // after Ctrl-C
+  report.Closed();  // the prompt never lands on the progress screen
+  return r.state;
 }
 
-void ReceiveAtPrompt(Session& s, Text& line) {
+ReceiveState ReceiveAtPrompt(ProtocolRun& s, Text& line, TransferReport& report) {
   s.packet.InPacket.Type = 0;
-  ReceiveCommand(s, line);
+  return ReceiveCommand(s, line, report);
 }

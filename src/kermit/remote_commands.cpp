@@ -7,12 +7,12 @@
 #include "base/keywords.h"
 #include "base/text_utils.h"
 #include "kermit/data_encoding.h"
+#include "kermit/interrupt_keys.h"
 #include "kermit/packet_exchange.h"
 #include "kermit/packet_frame.h"
 #include "kermit/packet_io.h"
 #include "kermit/receive_files.h"
 #include "kermit/send_init.h"
-#include "kermit/transfer_screen.h"
 #include "machine/keyboard_line.h"
 
 namespace {
@@ -20,7 +20,6 @@ namespace {
 constexpr std::int16_t kRetryBudget = 10;
 constexpr std::int32_t kNakBudget = 10;
 constexpr std::string_view kAbortText = " Abort while receiving data";
-constexpr int kTabWidth = 8;
 
 enum RemoteIndex {
   kKermit = 1, kCwd = 2, kLogin = 7, kQuery = 13, kVariable = 17,
@@ -70,26 +69,22 @@ constexpr std::string_view PromptOf(int index) {
 
 // The working values of one REMOTE command.
 struct Dialogue {
-  Dialogue(int i, Text& l) : index(i), line(l) {}
+  Dialogue(int i, Text& l, TransferReport& r) : index(i), line(l), report(r) {}
   int index;
   Text& line;
+  TransferReport& report;
   bool running = true;
   bool hidden_sent = false;  // the request carries a password
   std::string request;  // the letter and the fields, before their encoding
   bool answered = false;      // a prompt was answered: what is left of the line came from it
   std::int32_t nak_budget = kNakBudget;
+  RemoteState state = RemoteState::AwaitInitAck;
 };
 
-void ShowInvalid(Session& s, const Text& key) {
+void ShowInvalid(ProtocolRun& s, const Text& key) {
   WriteLn(s, key.str() + " - Invalid REMOTE command. ");
   WriteLn(s, "    Valid REMOTE Commands are as follows: ");
   for (std::string_view l : kRemoteList) WriteLn(s, l);
-}
-
-// The dialogue has no progress screen: each attempt gets a line of its own,
-// so nothing already on the screen is written over.
-void ShowRemoteRetry(Session& s) {
-  WriteLn(s, " Number of Retries      = " + std::to_string(s.packet.RetryCount) + " ");
 }
 
 // Any answer to a resend but a NAK or an error: a short reply, the start of
@@ -103,35 +98,16 @@ bool AnswerArrived(const PacketWorkspace& ws) {
 
 // One receive; a failed one or a NAK resends what went last until an answer
 // comes. False when the dialogue aborts instead.
-bool ReceiveAnswer(Session& s) {
-  PacketWorkspace& ws = s.packet;
-  if (ReceiveReply(s) && ws.InPacket.Type != 'N') return true;
-  RetryRule rule;
-  rule.answers = AnswerArrived;
-  rule.show_retry = ShowRemoteRetry;
-  SendWithRetries(s, kRetryBudget, rule);
-  return ws.TransferState != TransferState::TransferAbort;
+bool ReceiveAnswer(ProtocolRun& s, Dialogue& d) {
+  if (ReceiveReply(s) && s.packet.InPacket.Type != 'N') return true;
+  if (SendWithRetries(s, d.report, kRetryBudget, {AnswerArrived})) return true;
+  d.state = RemoteState::TransferAbort;
+  return false;
 }
-
-// The cursor goes to a line of its own unless it stands at its start.
-void EndOpenLine(Session& s) {
-  if (s.screen.col > s.screen.left) WriteLn(s);
-}
-
-// During a text the resends leave no mark in it; only their end is told.
-constexpr RetryRule kTextRetry{
-    .answers = AnswerArrived,
-    .show_retry = [](Session&) {},
-    .show_exhausted =
-        [](Session& s) {
-          EndOpenLine(s);
-          ShowRetriesExhausted(s);
-        },
-};
 
 // The data of a Y or of a text's header, decoded as the server encoded it
 // (a reply of "1~#0402" is 1000402); an E is shown as it came, as everywhere.
-std::string ReplyText(Session& s) {
+std::string ReplyText(ProtocolRun& s) {
   if (s.packet.InPacket.Type == 'E') return DataText(s.packet.InPacket);
   std::string text;
   DecodeDataField(s, [&text](std::uint8_t byte, int count) {
@@ -141,19 +117,14 @@ std::string ReplyText(Session& s) {
   return text;
 }
 
-void ShowShortText(Session& s, std::string_view text) {
-  Write(s, text);
-  WriteLn(s, " ");
-}
-
 // A line typed at a prompt; nullopt when the user dropped it or the
 // keyboard ended.
-std::optional<Text> Ask(Session& s, std::string_view prompt, bool hidden = false) {
+std::optional<Text> Ask(ProtocolRun& s, std::string_view prompt, bool hidden = false) {
   WriteLn(s, prompt);
   return ReadKeyboardLine(s, hidden);
 }
 
-bool TooLong(Session& s) {
+bool TooLong(ProtocolRun& s) {
   WriteLn(s, " A field may hold at most " + std::to_string(kLongestField) +
                  " characters: nothing was sent to the server. ");
   return false;
@@ -167,7 +138,7 @@ void Forget(Text& answer) {
 }
 
 // The fields that come from the keyboard. False when nothing may be sent.
-bool AskFields(Session& s, Dialogue& d, std::string& request) {
+bool AskFields(ProtocolRun& s, Dialogue& d, std::string& request) {
   Text& line = d.line;
   auto ask_into_line = [&](std::string_view prompt, bool hidden) {
     std::optional<Text> answer = Ask(s, prompt, hidden);
@@ -206,7 +177,7 @@ bool AskFields(Session& s, Dialogue& d, std::string& request) {
 // anything is sent: a dialogue that fails leaves behind only what followed
 // it, never text meant for the server. False, with a message and the line
 // emptied, when it cannot go out.
-bool TakeFirstField(Session& s, Dialogue& d) {
+bool TakeFirstField(ProtocolRun& s, Dialogue& d) {
   Text& line = d.line;
   if (d.index == kKermit) {
     // The command text as it stands, which is what servers take a K packet for.
@@ -227,7 +198,7 @@ bool TakeFirstField(Session& s, Dialogue& d) {
 
 // The fields from the prompts, then the request in OutPacket. False when
 // nothing may go out.
-bool FinishRequest(Session& s, Dialogue& d) {
+bool FinishRequest(ProtocolRun& s, Dialogue& d) {
   Packet& out = s.packet.OutPacket;
   bool ok = d.index == kKermit || AskFields(s, d, d.request);
   if (ok) {
@@ -245,9 +216,9 @@ bool FinishRequest(Session& s, Dialogue& d) {
   return true;
 }
 
-void OnInitAck(Session& s, Dialogue& d) {
+void OnInitAck(ProtocolRun& s, Dialogue& d) {
   PacketWorkspace& ws = s.packet;
-  if (!ReceiveAnswer(s)) return;
+  if (!ReceiveAnswer(s, d)) return;
   if (ws.InPacket.Type == 'Y') ReadPeerParameters(s);
   if (s.settings.NoEcho == 1) ws.AwaitXon = 0;
   if (!FinishRequest(s, d)) {
@@ -255,17 +226,17 @@ void OnInitAck(Session& s, Dialogue& d) {
     return;
   }
   SendPacket(s);
-  ws.TransferState = TransferState::AwaitReply;
+  d.state = RemoteState::AwaitReply;
 }
 
-void OnReply(Session& s, Dialogue& d) {
+void OnReply(ProtocolRun& s, Dialogue& d) {
   PacketWorkspace& ws = s.packet;
-  if (!ReceiveAnswer(s)) return;
+  if (!ReceiveAnswer(s, d)) return;
   switch (ws.InPacket.Type) {
     case 'Y':
     case 'E': {
       const std::string text = ReplyText(s);
-      ShowShortText(s, text);
+      d.report.ShortReply(text);
       SetClockFromReply(s, text);
       d.running = false;
       return;
@@ -278,51 +249,36 @@ void OnReply(Session& s, Dialogue& d) {
       return;
     case 'X':
     case 'F':
-      ShowShortText(s, ReplyText(s));
-      ws.TransferState = TransferState::ReceiveText;
+      d.report.TextStarted(ReplyText(s));
+      d.state = RemoteState::ReceiveText;
       SendReply(s, 'Y');
       return;
     default:
-      ws.TransferState = TransferState::TransferAbort;
-  }
-}
-
-// One decoded character of a text reply, count times; a tab runs to the next
-// stop of eight columns.
-void ShowTextByte(Session& s, std::uint8_t byte, int count) {
-  for (int i = 0; i < count; ++i) {
-    if (byte == '\t') {
-      do {
-        WriteChar(s.screen, ' ');
-      } while (s.screen.col != s.screen.left && (s.screen.col - s.screen.left) % kTabWidth != 0);
-      continue;
-    }
-    WriteChar(s.screen, byte);
+      d.state = RemoteState::TransferAbort;
   }
 }
 
 // Ctrl-C ends the dialogue at once; Ctrl-E aborts it with the E packet.
-bool KeyEnds(Session& s, Dialogue& d) {
-  PacketWorkspace& ws = s.packet;
-  if (ws.KeyInterrupt == InterruptQuit) {
-    d.running = false;
-    return true;
-  }
-  if (ws.KeyInterrupt == InterruptError) {
-    ws.TransferState = TransferState::TransferAbort;
-    return true;
-  }
-  return false;
+bool Ends(Dialogue& d, KeyStep step) {
+  if (step == KeyStep::Quit) d.running = false;
+  if (step == KeyStep::Abort) d.state = RemoteState::TransferAbort;
+  return step == KeyStep::Quit || step == KeyStep::Abort;
 }
 
-void OnText(Session& s, Dialogue& d) {
+bool KeyEnds(ProtocolRun& s, Dialogue& d) { return Ends(d, ActOnKey(s, KeyPlace::AfterWait)); }
+
+void OnText(ProtocolRun& s, Dialogue& d) {
   PacketWorkspace& ws = s.packet;
   // A damaged or missing packet: our last acknowledgement goes again until
   // the server sends on.
   if (!ReceiveReply(s) || ws.InPacket.Type == 'N') {
     if (KeyEnds(s, d)) return;
-    SendWithRetries(s, kRetryBudget, kTextRetry);
-    if (KeyEnds(s, d) || ws.TransferState == TransferState::TransferAbort) return;
+    const bool answered = SendWithRetries(s, d.report, kRetryBudget, {AnswerArrived});
+    if (KeyEnds(s, d)) return;
+    if (!answered) {
+      d.state = RemoteState::TransferAbort;
+      return;
+    }
   }
   const char type = ws.InPacket.Type;
   if (type == 'F' || type == 'X') {  // our acknowledgement of the header was lost
@@ -331,8 +287,8 @@ void OnText(Session& s, Dialogue& d) {
     return;
   }
   if (type == 'E') {
-    ShowErrorPacket(s);
-    ws.TransferState = TransferState::TransferAbort;
+    d.report.ErrorPacket(DataText(ws.InPacket));
+    d.state = RemoteState::TransferAbort;
     return;
   }
   // The packet acknowledged last, again: its text is on the screen already.
@@ -342,62 +298,53 @@ void OnText(Session& s, Dialogue& d) {
     return;
   }
   if (ws.InPacket.Seq != (ws.OutPacket.Seq + 1) % 64) {
-    NakOrGiveUp(s, d.nak_budget);
+    if (!NakOrGiveUp(s, d.report, d.nak_budget)) d.state = RemoteState::TransferAbort;
     return;
   }
   d.nak_budget = kNakBudget;
   switch (type) {
     case 'D':
       DecodeDataField(s, [&](std::uint8_t byte, int count) {
-        ShowTextByte(s, byte, count);
+        d.report.TextBytes(byte, count);
         return true;
       });
-      switch (ws.KeyInterrupt) {
-        case InterruptNone: SendReply(s, 'Y'); break;
-        case InterruptFile: SendAckWith(s, 'X'); break;
-        case InterruptBatch: SendAckWith(s, 'Z'); break;
-        case InterruptQuit: d.running = false; break;
-        case InterruptError: ws.TransferState = TransferState::TransferAbort; break;
-      }
+      Ends(d, ActOnKey(s, KeyPlace::TakenData));
       return;
     case 'Z':
       SendReply(s, 'Y');
       return;
     case 'B':
-      ws.TransferState = TransferState::Complete;
+      d.state = RemoteState::Complete;
       return;
     default:
-      ws.TransferState = TransferState::TransferAbort;
+      d.state = RemoteState::TransferAbort;
   }
 }
 
-void OnAbort(Session& s, Dialogue& d) {
+void OnAbort(ProtocolRun& s, Dialogue& d) {
   Packet& out = s.packet.OutPacket;
   out.Seq = 0;
   out.Type = 'E';
   std::copy(kAbortText.begin(), kAbortText.end(), out.Data.begin());
   out.DataLength = static_cast<std::int16_t>(kAbortText.size());
   SendPacket(s);
-  // Whatever text came is not the whole answer, and must not look like it.
-  EndOpenLine(s);
-  WriteLn(s, "REMOTE command ABORTED");
+  d.report.DialogueAborted();
   d.running = false;
 }
 
-void RunDialogue(Session& s, Dialogue& d) {
-  PacketWorkspace& ws = s.packet;
+void RunDialogue(ProtocolRun& s, Dialogue& d) {
   while (d.running) {
-    switch (ws.TransferState) {
-      case TransferState::AwaitInitAck:
+    switch (d.state) {
+      case RemoteState::AwaitInitAck:
         OnInitAck(s, d);
         break;
-      case TransferState::AwaitReply:
+      case RemoteState::AwaitReply:
         OnReply(s, d);
         break;
-      case TransferState::ReceiveText:
+      case RemoteState::ReceiveText:
         OnText(s, d);
         break;
-      case TransferState::Complete:
+      case RemoteState::Complete:
         // The prompt follows the text's last character, as the text left it.
         SendReply(s, 'Y');
         return;
@@ -405,7 +352,7 @@ void RunDialogue(Session& s, Dialogue& d) {
         OnAbort(s, d);
     }
   }
-  EndOpenLine(s);
+  d.report.DialogueOver();
 }
 
 // Two digits at 1-based position pos of text; 0 when they are not there.
@@ -436,7 +383,7 @@ bool AppendField(Text& line, std::string& request, bool whole) {
   return true;
 }
 
-void RemoteCommand(Session& s, Text& line) {
+void RemoteCommand(ProtocolRun& s, Text& line, TransferReport& report) {
   Text key(" ");
   key += UpperCase(FirstWord(line)).view();
   if (key == " HOST") return;
@@ -446,7 +393,7 @@ void RemoteCommand(Session& s, Text& line) {
     return;
   }
   PacketWorkspace& ws = s.packet;
-  Dialogue d(index, line);
+  Dialogue d(index, line, report);
   if (!TakeFirstField(s, d)) return;
   ws.KeyInterrupt = InterruptNone;
   ws.RetryCount = 0;
@@ -456,13 +403,14 @@ void RemoteCommand(Session& s, Text& line) {
   ws.OutPacket.Type = 'I';
   BuildSendInit(s);
   SendPacket(s);
-  ws.TransferState = TransferState::AwaitInitAck;
+  ws.AwaitingSendInit = false;
+  d.state = RemoteState::AwaitInitAck;
   RunDialogue(s, d);
   s.settings.Logging = logging;
   if (d.hidden_sent) ws.OutPacket.Data.fill(0);  // the password is kept nowhere
 }
 
-void ServerQuitRequest(Session& s, char letter) {
+void ServerQuitRequest(ProtocolRun& s, char letter) {
   PacketWorkspace& ws = s.packet;
   Packet& out = ws.OutPacket;
   out.DataLength = 1;
@@ -480,7 +428,7 @@ void ServerQuitRequest(Session& s, char letter) {
     WriteLn(s, done ? " Remote host is logging off " : " Remote host unable to execute a log off ");
 }
 
-void SetClockFromReply(Session& s, std::string_view reply) {
+void SetClockFromReply(ProtocolRun& s, std::string_view reply) {
   const std::string_view text = reply.substr(0, std::min<std::size_t>(reply.size(), Text::kCapacity));
   Clock& clock = s.platform.clock;
   if (text.starts_with("DATE")) {

@@ -7,7 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "interp/session.h"
+#include "kermit/protocol_run.h"
+#include "kermit/transfer_report.h"
 
 inline constexpr std::string_view kRemoteWords =
     "bad       KERMIT    CWD       DIRECTORY ERASE     FINISH    HELP      LOGIN     JOURNAL   COPY      "
@@ -22,8 +23,8 @@ static_assert(kGenericLetters.size() == 18);
 inline constexpr int kLongestField = 94;
 
 // REMOTE word [text]: takes its words and fields off line; what it leaves
-// there runs as the next command.
-void RemoteCommand(Session& s, Text& line);
+// there runs as the next command. The dialogue reports to report.
+void RemoteCommand(ProtocolRun& s, Text& line, TransferReport& report);
 
 // Takes one field off the front of line, up to a ";" that is not its first
 // character (the ";" goes too), and appends it behind its length character
@@ -34,9 +35,9 @@ bool AppendField(Text& line, std::string& request, bool whole = false);
 
 // The generic request letter ('F' finish, 'L' logout) under the next
 // sequence number, without an I exchange; one reply decides the message.
-void ServerQuitRequest(Session& s, char letter);
+void ServerQuitRequest(ProtocolRun& s, char letter);
 
 // A reply that begins "DATE mm/dd/yy" or "TIME hh:mm:ss" sets the system
 // date or time, when the platform allows it and the values are a real date
 // or time of day.
-void SetClockFromReply(Session& s, std::string_view reply);
+void SetClockFromReply(ProtocolRun& s, std::string_view reply);

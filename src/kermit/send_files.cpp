@@ -8,6 +8,7 @@
 #include "base/text_utils.h"
 #include "kermit/data_encoding.h"
 #include "kermit/file_name_map.h"
+#include "kermit/interrupt_keys.h"
 #include "kermit/packet_exchange.h"
 #include "kermit/packet_frame.h"
 #include "kermit/packet_io.h"
@@ -31,6 +32,8 @@ std::string Quoted(const Text& t) { return "\"" + t.str() + "\""; }
 
 // The working values of one SEND command.
 struct SendJob {
+  explicit SendJob(TransferReport& r) : report(r) {}
+  TransferReport& report;
   Text spec;       // the local file pattern: drive, directory, wild-card name
   Text templ;      // the remote-name template; it may keep a "/" directory
   Text found;      // the directory entry being sent
@@ -50,7 +53,7 @@ struct SendJob {
   bool file_changed = false;
   // Set: the peer broke the protocol, and this says how.
   std::string protocol_error;
-  TransferMeter meter;
+  SendState state = SendState::SendInit;
 };
 
 // The next match that maps onto the template; false when they run out.
@@ -79,7 +82,7 @@ void SetOutData(Packet& p, std::string_view text) {
 }
 
 // Sent once, no reply awaited: the peer leaves the transfer too.
-void SendErrorPacket(Session& s, std::string_view text) {
+void SendErrorPacket(ProtocolRun& s, std::string_view text) {
   Packet& out = s.packet.OutPacket;
   out.Seq = 0;
   out.Type = 'E';
@@ -87,30 +90,29 @@ void SendErrorPacket(Session& s, std::string_view text) {
   SendPacket(s);
 }
 
-void Abort(Session& s, SendJob& job) {
-  PacketWorkspace& ws = s.packet;
-  FinishMeter(s, job.meter);
-  ws.TransferState = TransferState::TransferAbort;
-  if (!job.protocol_error.empty()) ShowSendFailure(s, " Protocol error - " + job.protocol_error);
-  ShowSendAborted(s, job.file.Close().code);
+void Abort(ProtocolRun& s, SendJob& job) {
+  job.report.TransferOver();
+  job.state = SendState::TransferAbort;
+  if (!job.protocol_error.empty()) job.report.SendFailure(" Protocol error - " + job.protocol_error);
+  job.report.SendAborted(job.file.Close().code);
   job.running = false;
   SendErrorPacket(s, job.protocol_error.empty() ? "Send file abort" : "Protocol error - " + job.protocol_error);
 }
 
 // Ctrl-C: the command ends at once, but the peer is told, so it is not left
 // in the middle of a file when the next transfer starts.
-void Quit(Session& s, SendJob& job) {
-  FinishMeter(s, job.meter);
+void Quit(ProtocolRun& s, SendJob& job) {
+  job.report.TransferOver();
   const bool in_file = job.file.IsOpen();
   const int closed = job.file.Close().code;
-  if (in_file) ShowFileSent(s, job.found.view(), job.remote.view(), FileOutcome::Cut, closed);
-  ShowSendOutcome(s, SendOutcome::Interrupted);
+  if (in_file) job.report.FileSent(job.found.view(), job.remote.view(), FileOutcome::Cut, closed, 0);
+  job.report.SendEnded(SendOutcome::Interrupted);
   SendErrorPacket(s, "Send file abort");
 }
 
 // A failure of this side before its packet went out: say why, then abort.
-void AbortBecause(Session& s, SendJob& job, std::string_view why) {
-  ShowSendFailure(s, why);
+void AbortBecause(ProtocolRun& s, SendJob& job, std::string_view why) {
+  job.report.SendFailure(why);
   Abort(s, job);
 }
 
@@ -119,7 +121,7 @@ bool QuitOrAbortKey(const PacketWorkspace& ws) {
 }
 
 // Loop step 1: the peer's reply to the packet just sent.
-void TakeReply(Session& s, SendJob& job) {
+void TakeReply(ProtocolRun& s, SendJob& job) {
   PacketWorkspace& ws = s.packet;
   const Packet& in = ws.InPacket;
   // A key typed during the XON or echo wait of the packet just sent ends
@@ -130,56 +132,56 @@ void TakeReply(Session& s, SendJob& job) {
     // Nothing usable, or a Y that acknowledges some other packet: the packet
     // goes again. SendWithRetries settles the outcome itself: the Y of this
     // packet, or the abort it reported.
-    SendWithRetries(s, kRetryBudget);
+    if (!SendWithRetries(s, job.report, kRetryBudget)) job.state = SendState::TransferAbort;
   } else {
     switch (in.Type) {
       case 'Y': break;
-      case 'N': SendWithRetries(s, kRetryBudget); break;
-      case 'R': ws.TransferState = TransferState::SendInit; break;
+      case 'N':
+        if (!SendWithRetries(s, job.report, kRetryBudget)) job.state = SendState::TransferAbort;
+        break;
+      case 'R': job.state = SendState::SendInit; break;
       case 'E':
-        ShowErrorPacket(s);
-        ws.TransferState = TransferState::TransferAbort;
+        job.report.ErrorPacket(DataText(in));
+        job.state = SendState::TransferAbort;
         break;
       default:
         job.protocol_error = "Unexpected reply type " + Visible(std::string(1, in.Type));
-        ws.TransferState = TransferState::TransferAbort;
+        job.state = SendState::TransferAbort;
     }
   }
   // Ctrl-C and Ctrl-E act in every state, not only during the data: with a
   // peer that never answers the user would otherwise wait out every retry.
   // (SendWithRetries gives up at once on them.)
-  if (ws.KeyInterrupt == InterruptQuit) {
-    job.running = false;
-    return;
+  switch (ActOnKey(s, KeyPlace::AfterWait)) {
+    case KeyStep::Quit: job.running = false; return;
+    case KeyStep::Abort: job.state = SendState::TransferAbort; return;
+    default: break;
   }
-  if (ws.KeyInterrupt == InterruptError) ws.TransferState = TransferState::TransferAbort;
-  if (ws.TransferState == TransferState::TransferAbort) return;
+  if (job.state == SendState::TransferAbort) return;
 
   // A stop request concerns the file in progress; a Z after its end still
   // ends the batch.
   char stop = ReplyStopRequest(ws);
-  if (stop != 0 && ws.TransferState == TransferState::SendData) {
-    ws.TransferState = TransferState::SendEof;
+  if (stop != 0 && job.state == SendState::SendData) {
+    job.state = SendState::SendEof;
     job.peer_cut_file = job.peer_stopped = true;
     if (stop == 'Z') job.stop_all = true;
-  } else if (stop == 'Z' && ws.TransferState == TransferState::SendEof) {
+  } else if (stop == 'Z' && job.state == SendState::SendEof) {
     job.stop_all = job.peer_stopped = true;
   }
 
-  if (ws.TransferState != TransferState::SendData) return;
-  switch (ws.KeyInterrupt) {
-    case InterruptQuit: job.running = false; break;
-    case InterruptError: ws.TransferState = TransferState::TransferAbort; break;
-    case InterruptFile: ws.TransferState = TransferState::SendEof; break;
-    case InterruptBatch:
-      ws.TransferState = TransferState::SendEof;
+  if (job.state != SendState::SendData) return;
+  switch (ActOnKey(s, KeyPlace::SentData)) {
+    case KeyStep::StopFile: job.state = SendState::SendEof; break;
+    case KeyStep::StopBatch:
+      job.state = SendState::SendEof;
       job.stop_all = true;
       break;
-    case InterruptNone: break;
+    default: break;  // Ctrl-C and Ctrl-E acted above
   }
 }
 
-void SendFileHeader(Session& s, SendJob& job) {
+void SendFileHeader(ProtocolRun& s, SendJob& job) {
   PacketWorkspace& ws = s.packet;
   Packet& out = ws.OutPacket;
   if (out.Type == 'S') ReadPeerParameters(s);
@@ -188,7 +190,7 @@ void SendFileHeader(Session& s, SendJob& job) {
   Text name = DirectoryPart(job.templ.view());
   name += job.remote.view();
   EncodeText(s, name.view(), out);  // the peer decodes it as it decodes data
-  ShowSendingFile(s, job.found.view(), name.view());
+  job.report.SendingFile(job.found.view(), name.view());
 
   Text path = DirectoryPart(job.spec.view());
   path += job.found.view();
@@ -202,14 +204,13 @@ void SendFileHeader(Session& s, SendJob& job) {
   }
   job.encoder = EncoderState{};
   job.encoder.FileSize = static_cast<std::int32_t>(job.entry_size);
-  StartMeter(s, job.meter);
-  ShowSendFileSize(s, job.entry_size);
-  ws.TransferState = TransferState::SendData;
+  job.report.FileStarted();
+  job.report.SendFileSize(job.entry_size);
+  job.state = SendState::SendData;
   SendPacket(s);
 }
 
-void SendData(Session& s, SendJob& job) {
-  PacketWorkspace& ws = s.packet;
+void SendData(ProtocolRun& s, SendJob& job) {
   EncoderState& e = job.encoder;
   ByteFile& file = job.file;
   FillDataPacket(s, e, [&file](std::uint8_t* data, std::size_t count) {
@@ -225,13 +226,13 @@ void SendData(Session& s, SendJob& job) {
     return;
   }
   ++job.packets_sent;
-  ShowSendProgress(s, job.packets_sent, e.BytesRead, e.FileSize);
-  UpdateMeter(s, job.meter, e.BytesRead, e.FileSize);
-  if (e.BytesRead >= e.FileSize) ws.TransferState = TransferState::SendEof;
+  job.report.SendProgress(job.packets_sent, e.BytesRead, e.FileSize);
+  job.report.BytesDone(e.BytesRead, e.FileSize);
+  if (e.BytesRead >= e.FileSize) job.state = SendState::SendEof;
   SendPacket(s);
 }
 
-void SendEof(Session& s, SendJob& job) {
+void SendEof(ProtocolRun& s, SendJob& job) {
   PacketWorkspace& ws = s.packet;
   // A file the peer stopped is cut as much as one stopped by a key.
   const bool whole = ws.KeyInterrupt == InterruptNone && !job.peer_cut_file;
@@ -239,23 +240,24 @@ void SendEof(Session& s, SendJob& job) {
   const bool grew = whole && job.file.Size() > job.encoder.FileSize;
   const int closed = job.file.Close().code;
   job.file_changed = job.file_changed || grew;
-  ShowFileSent(s, job.found.view(), job.remote.view(),
-               grew ? FileOutcome::Changed : whole ? FileOutcome::Whole : FileOutcome::Cut, closed,
-               job.encoder.FileSize);
+  job.report.FileSent(job.found.view(), job.remote.view(),
+                      grew ? FileOutcome::Changed : whole ? FileOutcome::Whole : FileOutcome::Cut, closed,
+                      job.encoder.FileSize);
   job.peer_cut_file = false;
   if (job.stop_all)
-    ws.TransferState = TransferState::SendBreak;
+    job.state = SendState::SendBreak;
   else
-    ws.TransferState = NextMapped(job) ? TransferState::SendFileHeader : TransferState::SendBreak;
+    job.state = NextMapped(job) ? SendState::SendFileHeader : SendState::SendBreak;
   if (ws.KeyInterrupt == InterruptFile) ws.KeyInterrupt = InterruptNone;  // Ctrl-X stops one file only
   SendReply(s, 'Z');
 }
 
-void RunTransfer(Session& s, SendJob& job) {
+void RunTransfer(ProtocolRun& s, SendJob& job) {
   PacketWorkspace& ws = s.packet;
-  ws.TransferState = TransferState::SendInit;
+  job.state = SendState::SendInit;
+  ws.AwaitingSendInit = false;
   ws.KeyInterrupt = InterruptNone;
-  ShowSendScreen(s);
+  job.report.SendStarted();
   while (job.running) {
     if (!job.first_pass) {
       TakeReply(s, job);
@@ -264,26 +266,26 @@ void RunTransfer(Session& s, SendJob& job) {
         break;
       }
     }
-    ShowRetryCount(s);
+    job.report.RetriesSoFar(ws.RetryCount);
     job.first_pass = false;
-    switch (ws.TransferState) {
-      case TransferState::SendInit:
+    switch (job.state) {
+      case SendState::SendInit:
         ws.OutPacket.Type = 'S';
         BuildSendInit(s);
         SendPacket(s);
-        ws.TransferState = TransferState::SendFileHeader;
+        job.state = SendState::SendFileHeader;
         break;
-      case TransferState::SendFileHeader: SendFileHeader(s, job); break;
-      case TransferState::SendData: SendData(s, job); break;
-      case TransferState::SendEof: SendEof(s, job); break;
-      case TransferState::SendBreak:
+      case SendState::SendFileHeader: SendFileHeader(s, job); break;
+      case SendState::SendData: SendData(s, job); break;
+      case SendState::SendEof: SendEof(s, job); break;
+      case SendState::SendBreak:
         SendReply(s, 'B');
-        ws.TransferState = TransferState::TransferDone;
+        job.state = SendState::TransferDone;
         break;
-      case TransferState::TransferDone:
-        FinishMeter(s, job.meter);
+      case SendState::TransferDone:
+        job.report.TransferOver();
         // A stop the peer asked for is an interruption as much as a key.
-        ShowSendOutcome(s, ws.KeyInterrupt != InterruptNone || job.peer_stopped ? SendOutcome::Interrupted
+        job.report.SendEnded(ws.KeyInterrupt != InterruptNone || job.peer_stopped ? SendOutcome::Interrupted
                            : job.file_changed                                   ? SendOutcome::FileChanged
                                                                                 : SendOutcome::Complete);
         job.running = false;
@@ -291,12 +293,12 @@ void RunTransfer(Session& s, SendJob& job) {
       default: Abort(s, job); break;
     }
   }
-  StartBelowWritten(s);  // the prompt never lands on the progress screen
+  job.report.Closed();  // the prompt never lands on the progress screen
 }
 
 }  // namespace
 
-void SendCommand(Session& s, Text& line) {
+void SendCommand(ProtocolRun& s, Text& line, TransferReport& report) {
   bool raw = false;
   s.packet.RetryCount = 0;
   if (line.empty()) {
@@ -305,7 +307,7 @@ void SendCommand(Session& s, Text& line) {
     if (!typed) return;
     line = *typed;
   }
-  SendJob job;
+  SendJob job(report);
   job.spec = UpperCase(FirstWord(line));
   job.templ = job.spec;
   job.templ = Text(WithoutDrive(job.templ.view()));

@@ -15,7 +15,7 @@ std::uint8_t ToCharBounded(int x) { return ToChar(std::clamp(x, 0, 94)); }
 }  // namespace
 
 // The packet fields back to the start values of their records.
-void SetProtocolDefaults(Session& s) {
+void SetProtocolDefaults(ProtocolRun& s) {
   const Settings fresh;
   Settings& st = s.settings;
   st.StartChar = fresh.StartChar;
@@ -41,7 +41,7 @@ void SetProtocolDefaults(Session& s) {
   ws.WindowSize = start.WindowSize;
 }
 
-void BuildSendInit(Session& s) {
+void BuildSendInit(ProtocolRun& s) {
   const Settings& st = s.settings;
   PacketWorkspace& ws = s.packet;
   Packet& p = ws.OutPacket;
@@ -66,7 +66,7 @@ void BuildSendInit(Session& s) {
   p.Seq = 0;
 }
 
-void ReadPeerParameters(Session& s) {
+void ReadPeerParameters(ProtocolRun& s) {
   Settings& st = s.settings;
   PacketWorkspace& ws = s.packet;
   const Packet& in = ws.InPacket;

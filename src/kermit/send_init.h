@@ -2,14 +2,14 @@
 // announces, and the values it takes from the peer's.
 #pragma once
 
-#include "interp/session.h"
+#include "kermit/protocol_run.h"
 
 // The smallest peer packet size that still carries a byte of data.
 inline constexpr std::int16_t kSmallestPeerPacketSize = 8;
 
-void SetProtocolDefaults(Session& s);
+void SetProtocolDefaults(ProtocolRun& s);
 // OutPacket.Data := this side's parameters (8, 9 or 13 of them), Seq := 0.
 // The caller sets Type and sends.
-void BuildSendInit(Session& s);
+void BuildSendInit(ProtocolRun& s);
 // Settles the negotiated values from the Send-Init parameters in InPacket.
-void ReadPeerParameters(Session& s);
+void ReadPeerParameters(ProtocolRun& s);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "kermit/packet_frame.h"
 
 namespace {
 
@@ -17,7 +16,7 @@ constexpr int kInterruptedRow = 7;
 
 // Writes on a row of its own and puts the cursor back, so the progress
 // screen's own lines still go where the cursor stood.
-void WriteAside(Session& s, int row, std::string text) {
+void WriteAside(Machine& s, int row, std::string text) {
   text.resize(kWidth, ' ');
   const int col = WhereX(s.screen), at = WhereY(s.screen);
   GotoXY(s.screen, kColumn, row);
@@ -39,12 +38,12 @@ bool RowBlank(const Screen& sc, int row) {
 
 }  // namespace
 
-void ShowKeyHint(Session& s) {
+void ShowKeyHint(Machine& s) {
   if (s.platform.console.LineMode()) return;
   WriteAside(s, kKeyHintRow, "Keys: Ctrl-X file, Ctrl-Z batch, Ctrl-C quit, Ctrl-E abort");
 }
 
-void StartMeter(Session& s, TransferMeter& m) {
+void StartMeter(Machine& s, TransferMeter& m) {
   m.active = m.stale = true;
   m.started_ms = m.done_ms = s.platform.clock.NowMs();
   m.done = 0;
@@ -53,7 +52,7 @@ void StartMeter(Session& s, TransferMeter& m) {
 
 namespace {
 
-void WriteMeter(Session& s, TransferMeter& m) {
+void WriteMeter(Machine& s, TransferMeter& m) {
   m.stale = false;
   m.written = true;
   m.written_ms = s.platform.clock.NowMs();
@@ -62,7 +61,7 @@ void WriteMeter(Session& s, TransferMeter& m) {
 
 }  // namespace
 
-void UpdateMeter(Session& s, TransferMeter& m, std::int64_t done, std::int64_t total) {
+void UpdateMeter(Machine& s, TransferMeter& m, std::int64_t done, std::int64_t total) {
   if (!m.active) return;
   m.stale = m.stale || done != m.done || total != m.total;
   m.done = done;
@@ -72,7 +71,7 @@ void UpdateMeter(Session& s, TransferMeter& m, std::int64_t done, std::int64_t t
   WriteMeter(s, m);
 }
 
-void FinishMeter(Session& s, TransferMeter& m) {
+void FinishMeter(Machine& s, TransferMeter& m) {
   if (!m.active) return;
   if (m.stale) WriteMeter(s, m);
   m.active = false;
@@ -91,7 +90,7 @@ std::string MeterText(std::int64_t done, std::int64_t total, std::int64_t elapse
   return t;
 }
 
-void StartBelowWritten(Session& s) {
+void StartBelowWritten(Machine& s) {
   Screen& sc = s.screen;
   int last = sc.top - 1;
   for (int r = sc.bottom; r >= sc.top; --r) {
@@ -123,19 +122,19 @@ std::string Visible(std::string_view text) {
   return out;
 }
 
-void ShowErrorPacket(Session& s) {
+void ShowErrorPacket(Machine& s, std::string_view text) {
   WriteLn(s, " ");
-  WriteLn(s, " Error Packet >>>> " + Visible(DataText(s.packet.InPacket)));
+  WriteLn(s, " Error Packet >>>> " + Visible(text));
 }
 
 namespace {
 
-void WriteAt(Session& s, int col, int row, std::string_view text) {
+void WriteAt(Machine& s, int col, int row, std::string_view text) {
   GotoXY(s.screen, col, row);
   Write(s, text);
 }
 
-void WriteLnAt(Session& s, int col, int row, std::string_view text) {
+void WriteLnAt(Machine& s, int col, int row, std::string_view text) {
   GotoXY(s.screen, col, row);
   WriteLn(s, text);
 }
@@ -157,7 +156,7 @@ std::int64_t Percent(std::int64_t done, std::int64_t size) {
   return (done * 200 + size) / (size * 2);
 }
 
-void WriteBelow(Session& s, std::string_view text) {
+void WriteBelow(Machine& s, std::string_view text) {
   StartBelowWritten(s);
   WriteLn(s, text);
 }
@@ -166,40 +165,49 @@ bool CloseFailed(int result) { return result != kResultOk && result != kResultFi
 
 }  // namespace
 
-void ShowSendScreen(Session& s) {
+void TransferScreen::Retry(int count) {
+  WriteAt(m_, 10, 5, " Number of Retries      = " + std::to_string(count) + "  ");
+}
+
+void TransferScreen::RetriesExhausted() { WriteLn(m_, "retries exhausted "); }
+
+void TransferScreen::NaksExhausted() { WriteBelow(m_, " Last of NAK. No more Retries "); }
+
+void TransferScreen::ErrorPacket(std::string_view text) {
+  if (receiving_) StartBelowWritten(m_);
+  ShowErrorPacket(m_, text);
+}
+
+void TransferScreen::SendStarted() {
+  Machine& s = m_;
   ClearWindow(s.screen);
   WriteAt(s, 10, 4, " Number of Packets Sent = ");
   WriteAt(s, 10, 5, " Number of Retries      = ");
   ShowKeyHint(s);
 }
 
-void ShowRetryCount(Session& s) { WriteAt(s, kSendCountColumn, 5, std::to_string(s.packet.RetryCount)); }
+void TransferScreen::RetriesSoFar(int count) { WriteAt(m_, kSendCountColumn, 5, std::to_string(count)); }
 
-void ShowRetry(Session& s) {
-  WriteAt(s, 10, 5, " Number of Retries      = " + std::to_string(s.packet.RetryCount) + "  ");
+void TransferScreen::SendingFile(std::string_view local, std::string_view remote) {
+  last_file_ = local;
+  WriteAt(m_, 10, 2, " Sending file " + std::string(local) + " as " + std::string(remote) + std::string(35, ' '));
 }
 
-void ShowRetriesExhausted(Session& s) { WriteLn(s, "retries exhausted "); }
-
-void ShowSendingFile(Session& s, std::string_view local, std::string_view remote) {
-  s.packet.LastFile = local;
-  WriteAt(s, 10, 2, " Sending file " + std::string(local) + " as " + std::string(remote) + std::string(35, ' '));
+void TransferScreen::SendFileSize(std::uint32_t size) {
+  WriteAt(m_, 10, 6, " File size " + std::to_string(size) + " Bytes");
+  WriteAt(m_, 10, 7, " Amount Transmitted     = ");
 }
 
-void ShowSendFileSize(Session& s, std::uint32_t size) {
-  WriteAt(s, 10, 6, " File size " + std::to_string(size) + " Bytes");
-  WriteAt(s, 10, 7, " Amount Transmitted     = ");
+void TransferScreen::SendProgress(std::int32_t packets, std::int64_t done, std::int64_t size) {
+  WriteAt(m_, kSendCountColumn, 4, std::to_string(packets));
+  WriteAt(m_, kSendCountColumn, 7, std::to_string(Percent(done, size)) + " %   ");
 }
 
-void ShowSendProgress(Session& s, std::int32_t packets, std::int64_t done, std::int64_t size) {
-  WriteAt(s, kSendCountColumn, 4, std::to_string(packets));
-  WriteAt(s, kSendCountColumn, 7, std::to_string(Percent(done, size)) + " %   ");
-}
+void TransferScreen::SendFailure(std::string_view why) { WriteLnAt(m_, 10, 8, why); }
 
-void ShowSendFailure(Session& s, std::string_view why) { WriteLnAt(s, 10, 8, why); }
-
-void ShowFileSent(Session& s, std::string_view local, std::string_view remote, FileOutcome outcome,
-                  int close_result, std::int64_t sent_bytes) {
+void TransferScreen::FileSent(std::string_view local, std::string_view remote, FileOutcome outcome,
+                              int close_result, std::int64_t sent_bytes) {
+  Machine& s = m_;
   if (CloseFailed(close_result)) WriteLn(s, "Error File Close -" + std::to_string(close_result));
   std::string line = "File " + std::string(local);
   switch (outcome) {
@@ -215,35 +223,32 @@ void ShowFileSent(Session& s, std::string_view local, std::string_view remote, F
   WriteLnAt(s, 10, 8, line);
 }
 
-void ShowSendOutcome(Session& s, SendOutcome outcome) {
+void TransferScreen::SendEnded(SendOutcome outcome) {
   switch (outcome) {
-    case SendOutcome::Complete: s.packet.LastOutcome = "Sending FILEs completed OK "; break;
-    case SendOutcome::Interrupted: s.packet.LastOutcome = "Sending FILEs terminated due to manual Interruption "; break;
-    case SendOutcome::FileChanged: s.packet.LastOutcome = "Sending FILEs ended - a file changed while being sent "; break;
+    case SendOutcome::Complete: last_outcome_ = "Sending FILEs completed OK "; break;
+    case SendOutcome::Interrupted: last_outcome_ = "Sending FILEs terminated due to manual Interruption "; break;
+    case SendOutcome::FileChanged: last_outcome_ = "Sending FILEs ended - a file changed while being sent "; break;
   }
-  WriteLnAt(s, 10, 9, s.packet.LastOutcome);
+  WriteLnAt(m_, 10, 9, last_outcome_);
 }
 
-void ShowSendAborted(Session& s, int close_result) {
-  if (CloseFailed(close_result)) WriteLn(s, " Error closing file - " + std::to_string(close_result));
-  s.packet.LastOutcome = "SENDing files ABORTED";
-  WriteLnAt(s, 10, 9, s.packet.LastOutcome);
+void TransferScreen::SendAborted(int close_result) {
+  if (CloseFailed(close_result)) WriteLn(m_, " Error closing file - " + std::to_string(close_result));
+  last_outcome_ = "SENDing files ABORTED";
+  WriteLnAt(m_, 10, 9, last_outcome_);
 }
 
-void ShowReceiveRequest(Session& s, std::string_view remote_name) {
-  WriteLn(s, "Filenames=" + std::string(remote_name) + " length =" + std::to_string(remote_name.size()));
+void TransferScreen::ReceiveRequest(std::string_view remote_name) {
+  WriteLn(m_, "Filenames=" + std::string(remote_name) + " length =" + std::to_string(remote_name.size()));
 }
 
-void ShowReceiveCommand(Session& s, std::string_view arguments) {
-  WriteLn(s, " RECEIVE file command . " + std::string(arguments));
+void TransferScreen::ReceiveCommand(std::string_view arguments) {
+  WriteLn(m_, " RECEIVE file command . " + std::string(arguments));
 }
 
-void ShowReceiveErrorPacket(Session& s) {
-  StartBelowWritten(s);
-  ShowErrorPacket(s);
-}
-
-void ShowReceiveScreen(Session& s) {
+void TransferScreen::ReceiveStarted() {
+  Machine& s = m_;
+  receiving_ = true;
   ClearWindow(s.screen);
   WriteAt(s, 10, 4, "Number of Data Packets Received = ");
   WriteAt(s, 10, 5, "Number of Nak  responses sent   = ");
@@ -251,50 +256,49 @@ void ShowReceiveScreen(Session& s) {
   ShowKeyHint(s);
 }
 
-void ShowReceiveCounters(Session& s, std::int32_t data_packets, std::int64_t bytes) {
-  WriteAt(s, kReceiveCountColumn, 4, std::to_string(data_packets));
-  WriteAt(s, kReceiveCountColumn, 5, std::to_string(s.packet.RetryCount));
-  WriteLnAt(s, kReceiveCountColumn, 6, std::to_string(bytes) + "        ");
+void TransferScreen::ReceiveCounters(std::int32_t data_packets, int naks, std::int64_t bytes) {
+  WriteAt(m_, kReceiveCountColumn, 4, std::to_string(data_packets));
+  WriteAt(m_, kReceiveCountColumn, 5, std::to_string(naks));
+  WriteLnAt(m_, kReceiveCountColumn, 6, std::to_string(bytes) + "        ");
 }
 
-void ShowReceivingFile(Session& s, std::string_view peer_name, std::string_view local) {
-  s.packet.LastFile = local;
-  WriteLnAt(s, 10, 2, "Receiving file " + Shown(peer_name) + " as " + std::string(local) + std::string(26, ' '));
+void TransferScreen::ReceivingFile(std::string_view peer_name, std::string_view local) {
+  last_file_ = local;
+  WriteLnAt(m_, 10, 2, "Receiving file " + Shown(peer_name) + " as " + std::string(local) + std::string(26, ' '));
 }
 
-void ShowNoFreeName(Session& s, std::string_view local) {
-  WriteLnAt(s, 10, 2, " No free name left for " + std::string(local) + "; nothing written ");
+void TransferScreen::NoFreeName(std::string_view local) {
+  WriteLnAt(m_, 10, 2, " No free name left for " + std::string(local) + "; nothing written ");
 }
 
-void ShowCannotCreate(Session& s) {
-  WriteLnAt(s, 5, 7, " Unable to Open output file.       ");
-  WriteLn(s, " Possibly the Directory is  Full   ");
+void TransferScreen::CannotCreate() {
+  WriteLnAt(m_, 5, 7, " Unable to Open output file.       ");
+  WriteLn(m_, " Possibly the Directory is  Full   ");
 }
 
 // Always on the same row, so repeated reports of one file stay one line and
 // the closing line, written below, never lands on top of it.
-void ShowReceiveInterrupted(Session& s, std::string_view peer_name, std::string_view local) {
+void TransferScreen::ReceiveInterrupted(std::string_view peer_name, std::string_view local) {
+  Machine& s = m_;
   GotoXY(s.screen, 1, kInterruptedRow);
   ClearToEndOfLine(s.screen);
   WriteLn(s, "Receiving file " + Shown(peer_name) + " as " + std::string(local) + " Interrupted");
 }
 
-void ShowReceiveFailure(Session& s, std::string_view why) { WriteBelow(s, why); }
+void TransferScreen::ReceiveFailure(std::string_view why) { WriteBelow(m_, why); }
 
-void ShowNaksExhausted(Session& s) { WriteBelow(s, " Last of NAK. No more Retries "); }
-
-void ShowReceiveOutcome(Session& s, bool complete) {
-  s.packet.LastOutcome = complete ? "Receiving files completed OK." : "Receiving Files terminated by manual interruption";
-  WriteBelow(s, s.packet.LastOutcome);
+void TransferScreen::ReceiveEnded(bool complete) {
+  last_outcome_ = complete ? "Receiving files completed OK." : "Receiving Files terminated by manual interruption";
+  WriteBelow(m_, last_outcome_);
 }
 
-void ShowReceiveAborted(Session& s, std::string_view remote_name) {
-  StartBelowWritten(s);
-  WriteLn(s, " ");
-  s.packet.LastOutcome = "RECEIVEing file(s)  " + std::string(remote_name) + " ABORTED";
-  WriteLn(s, s.packet.LastOutcome);
+void TransferScreen::ReceiveAborted(std::string_view remote_name) {
+  StartBelowWritten(m_);
+  WriteLn(m_, " ");
+  last_outcome_ = "RECEIVEing file(s)  " + std::string(remote_name) + " ABORTED";
+  WriteLn(m_, last_outcome_);
 }
 
-void ShowReceiveCloseFailure(Session& s, int close_result) {
-  if (CloseFailed(close_result)) WriteLn(s, "Close File IoResult =" + std::to_string(close_result));
+void TransferScreen::ReceiveCloseFailure(int close_result) {
+  if (CloseFailed(close_result)) WriteLn(m_, "Close File IoResult =" + std::to_string(close_result));
 }

@@ -1,9 +1,8 @@
-// The progress screens of SEND and RECEIVE: the transfers report what
-// happens (a file started, bytes done, a retry, an error packet, the
-// outcome) and this module owns where each report goes and how it reads.
-// Beside the counters, on rows the screens leave free: a hint of the
-// interrupt keys (row 1) and the bytes done with the rate and the time left
-// (row 3), the latter at most a few times a second by the platform clock.
+// The progress screens of SEND and RECEIVE: the report of those transfers
+// on the screen, where each event goes and how it reads. Beside the
+// counters, on rows the screens leave free: a hint of the interrupt keys
+// (row 1) and the bytes done with the rate and the time left (row 3), the
+// latter at most a few times a second by the platform clock.
 // And where text goes after a transfer: on a fresh row below everything it
 // wrote.
 #pragma once
@@ -12,7 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "interp/session.h"
+#include "kermit/transfer_report.h"
+#include "machine/machine.h"
 
 inline constexpr int kKeyHintRow = 1;
 inline constexpr int kMeterRow = 3;
@@ -31,66 +31,77 @@ struct TransferMeter {
 };
 
 // Only when keys are read: piped input gives no key presses.
-void ShowKeyHint(Session& s);
+void ShowKeyHint(Machine& s);
 // A new file: the rate and the time left count from now.
-void StartMeter(Session& s, TransferMeter& m);
+void StartMeter(Machine& s, TransferMeter& m);
 // Writes the meter unless it was written less than kMeterIntervalMs ago;
 // total < 0: not known.
-void UpdateMeter(Session& s, TransferMeter& m, std::int64_t done, std::int64_t total);
+void UpdateMeter(Machine& s, TransferMeter& m, std::int64_t done, std::int64_t total);
 // The transfer is over: the last figures offered are written if the meter
 // does not show them yet, with the rate as it was then; no more writes
 // until the next StartMeter.
-void FinishMeter(Session& s, TransferMeter& m);
+void FinishMeter(Machine& s, TransferMeter& m);
 // The meter's text: "Transferred 500 of 2000 Bytes at 250 Bytes/s, 0:06 left".
 std::string MeterText(std::int64_t done, std::int64_t total, std::int64_t elapsed_ms);
 // Moves the cursor to column 1 of the row below the last non-blank row of
 // the window (and below the cursor's own text), scrolling at the bottom.
-void StartBelowWritten(Session& s);
+void StartBelowWritten(Machine& s);
 
 // Control characters of a peer's text in caret form (^X, ^? for DEL), so
 // they neither move the cursor nor ring the bell.
 std::string Visible(std::string_view text);
-// An E packet from the peer, its text made visible, from the cursor on: on
-// the send screen that is after the last count written.
-void ShowErrorPacket(Session& s);
+// A peer's E packet text made visible, from the cursor on.
+void ShowErrorPacket(Machine& s, std::string_view text);
 
-// The send screen. Its counters: packets sent (row 4), retries (row 5).
-void ShowSendScreen(Session& s);
-void ShowRetryCount(Session& s);
-// One more attempt of a resend, with its label: RetryCount is shown.
-void ShowRetry(Session& s);
-void ShowRetriesExhausted(Session& s);
-void ShowSendingFile(Session& s, std::string_view local, std::string_view remote);
-void ShowSendFileSize(Session& s, std::uint32_t size);
-void ShowSendProgress(Session& s, std::int32_t packets, std::int64_t done, std::int64_t size);
-// Why this side gives up on the file.
-void ShowSendFailure(Session& s, std::string_view why);
-// How a file went: whole, cut short (a key, the peer), or grown while it
-// was sent, so that only its first sent_bytes went.
-enum class FileOutcome { Whole, Cut, Changed };
-// close_result: what closing the file gave.
-void ShowFileSent(Session& s, std::string_view local, std::string_view remote, FileOutcome outcome,
-                  int close_result, std::int64_t sent_bytes = 0);
-enum class SendOutcome { Complete, Interrupted, FileChanged };
-void ShowSendOutcome(Session& s, SendOutcome outcome);
-void ShowSendAborted(Session& s, int close_result);
+// The send screen's counters: packets sent (row 4), retries (row 5). The
+// receive screen's: data packets (row 4), NAKs (row 5), bytes (row 6). The
+// receive screen shows an E below everything written.
+class TransferScreen : public TransferReport {
+ public:
+  explicit TransferScreen(Machine& m) : m_(m) {}
 
-// The receive screen. Its counters: data packets (row 4), NAKs (row 5),
-// bytes (row 6).
-void ShowReceiveRequest(Session& s, std::string_view remote_name);
-void ShowReceiveCommand(Session& s, std::string_view arguments);
-void ShowReceiveScreen(Session& s);
-// An E packet, below everything written.
-void ShowReceiveErrorPacket(Session& s);
-void ShowReceiveCounters(Session& s, std::int32_t data_packets, std::int64_t bytes);
-void ShowReceivingFile(Session& s, std::string_view peer_name, std::string_view local);
-void ShowNoFreeName(Session& s, std::string_view local);
-void ShowCannotCreate(Session& s);
-// The file was cut short, by a key or by the sender.
-void ShowReceiveInterrupted(Session& s, std::string_view peer_name, std::string_view local);
-// A local failure during the data, below everything written.
-void ShowReceiveFailure(Session& s, std::string_view why);
-void ShowNaksExhausted(Session& s);
-void ShowReceiveOutcome(Session& s, bool complete);
-void ShowReceiveAborted(Session& s, std::string_view remote_name);
-void ShowReceiveCloseFailure(Session& s, int close_result);
+  // What the screen said at the transfer's end, and the local name of its
+  // last file: CONNECT mode tells the user of a transfer the host started.
+  const std::string& LastOutcome() const { return last_outcome_; }
+  const std::string& LastFile() const { return last_file_; }
+
+  void Retry(int count) override;
+  void RetriesExhausted() override;
+  void NaksExhausted() override;
+  void ErrorPacket(std::string_view text) override;
+
+  void FileStarted() override { StartMeter(m_, meter_); }
+  void BytesDone(std::int64_t done, std::int64_t total) override { UpdateMeter(m_, meter_, done, total); }
+  void TransferOver() override { FinishMeter(m_, meter_); }
+  void Closed() override { StartBelowWritten(m_); }
+
+  void SendStarted() override;
+  void RetriesSoFar(int count) override;
+  void SendingFile(std::string_view local, std::string_view remote) override;
+  void SendFileSize(std::uint32_t size) override;
+  void SendProgress(std::int32_t packets, std::int64_t done, std::int64_t size) override;
+  void SendFailure(std::string_view why) override;
+  void FileSent(std::string_view local, std::string_view remote, FileOutcome outcome, int close_result,
+                std::int64_t sent_bytes) override;
+  void SendEnded(SendOutcome outcome) override;
+  void SendAborted(int close_result) override;
+
+  void ReceiveCommand(std::string_view arguments) override;
+  void ReceiveRequest(std::string_view remote_name) override;
+  void ReceiveStarted() override;
+  void ReceiveCounters(std::int32_t data_packets, int naks, std::int64_t bytes) override;
+  void ReceivingFile(std::string_view peer_name, std::string_view local) override;
+  void NoFreeName(std::string_view local) override;
+  void CannotCreate() override;
+  void ReceiveInterrupted(std::string_view peer_name, std::string_view local) override;
+  void ReceiveFailure(std::string_view why) override;
+  void ReceiveEnded(bool complete) override;
+  void ReceiveAborted(std::string_view remote_name) override;
+  void ReceiveCloseFailure(int close_result) override;
+
+ private:
+  Machine& m_;
+  TransferMeter meter_;
+  bool receiving_ = false;
+  std::string last_outcome_, last_file_;
+};

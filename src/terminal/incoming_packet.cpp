@@ -8,13 +8,14 @@
 #include "kermit/receive_files.h"
 #include "kermit/send_files.h"
 #include "kermit/send_init.h"
+#include "kermit/transfer_screen.h"
 #include "machine/screen_pages.h"
 #include "terminal/attributes.h"
 
 namespace {
 
 // The reply of the packet just read carries its sequence number.
-void AnswerWith(Session& s, char type, std::string_view text = {}) {
+void AnswerWith(ConnectRun& s, char type, std::string_view text = {}) {
   Packet& out = s.packet.OutPacket;
   out.Seq = s.packet.InPacket.Seq;
   out.Type = type;
@@ -23,13 +24,13 @@ void AnswerWith(Session& s, char type, std::string_view text = {}) {
   SendPacket(s);
 }
 
-void ServeSendRequest(Session& s) {
+void ServeSendRequest(ConnectRun& s, TransferScreen& screen) {
   WriteLn(s, "Got a Send    request ");
   Text none;
-  ReceiveCommand(s, none);
+  ReceiveCommand(s, none, screen);
 }
 
-void ServeReceiveRequest(Session& s) {
+void ServeReceiveRequest(ConnectRun& s, TransferScreen& screen) {
   WriteLn(s, "Got a receive request ");
   const std::string name = DecodeText(s);
   if (std::string_view why = RefusedRequestName(s.platform.files, name); !why.empty()) {
@@ -40,12 +41,12 @@ void ServeReceiveRequest(Session& s) {
   }
   s.packet.AwaitXon = s.settings.IbmXon;
   Text line(name);
-  SendCommand(s, line);
+  SendCommand(s, line, screen);
 }
 
 // An I packet (a Kermit about to ask for files first settles the
 // parameters) is answered as a Send-Init is, and the R follows.
-void ServeInitialize(Session& s) {
+void ServeInitialize(ConnectRun& s) {
   ReadPeerParameters(s);
   BuildSendInit(s);
   s.packet.OutPacket.Type = 'Y';
@@ -53,7 +54,7 @@ void ServeInitialize(Session& s) {
   SendPacket(s);
 }
 
-void ServeGeneralRequest(Session& s) {
+void ServeGeneralRequest(ConnectRun& s) {
   WriteLn(s, "Got a General request ");
   Packet& out = s.packet.OutPacket;
   out.Seq = static_cast<std::uint8_t>((s.packet.InPacket.Seq + 63) % 64);  // SendReply steps it
@@ -62,11 +63,12 @@ void ServeGeneralRequest(Session& s) {
 
 }  // namespace
 
-std::string TransferNote(const PacketWorkspace& p) {
-  std::string outcome = p.LastOutcome;
+std::string TransferNote(const TransferScreen& screen) {
+  std::string outcome = screen.LastOutcome();
   while (!outcome.empty() && outcome.back() == ' ') outcome.pop_back();
   while (!outcome.empty() && outcome.front() == ' ') outcome.erase(outcome.begin());
-  return " Host transfer" + (p.LastFile.empty() ? std::string() : " of " + p.LastFile) + ": " + outcome;
+  const std::string& file = screen.LastFile();
+  return " Host transfer" + (file.empty() ? std::string() : " of " + file) + ": " + outcome;
 }
 
 std::string_view RefusedRequestName(const FileSystem& files, std::string_view name) {
@@ -81,15 +83,14 @@ std::string_view RefusedRequestName(const FileSystem& files, std::string_view na
   return {};
 }
 
-void IncomingPacket(Session& s) {
+void IncomingPacket(ConnectRun& s) {
   s.packet.StartSeen = 1;
-  s.packet.LastOutcome.clear();
-  s.packet.LastFile.clear();
+  TransferScreen screen(s);
   ShowCommandPage(s, s.terminal.Cursor);
   if (ReceivePacket(s)) {
     switch (s.packet.InPacket.Type) {
-      case 'S': ServeSendRequest(s); break;
-      case 'R': ServeReceiveRequest(s); break;
+      case 'S': ServeSendRequest(s, screen); break;
+      case 'R': ServeReceiveRequest(s, screen); break;
       case 'G': ServeGeneralRequest(s); break;
       case 'I': ServeInitialize(s); break;
       // A Kermit that waits to receive NAKs while it waits; it is left to
@@ -103,5 +104,5 @@ void IncomingPacket(Session& s) {
   }
   ShowTerminalPage(s, s.terminal.Cursor);
   s.screen.attr = CellAttribute(s.terminal);
-  if (!s.packet.LastOutcome.empty()) ShowStatusNote(s, TransferNote(s.packet), kTransferNoteMs);
+  if (!screen.LastOutcome().empty()) ShowStatusNote(s, TransferNote(screen), kTransferNoteMs);
 }

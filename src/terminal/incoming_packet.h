@@ -11,14 +11,15 @@
 #include <string>
 #include <string_view>
 
-#include "interp/session.h"
+#include "kermit/transfer_screen.h"
+#include "terminal/connect_run.h"
 
 // How long the status line tells the outcome of a transfer the host started.
 inline constexpr int kTransferNoteMs = 5000;
 
 // Called by the character handler for the packet start character, which
 // has been read already.
-void IncomingPacket(Session& s);
+void IncomingPacket(ConnectRun& s);
 
 // Why a name the host asks for is not served (a drive, a folder part, a
 // wild card, no such plain file), or empty when it is.
@@ -26,4 +27,4 @@ std::string_view RefusedRequestName(const FileSystem& files, std::string_view na
 
 // The status line's note after a transfer the host started: its last file
 // and how it ended.
-std::string TransferNote(const PacketWorkspace& p);
+std::string TransferNote(const TransferScreen& screen);

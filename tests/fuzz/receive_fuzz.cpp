@@ -18,6 +18,7 @@
 #include "kermit/packet_io.h"
 #include "kermit/receive_files.h"
 #include "kermit/receive_names.h"
+#include "kermit/transfer_screen.h"
 #include "receive_input.h"
 
 namespace {
@@ -94,16 +95,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   ScriptedPeer peer(f.fake, SplitInput(data + 2, size - 2, kAnswerEnd));
   Text line(kCommandTexts[data[0] % std::size(kCommandTexts)]);
+  ReceiveState end = ReceiveState::ReceiveInit;
+  TransferScreen screen(s);
   if (options & kOptionFromConnect) {
     if (!ReceivePacket(s) || s.packet.InPacket.Type != 'S') return 0;
     line.Clear();
-    ReceiveCommand(s, line);
+    end = ReceiveCommand(s, line, screen);
   } else {
-    ReceiveAtPrompt(s, line);
+    end = ReceiveAtPrompt(s, line, screen);
   }
 
-  const TransferState end = s.packet.TransferState;
-  FuzzCheck(end == TransferState::TransferDone || end == TransferState::TransferAbort,
+  FuzzCheck(end == ReceiveState::TransferDone || end == ReceiveState::TransferAbort,
             "RECEIVE ended in a state other than done or aborted");
   CheckFilesStayed(f.folder);
   return 0;

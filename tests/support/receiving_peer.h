@@ -28,9 +28,11 @@ class ReceivingPeer {
  public:
   using Script = std::function<std::optional<std::string>(ReceivingPeer&, const Seen&)>;
 
-  explicit ReceivingPeer(PacketSession& t, std::string params = "~* @-#Y1~") : t_(t), params_(std::move(params)) {
-    t.fake.serial.responder = [this](std::uint8_t b) { Byte(b); };
+  explicit ReceivingPeer(FakePlatform& fake, std::string params = "~* @-#Y1~")
+      : fake_(fake), params_(std::move(params)) {
+    fake.serial.responder = [this](std::uint8_t b) { Byte(b); };
   }
+  explicit ReceivingPeer(PacketSession& t, std::string params = "~* @-#Y1~") : ReceivingPeer(t.fake, std::move(params)) {}
 
   std::string Types() const {
     std::string out;
@@ -48,7 +50,7 @@ class ReceivingPeer {
     return n;
   }
   std::string Ack(int seq, std::string_view data = "") const { return wire::Packet(seq, 'Y', data, check_); }
-  void Reply(const std::string& bytes) { t_.fake.serial.Arrive(bytes, t_.fake.clock.NowMs() + 10); }
+  void Reply(const std::string& bytes) { fake_.serial.Arrive(bytes, fake_.clock.NowMs() + 10); }
 
   Script script;  // may answer a packet differently
   std::vector<Seen> packets;
@@ -155,7 +157,7 @@ class ReceivingPeer {
     return out;
   }
 
-  PacketSession& t_;
+  FakePlatform& fake_;
   std::string params_;
   std::string buf_;
   bool in_ = false;

@@ -28,12 +28,12 @@ struct FileSource {
   }
 };
 
-std::string Fill(PacketSession& t, FileSource& f) {
+std::string Fill(ProtocolSession& t, FileSource& f) {
   FillDataPacket(t.session, f.e, f.Reader());
-  return PacketSession::DataOf(t.ws().OutPacket);
+  return ProtocolSession::DataOf(t.ws().OutPacket);
 }
 
-std::string Decode(PacketSession& t, std::string_view field, std::int32_t* produced = nullptr) {
+std::string Decode(ProtocolSession& t, std::string_view field, std::int32_t* produced = nullptr) {
   t.SetIn(field);
   std::string out;
   std::int32_t n = DecodeDataField(t.session, [&](std::uint8_t b, int count) {
@@ -79,7 +79,7 @@ TEST(FillDataPacket, EncodingRules) {
       {"94: a group and one more", "x" + std::string(94, 'B') + "y", '~', '&', "x~}BBy"},
   };
   for (const auto& c : cases) {
-    PacketSession t;
+    ProtocolSession t;
     t.st().RepChar = c.rep;
     t.st().Bit8Quote = c.bit8;
     FileSource f(c.file);
@@ -95,7 +95,7 @@ TEST(FillDataPacket, EncodingRules) {
 }
 
 TEST(FillDataPacket, AdvancesTheNumberAndSetsTypeD) {
-  PacketSession t;
+  ProtocolSession t;
   t.SetOut('F', 63, "NAME");
   FileSource f("abc");
   Fill(t, f);
@@ -115,7 +115,7 @@ TEST(FillDataPacket, LimitFromTheRemotePacketSize) {
       {9024, kDataFieldSize - kEncodingOverrun},  // bounded by the field
   };
   for (const auto& c : cases) {
-    PacketSession t;
+    ProtocolSession t;
     t.st().RemotePacketSize = c.remote_size;
     EXPECT_EQ(DataLimit(t.st()), c.limit) << c.remote_size;
     std::string text;
@@ -127,7 +127,7 @@ TEST(FillDataPacket, LimitFromTheRemotePacketSize) {
 }
 
 TEST(FillDataPacket, LastByteMayPassTheLimitByItsPrefixes) {
-  PacketSession t;  // limit 87
+  ProtocolSession t;  // limit 87
   std::string text;
   for (int i = 0; i < 86; ++i) text += static_cast<char>('a' + i % 26);
   FileSource f(text + "\x81" "b");
@@ -152,7 +152,7 @@ TEST(FillDataPacket, RoundTripsAndStaysInsideTheField) {
   for (const std::string* data : {&file, &worst}) {
     for (int size : {8, 20, 94, 500, 4096, 9024}) {
       for (char rep : {'~', ' '}) {
-        PacketSession t;
+        ProtocolSession t;
         t.st().RemotePacketSize = static_cast<std::int16_t>(size);
         t.st().RepChar = rep;
         t.ws().PeerCntrlQuote = '#';
@@ -177,7 +177,7 @@ TEST(FillDataPacket, RoundTripsAndStaysInsideTheField) {
 }
 
 TEST(FillDataPacket, ReaderFailureStopsTheFill) {
-  PacketSession t;
+  ProtocolSession t;
   EncoderState e;
   e.FileSize = 10;
   int calls = 0;
@@ -189,7 +189,7 @@ TEST(FillDataPacket, ReaderFailureStopsTheFill) {
   });
   EXPECT_TRUE(e.ReadFailed);
   EXPECT_EQ(e.BytesRead, 3);
-  EXPECT_EQ(PacketSession::DataOf(t.ws().OutPacket), "abc");
+  EXPECT_EQ(ProtocolSession::DataOf(t.ws().OutPacket), "abc");
 }
 
 struct DecodeCase {
@@ -220,7 +220,7 @@ TEST(DecodeDataField, Cases) {
       {"a prefix character with its top bit", "#\xA3#\xFE\xA3", '~', ' ', '#', "\xA3\xFE\xA3"},
   };
   for (const auto& c : cases) {
-    PacketSession t;
+    ProtocolSession t;
     t.st().RepChar = c.rep;
     t.st().Bit8Quote = c.bit8;
     t.ws().PeerCntrlQuote = c.peer_qctl;
@@ -233,7 +233,7 @@ TEST(DecodeDataField, Cases) {
 }
 
 TEST(DecodeDataField, WriterCanStopTheDecoding) {
-  PacketSession t;
+  ProtocolSession t;
   t.SetIn("ab~$cd");
   std::string out;
   std::int32_t n = DecodeDataField(t.session, [&](std::uint8_t b, int count) {
@@ -246,7 +246,7 @@ TEST(DecodeDataField, WriterCanStopTheDecoding) {
 }
 
 TEST(DecodeDataField, LengthOfTheWholeFieldReadsNothingBeyond) {
-  PacketSession t;
+  ProtocolSession t;
   t.st().RepChar = '~';
   std::string field(kDataFieldSize - 1, 'z');
   field += '~';  // a repeat prefix as the very last character of the field
@@ -274,19 +274,19 @@ TEST(EncodeText, NamesTravelWithPrefixesButNoRepeatGroups) {
       {"a top bit on an 8-bit line", "\xE9T\xC9", '~', ' ', kParityNone, "\xE9T\xC9"},
   };
   for (const auto& c : cases) {
-    PacketSession t;
+    ProtocolSession t;
     t.st().RepChar = c.rep;
     t.st().Bit8Quote = c.bit8;
     t.st().Parity = c.parity;
     EncodeText(t.session, c.text, t.ws().OutPacket);
-    EXPECT_EQ(PacketSession::DataOf(t.ws().OutPacket), c.field) << c.what;
+    EXPECT_EQ(ProtocolSession::DataOf(t.ws().OutPacket), c.field) << c.what;
     t.SetIn(c.field);
     EXPECT_EQ(DecodeText(t.session), c.text) << c.what;
   }
 }
 
 TEST(DecodeText, RepeatGroupsOfAPeerAndNoMoreThanATextHolds) {
-  PacketSession t;
+  ProtocolSession t;
   t.SetIn("~$a.txt");
   EXPECT_EQ(DecodeText(t.session), "aaaa.txt");
   t.SetIn("~~x~~y~~z");

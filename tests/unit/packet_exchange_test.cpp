@@ -6,12 +6,13 @@
 #include <vector>
 
 #include "kermit/packet_io.h"
+#include "kermit/transfer_screen.h"
 #include "packet_session.h"
 
 namespace {
 
 // A peer that answers the nth packet it gets with replies[n] ("" for silence).
-void Answer(PacketSession& t, std::vector<std::string> replies) {
+void Answer(ProtocolSession& t, std::vector<std::string> replies) {
   auto count = std::make_shared<std::size_t>(0);
   t.fake.serial.responder = [&t, replies, count](std::uint8_t b) {
     if (b != '\r') return;
@@ -21,15 +22,14 @@ void Answer(PacketSession& t, std::vector<std::string> replies) {
 }
 
 TEST(SendWithRetries, SilentPeerTenSendsElevenCountsThenExhausted) {
-  PacketSession t;
+  ProtocolSession t;
+  TransferScreen screen(t.session);
   t.ws().PeerTimeout = 2;
   t.ws().RetryCount = 4;
-  t.ws().TransferState = TransferState::SendData;
   t.SetOut('D', 3, "data");
-  SendWithRetries(t.session, 10);
+  EXPECT_FALSE(SendWithRetries(t.session, screen, 10));
   EXPECT_EQ(t.PacketsSent(), 10);
   EXPECT_EQ(t.ws().RetryCount, 15);
-  EXPECT_EQ(t.ws().TransferState, TransferState::TransferAbort);
   EXPECT_EQ(t.Row(5).substr(9, 48), " Number of Retries      = 15  retries exhausted ");
   EXPECT_EQ(t.fake.serial.sent, [] {
     std::string ten;
@@ -43,7 +43,7 @@ struct RetryCase {
   const char* what;
   std::vector<std::string> replies;
   int sends;
-  TransferState after;
+  bool answered;
   std::string shown;  // expected on the screen, if anything
 };
 
@@ -51,34 +51,33 @@ TEST(SendWithRetries, Replies) {
   std::string damaged = wire::Packet(3, 'Y', "");
   damaged[4] = '!';
   const RetryCase cases[] = {
-      {"Y at once", {wire::Packet(3, 'Y', "")}, 1, TransferState::SendData, ""},
-      {"Y of this number, with data", {wire::Packet(3, 'Y', "X")}, 1, TransferState::SendData, ""},
+      {"Y at once", {wire::Packet(3, 'Y', "")}, 1, true, ""},
+      {"Y of this number, with data", {wire::Packet(3, 'Y', "X")}, 1, true, ""},
       {"Y of another number is no acknowledgement", {wire::Packet(40, 'Y', "X"), wire::Packet(3, 'Y', "")}, 2,
-       TransferState::SendData, ""},
+       true, ""},
       {"a late Y of the one before, the right Y behind it", {wire::Packet(2, 'Y', "") + wire::Packet(3, 'Y', "")}, 1,
-       TransferState::SendData, ""},
+       true, ""},
       {"only ever the Y of the one before", std::vector<std::string>(10, wire::Packet(2, 'Y', "")), 10,
-       TransferState::TransferAbort, "retries exhausted "},
+       false, "retries exhausted "},
       {"N, N, then Y", {wire::Packet(3, 'N', ""), wire::Packet(3, 'N', ""), wire::Packet(3, 'Y', "")}, 3,
-       TransferState::SendData, ""},
+       true, ""},
       {"damaged, silence, other type, then Y", {damaged, "", wire::Packet(3, 'D', "zz"), wire::Packet(3, 'Y', "")}, 4,
-       TransferState::SendData, ""},
-      {"E ends it", {wire::Packet(3, 'E', "Disk full #M")}, 1, TransferState::TransferAbort,
+       true, ""},
+      {"E ends it", {wire::Packet(3, 'E', "Disk full #M")}, 1, false,
        " \n Error Packet >>>> Disk full #M\n"},
-      {"E text with control characters", {wire::Packet(3, 'E', "Disk\tfull\x7f")}, 1, TransferState::TransferAbort,
+      {"E text with control characters", {wire::Packet(3, 'E', "Disk\tfull\x7f")}, 1, false,
        " \n Error Packet >>>> Disk^Ifull^?\n"},
   };
   for (const auto& c : cases) {
-    PacketSession t;
+    ProtocolSession t;
+    TransferScreen screen(t.session);
     t.ws().PeerTimeout = 2;
-    t.ws().TransferState = TransferState::SendData;
     t.SetOut('D', 3, "data");
     Answer(t, c.replies);
-    SendWithRetries(t.session, 10);
+    EXPECT_EQ(SendWithRetries(t.session, screen, 10), c.answered) << c.what;
     EXPECT_EQ(t.PacketsSent(), c.sends) << c.what;
     const int exhausted = c.shown == "retries exhausted " ? 1 : 0;  // the count that finds the budget spent
     EXPECT_EQ(t.ws().RetryCount, c.sends + exhausted) << c.what;
-    EXPECT_EQ(t.ws().TransferState, c.after) << c.what;
     if (!c.shown.empty()) {
       EXPECT_NE(t.Output().find(c.shown), std::string::npos) << c.what << "\n" << t.Output();
     }
@@ -86,39 +85,40 @@ TEST(SendWithRetries, Replies) {
 }
 
 TEST(SendWithRetries, NoBudgetSendsNothing) {
-  PacketSession t;
-  SendWithRetries(t.session, 0);
+  ProtocolSession t;
+  TransferScreen screen(t.session);
+  EXPECT_FALSE(SendWithRetries(t.session, screen, 0));
   EXPECT_EQ(t.fake.serial.sent, "");
   EXPECT_EQ(t.ws().RetryCount, 1);
-  EXPECT_EQ(t.ws().TransferState, TransferState::TransferAbort);
 }
 
 TEST(SendWithRetries, CtrlCOrCtrlEEndsTheResendsAtOnce) {
   for (bool already : {true, false}) {  // recorded before the call, or typed during a wait
     for (int k : {3, 5}) {
       const auto key = static_cast<std::uint8_t>(k);
-      PacketSession t;
+      ProtocolSession t;
+      TransferScreen screen(t.session);
       t.fake.console.line_mode = false;
       t.ws().PeerTimeout = 10;
-      t.ws().TransferState = TransferState::SendData;
       t.SetOut('D', 3, "data");
       if (already) {
         t.ws().KeyInterrupt = key == 3 ? InterruptQuit : InterruptError;
       } else {
         t.fake.console.PushKey({key, 0}, 15000);  // in the second wait
       }
-      SendWithRetries(t.session, 10);
+      const bool answered = SendWithRetries(t.session, screen, 10);
       const std::string what = std::to_string(key) + (already ? " recorded" : " typed");
+      EXPECT_FALSE(answered) << what;
       EXPECT_EQ(t.PacketsSent(), already ? 0 : 2) << what;
       EXPECT_EQ(t.ws().RetryCount, already ? 0 : 2) << what;
-      EXPECT_EQ(t.ws().TransferState, TransferState::TransferAbort) << what;
       EXPECT_LT(t.fake.clock.NowMs(), 16000) << what;
     }
   }
 }
 
 TEST(SendReply, AdvancesTheNumberAndCarriesNoData) {
-  PacketSession t;
+  ProtocolSession t;
+  TransferScreen screen(t.session);
   t.SetOut('D', 62, "leftover");
   SendReply(t.session, 'Y');
   SendReply(t.session, 'N');
@@ -127,11 +127,12 @@ TEST(SendReply, AdvancesTheNumberAndCarriesNoData) {
 }
 
 TEST(SendAckWith, OneCharacterUnderTheNextNumber) {
-  PacketSession t;
+  ProtocolSession t;
+  TransferScreen screen(t.session);
   t.SetOut('Y', 63, "");
   SendAckWith(t.session, 'X');
   EXPECT_EQ(t.fake.serial.sent, wire::Packet(0, 'Y', "X"));
-  EXPECT_EQ(PacketSession::DataOf(t.ws().OutPacket), "X");
+  EXPECT_EQ(ProtocolSession::DataOf(t.ws().OutPacket), "X");
 }
 
 struct StopCase {
@@ -153,7 +154,8 @@ TEST(ReplyStopRequest, OnlyForRepliesThatAreNotSendInitAcknowledgements) {
       {'I', 'Y', "X", 0},
   };
   for (const auto& c : cases) {
-    PacketSession t;
+    ProtocolSession t;
+    TransferScreen screen(t.session);
     t.ws().OutPacket.Type = c.out_type;
     t.ws().InPacket.Type = c.in_type;
     t.SetIn(c.data);

@@ -20,7 +20,7 @@ std::string Repeat(std::string_view unit, std::size_t n) {
 // --- Framing ---
 
 TEST(SendPacket, EmptyAckIsFiveCharactersAndTheTerminator) {
-  PacketSession t;
+  ProtocolSession t;
   t.SetOut('Y', 0, "");
   SendPacket(t.session);
   EXPECT_EQ(t.fake.serial.sent, "\x01# Y>\r");
@@ -55,7 +55,7 @@ TEST(SendPacket, FramesMatchAnIndependentWriter) {
       {"a server's request too", 'G', 0, "C$/tmp", '2', 1, false},
   };
   for (const auto& c : cases) {
-    PacketSession t;
+    ProtocolSession t;
     t.st().CheckType = c.check_type;
     t.SetOut(c.type, c.seq, c.data);
     SendPacket(t.session);
@@ -66,7 +66,7 @@ TEST(SendPacket, FramesMatchAnIndependentWriter) {
 }
 
 TEST(SendPacket, ExtendedHeaderOf92Characters) {
-  PacketSession t;
+  ProtocolSession t;
   t.SetOut('D', 1, Repeat("a", 92));
   SendPacket(t.session);
   const std::string& s = t.fake.serial.sent;
@@ -78,7 +78,7 @@ TEST(SendPacket, ExtendedHeaderOf92Characters) {
 }
 
 TEST(SendPacket, CheckAfterReceivingAnSOrRIsOneCharacterThenNegotiated) {
-  PacketSession t;
+  ProtocolSession t;
   t.st().CheckType = '3';
   t.ws().InPacket.Type = 'R';  // answering a receive request
   t.SetOut('S', 0, "~");
@@ -93,7 +93,7 @@ TEST(SendPacket, CheckAfterReceivingAnSOrRIsOneCharacterThenNegotiated) {
 }
 
 TEST(SendPacket, FlushesThePausesAndPadsAfterTheTerminator) {
-  PacketSession t;
+  ProtocolSession t;
   t.fake.serial.Arrive("stale\r");
   t.ws().PeerEolChar = 10;
   t.ws().PeerNumPad = 3;
@@ -107,7 +107,7 @@ TEST(SendPacket, FlushesThePausesAndPadsAfterTheTerminator) {
 }
 
 TEST(SendPacket, OutgoingLengthBeyondTheFieldIsCut) {
-  PacketSession t;
+  ProtocolSession t;
   t.SetOut('D', 1, "");
   t.ws().OutPacket.DataLength = 9000;
   SendPacket(t.session);
@@ -119,7 +119,7 @@ TEST(SendPacket, OutgoingLengthBeyondTheFieldIsCut) {
 
 TEST(SendPacket, WaitsForTheEchoOfTheMarkAndSendsAnywayAfterTheTimeOut) {
   for (bool echoing : {true, false}) {
-    PacketSession t;
+    ProtocolSession t;
     t.st().NoEcho = 0;
     t.ws().PeerTimeout = 5;
     std::int64_t mark_at = -1, len_at = -1;
@@ -143,7 +143,7 @@ TEST(SendPacket, WaitsForTheEchoOfTheMarkAndSendsAnywayAfterTheTimeOut) {
 }
 
 TEST(SendPacket, IbmXonWaitsForXonBeforeTheFlushAndStaysArmed) {
-  PacketSession t;
+  ProtocolSession t;
   t.st().IbmXon = 1;
   t.ws().AwaitXon = 1;
   t.fake.serial.Arrive("junk\x11more", 2000);
@@ -212,7 +212,7 @@ TEST(ReceivePacket, Cases) {
       {"extended length beyond the field", too_long, '1', false, 'D', 1, ""},
   };
   for (const auto& c : cases) {
-    PacketSession t;
+    ProtocolSession t;
     t.st().CheckType = c.check_type;
     t.fake.serial.Arrive(c.line);
     EXPECT_EQ(ReceivePacket(t.session), c.ok) << c.what;
@@ -221,23 +221,23 @@ TEST(ReceivePacket, Cases) {
     EXPECT_EQ(in.Seq, c.seq) << c.what;
     EXPECT_LE(in.DataLength, kDataFieldSize) << c.what;
     if (c.ok || !c.data.empty()) {
-      EXPECT_EQ(PacketSession::DataOf(in), c.data) << c.what;
+      EXPECT_EQ(ProtocolSession::DataOf(in), c.data) << c.what;
     }
   }
 }
 
 TEST(ReceivePacket, RejectedExtendedHeaderStopsReadingSoTheNextPacketIsFound) {
-  PacketSession t;
+  ProtocolSession t;
   t.fake.serial.Arrive("\x01" + ExtendedHeader(1, 'D', 9000) + wire::Packet(2, 'Y', "ok"));
   EXPECT_FALSE(ReceivePacket(t.session));
   ASSERT_TRUE(ReceivePacket(t.session));
   EXPECT_EQ(t.ws().InPacket.Seq, 2);
-  EXPECT_EQ(PacketSession::DataOf(t.ws().InPacket), "ok");
+  EXPECT_EQ(ProtocolSession::DataOf(t.ws().InPacket), "ok");
 }
 
 TEST(ReceivePacket, LenBelowTwoPlusCheckReadsNoDataAndTakesTheNextAsCheck) {
   for (char len : {'!', '\x10'}) {  // tochar(1), and a control character
-    PacketSession t;
+    ProtocolSession t;
     std::string covered = {len, ' ', 'Y'};
     t.fake.serial.Arrive("\x01" + covered + wire::Check(covered, 1) + "\r");
     EXPECT_TRUE(ReceivePacket(t.session)) << int(len);
@@ -246,7 +246,7 @@ TEST(ReceivePacket, LenBelowTwoPlusCheckReadsNoDataAndTakesTheNextAsCheck) {
 }
 
 TEST(ReceivePacket, StartSeenBeginsWithLen) {
-  PacketSession t;
+  ProtocolSession t;
   t.ws().StartSeen = 1;
   std::string p = wire::Packet(0, 'S', "~* @-#Y1~");
   t.fake.serial.Arrive(p.substr(1));
@@ -256,7 +256,7 @@ TEST(ReceivePacket, StartSeenBeginsWithLen) {
 }
 
 TEST(ReceivePacket, TimeOutWhileTheCheckIsAwaited) {
-  PacketSession t;
+  ProtocolSession t;
   t.ws().PeerTimeout = 3;
   std::string p = wire::Packet(1, 'D', "abc");
   t.fake.serial.Arrive(p.substr(0, p.size() - 2));  // without check and terminator
@@ -272,7 +272,7 @@ TEST(ReceivePacket, OtherKeysNeverEndTheWait) {
   const std::string packet = wire::Packet(4, 'D', "abcdef");
   for (const Key& k : keys) {
     for (std::int64_t key_at : {300, 1300}) {
-      PacketSession t;
+      ProtocolSession t;
       t.fake.console.line_mode = false;
       t.ws().PeerTimeout = 5;
       t.fake.console.PushKey(k, key_at);
@@ -280,7 +280,7 @@ TEST(ReceivePacket, OtherKeysNeverEndTheWait) {
       t.fake.serial.Arrive(packet.substr(0, 4), 1000);  // the mark and part of the header
       t.fake.serial.Arrive(packet.substr(4), 2500);
       ASSERT_TRUE(ReceivePacket(t.session)) << int{k.ch} << " at " << key_at;
-      EXPECT_EQ(PacketSession::DataOf(t.ws().InPacket), "abcdef");
+      EXPECT_EQ(ProtocolSession::DataOf(t.ws().InPacket), "abcdef");
       EXPECT_EQ(t.fake.clock.NowMs(), 2500);
       EXPECT_EQ(t.ws().KeyInterrupt, InterruptNone);
       EXPECT_TRUE(t.fake.console.keys.empty()) << "the keys were read";
@@ -289,7 +289,7 @@ TEST(ReceivePacket, OtherKeysNeverEndTheWait) {
 }
 
 TEST(ReceivePacket, InterruptKeyEndsTheWaitAtOnce) {
-  PacketSession t;
+  ProtocolSession t;
   t.fake.console.line_mode = false;
   t.fake.console.PushKey({'q', 16}, 500);
   t.fake.console.PushKey({5, 18}, 1234);
@@ -325,7 +325,7 @@ TEST(ReceivePacket, EightBitLineWithoutParityOrPrefix) {
       {"seven bits: a top-bit mark is a mark", kParityEven, ' ', "\x81" + wire::Packet(2, 'D', "ab"), false, ""},
   };
   for (const auto& c : cases) {
-    PacketSession t;
+    ProtocolSession t;
     t.st().Parity = c.parity;
     t.st().Bit8Quote = c.bit8;
     t.st().CheckType = c.check_type;
@@ -333,7 +333,7 @@ TEST(ReceivePacket, EightBitLineWithoutParityOrPrefix) {
     t.fake.serial.Arrive(c.line);
     EXPECT_EQ(ReceivePacket(t.session), c.ok) << c.what;
     if (c.ok) {
-      EXPECT_EQ(PacketSession::DataOf(t.ws().InPacket), c.data) << c.what;
+      EXPECT_EQ(ProtocolSession::DataOf(t.ws().InPacket), c.data) << c.what;
     }
   }
 }
@@ -356,7 +356,7 @@ TEST(ReceivePacket, HuntForTheMarkEndsAfterTheTimeOutFromItsStart) {
       {"a time-out of 1", 1, 0, 600000, 1000},
   };
   for (const auto& c : cases) {
-    PacketSession t;
+    ProtocolSession t;
     t.fake.clock.now_ms = c.start_ms;
     t.ws().PeerTimeout = static_cast<std::uint8_t>(c.timeout);
     for (int at = 0; at < c.flood_ms; at += 50)
@@ -367,7 +367,7 @@ TEST(ReceivePacket, HuntForTheMarkEndsAfterTheTimeOutFromItsStart) {
 }
 
 TEST(ReceivePacket, MarkWithinTheTimeOutAfterNoise) {
-  PacketSession t;
+  ProtocolSession t;
   t.ws().PeerTimeout = 5;
   for (int at = 5; at < 4000; at += 50) t.fake.serial.Arrive("x", at);
   t.fake.serial.Arrive(wire::Packet(3, 'Y', ""), 4100);
@@ -378,14 +378,14 @@ TEST(ReceivePacket, MarkWithinTheTimeOutAfterNoise) {
 // --- WaitLineChar and WaitChar ---
 
 TEST(WaitLineChar, PipedInputIsNoKeyPress) {
-  PacketSession t;  // a line-mode console: what waits there is the next command
+  ProtocolSession t;  // a line-mode console: what waits there is the next command
   t.ws().PeerTimeout = 3;
   t.fake.console.PushKey({3, 0}, 100);
   t.fake.serial.Arrive("A", 1500);
-  std::uint8_t ch = 0;
-  EXPECT_TRUE(WaitLineChar(t.session, ch));
-  EXPECT_EQ(ch, 'A');
-  EXPECT_EQ(t.ws().KeyInterrupt, InterruptNone);
+  const LineWait got = WaitLineChar(t.session);
+  EXPECT_TRUE(got.arrived);
+  EXPECT_EQ(got.ch, 'A');
+  EXPECT_EQ(got.key, InterruptNone);
   EXPECT_EQ(t.fake.console.keys.size(), 1u);
 }
 
@@ -405,22 +405,23 @@ TEST(WaitLineChar, TimeOutCountsChangesOfTheSeconds) {
       {60, 0, 60000},
   };
   for (const auto& c : cases) {
-    PacketSession t;
+    ProtocolSession t;
     t.fake.clock.now_ms = c.start_ms;
     t.ws().PeerTimeout = static_cast<std::uint8_t>(c.timeout);
-    std::uint8_t ch = 'z';
-    EXPECT_FALSE(WaitLineChar(t.session, ch));
+    const LineWait got = WaitLineChar(t.session);
+    EXPECT_FALSE(got.arrived);
+    EXPECT_EQ(got.key, InterruptNone);
     EXPECT_EQ(t.fake.clock.NowMs(), c.ends_at) << c.timeout << " from " << c.start_ms;
     EXPECT_LE(t.fake.clock.idles, c.timeout + 2) << "idles, not a busy loop";
   }
 }
 
 TEST(WaitLineChar, DeliversTheCharacterThatArrives) {
-  PacketSession t;
+  ProtocolSession t;
   t.fake.serial.Arrive("\xC1", 2500);
-  std::uint8_t ch = 0;
-  ASSERT_TRUE(WaitLineChar(t.session, ch));
-  EXPECT_EQ(ch, 'A');
+  const LineWait got = WaitLineChar(t.session);
+  ASSERT_TRUE(got.arrived);
+  EXPECT_EQ(got.ch, 'A');
   EXPECT_EQ(t.fake.clock.NowMs(), 2500);
 }
 
@@ -429,14 +430,15 @@ TEST(WaitLineChar, InterruptKeys) {
       {24, InterruptFile}, {26, InterruptBatch}, {3, InterruptQuit}, {5, InterruptError},
   };
   for (const auto& [key, want] : cases) {
-    PacketSession t;
+    ProtocolSession t;
     t.fake.console.line_mode = false;
     t.ws().KeyInterrupt = InterruptBatch;
     t.fake.console.PushKey({key, 0}, 700);
-    std::uint8_t ch = 0;
-    EXPECT_FALSE(WaitLineChar(t.session, ch));
-    EXPECT_EQ(ch, key);
-    EXPECT_EQ(t.ws().KeyInterrupt, want) << int(key);
+    const LineWait got = WaitLineChar(t.session);
+    EXPECT_FALSE(got.arrived);
+    EXPECT_EQ(got.ch, key);
+    EXPECT_EQ(got.key, want) << int(key);
+    EXPECT_EQ(t.ws().KeyInterrupt, InterruptBatch) << "the wait records nothing";
     EXPECT_EQ(t.fake.clock.NowMs(), 700);
   }
 }
@@ -446,17 +448,18 @@ TEST(WaitLineChar, InterruptKeys) {
 TEST(WaitLineChar, OtherKeysAreDroppedAndTheWaitGoesOn) {
   for (bool arrives : {false, true}) {
     for (std::uint8_t key : {std::uint8_t{'x'}, std::uint8_t{13}, std::uint8_t{28}, std::uint8_t{0}}) {
-      PacketSession t;
+      ProtocolSession t;
       t.fake.console.line_mode = false;
       t.ws().PeerTimeout = 3;
       t.ws().KeyInterrupt = InterruptBatch;
       t.fake.console.PushKey({key, 0}, 700);
       if (arrives) t.fake.serial.Arrive("A", 1500);
-      std::uint8_t ch = 0;
-      EXPECT_EQ(WaitLineChar(t.session, ch), arrives) << int{key};
+      const LineWait got = WaitLineChar(t.session);
+      EXPECT_EQ(got.arrived, arrives) << int{key};
+      EXPECT_EQ(got.key, InterruptNone) << int{key};
       EXPECT_EQ(t.fake.clock.NowMs(), arrives ? 1500 : 3000) << int{key};
       if (arrives) {
-        EXPECT_EQ(ch, 'A');
+        EXPECT_EQ(got.ch, 'A');
       }
       EXPECT_EQ(t.ws().KeyInterrupt, InterruptBatch) << int{key};
       EXPECT_TRUE(t.fake.console.keys.empty());
@@ -466,19 +469,20 @@ TEST(WaitLineChar, OtherKeysAreDroppedAndTheWaitGoesOn) {
 
 // The echo wait of a raw upload still ends on any key.
 TEST(WaitEchoChar, AnyKeyEndsIt) {
-  PacketSession t;
+  ProtocolSession t;
   t.fake.console.line_mode = false;
   t.ws().PeerTimeout = 3;
   t.fake.console.PushKey({'x', 45}, 700);
-  std::uint8_t ch = 0;
-  EXPECT_FALSE(WaitEchoChar(t.session, ch));
-  EXPECT_EQ(ch, 'x');
+  const LineWait got = WaitEchoChar(t.session);
+  EXPECT_FALSE(got.arrived);
+  EXPECT_EQ(got.ch, 'x');
   EXPECT_EQ(t.fake.clock.NowMs(), 700);
+  EXPECT_EQ(got.key, InterruptNone);
   EXPECT_EQ(t.ws().KeyInterrupt, InterruptNone);
 }
 
 TEST(WaitChar, FiveSecondsAndNoKeyboard) {
-  PacketSession t;
+  ProtocolSession t;
   t.ws().PeerTimeout = 60;
   t.fake.console.PushKey({24, 45}, 100);
   std::uint8_t ch = 0;

@@ -15,6 +15,7 @@
 #include "kermit/receive_names.h"
 #include "kermit/transfer_screen.h"
 #include "packet_session.h"
+#include "protocol_fixture.h"
 #include "sending_peer.h"
 #include "test_bytes.h"
 
@@ -51,7 +52,8 @@ struct Rx : PacketSession {
   void Run(const std::string& line) {
     if (peer) peer->Start();
     rest = line;
-    ReceiveCommand(session, rest);
+    TransferScreen screen(session);
+    ReceiveCommand(session, rest, screen);
   }
   bool Has(const std::string& text) const { return Output().find(text) != std::string::npos; }
   bool Exists(const std::string& rel) const { return std::filesystem::exists(dir / rel); }
@@ -137,6 +139,76 @@ TEST(ReceiveCommand, BatchTraceAndAcknowledgementNumbers) {
   EXPECT_EQ(t.dir.Read("B.TXT"), "");
   EXPECT_EQ(t.dir.Read("C.TXT"), "three");
   EXPECT_EQ(t.fake.serial.sent.substr(0, 1), "\x01");
+}
+
+// The protocol alone, without the program's start-up: a packet trace in,
+// the replies and the report's events out.
+TEST(ReceiveCommand, TraceInRepliesAndReportEventsOut) {
+  ProtocolFixture f;
+  Params small;
+  small.data_limit = 3;
+  SendingPeer p(f.fake, peer::Batch({{"F.TXT", "abcdef"}}, small));
+  p.Start();
+  Text line;
+  EXPECT_EQ(ReceiveCommand(f.session, line, f.report), ReceiveState::TransferDone);
+  const std::vector<std::string> trace = {"S0", "Y0", "F1", "Y1", "D2", "Y2", "D3", "Y3", "Z4", "Y4", "B5", "Y5"};
+  EXPECT_EQ(p.trace, trace);
+  EXPECT_EQ(f.dir.Read("F.TXT"), "abcdef");
+  const std::vector<std::string> events = {
+      "receive command ",
+      "receive started",
+      "receiving F.TXT as F.TXT",
+      "file started",
+      "received 1 packets, 0 naks, 3 bytes",
+      "bytes done 3 of -1",
+      "received 2 packets, 0 naks, 6 bytes",
+      "bytes done 6 of -1",
+      "transfer over",
+      "receive ended complete",
+      "transfer over",
+      "closed",
+  };
+  EXPECT_EQ(f.report.events, events);
+}
+
+// Ctrl-X stops one file and Ctrl-Z the rest of the batch; Ctrl-E aborts
+// with an E packet. Told to the report as each happens.
+TEST(ReceiveCommand, InterruptKeysInTheReport) {
+  struct Case {
+    std::uint8_t key;
+    std::vector<std::string> trace_tail;  // after D3, which the key's wait NAKs
+    std::vector<std::string> events_tail;  // from the file's interruption on
+  };
+  const Case cases[] = {
+      {24, {"N3", "D3", "Y3:X", "Z4", "Y4", "B5", "Y5"},
+       {"receive interrupted K.TXT as K.TXT", "received 2 packets, 1 naks, 4 bytes", "bytes done 4 of -1",
+        "transfer over", "receive ended complete", "transfer over", "closed"}},
+      {26, {"N3", "D3", "Y3:Z", "Z4", "Y4", "B5", "Y5"},
+       {"receive interrupted K.TXT as K.TXT", "received 2 packets, 1 naks, 4 bytes", "bytes done 4 of -1",
+        "transfer over", "receive ended cut", "transfer over", "closed"}},
+      {5, {"E3:Receive file abort"}, {"receive aborted ", "transfer over", "close result 0", "transfer over", "closed"}},
+  };
+  for (const Case& c : cases) {
+    ProtocolFixture f;
+    Params small;
+    small.data_limit = 2;
+    SendingPeer p(f.fake, peer::Batch({{"K.TXT", "aabb"}}, small));
+    p.lost = {3};  // a long wait for the second data packet, in which the key comes
+    f.fake.console.line_mode = false;
+    f.fake.console.PushKey({c.key, 0}, 1000);
+    p.Start();
+    Text line;
+    const ReceiveState end = ReceiveCommand(f.session, line, f.report);
+    EXPECT_EQ(end, c.key == 5 ? ReceiveState::TransferAbort : ReceiveState::TransferDone) << int{c.key};
+    const std::vector<std::string> head = {"S0", "Y0", "F1", "Y1", "D2", "Y2", "D3"};
+    std::vector<std::string> trace = head;
+    trace.insert(trace.end(), c.trace_tail.begin(), c.trace_tail.end());
+    EXPECT_EQ(p.trace, trace) << int{c.key};
+    ASSERT_GE(f.report.events.size(), c.events_tail.size()) << int{c.key};
+    const std::vector<std::string> tail(f.report.events.end() - static_cast<std::ptrdiff_t>(c.events_tail.size()),
+                                        f.report.events.end());
+    EXPECT_EQ(tail, c.events_tail) << int{c.key};
+  }
 }
 
 TEST(ReceiveCommand, AcknowledgesTheSendInitWithItsOwnParameters) {
@@ -590,7 +662,8 @@ TEST(ReceiveCommand, HostileNamesStayInTheChosenFolder) {
     SendingPeer p(fake, peer::Batch({{c.sent, "payload"}}, {}));
     p.Start();
     Text line;
-    ReceiveCommand(session, line);
+    TransferScreen screen(session);
+    ReceiveCommand(session, line, screen);
     EXPECT_TRUE(p.finished) << c.sent;
     EXPECT_EQ(outer.Read("in/deeper/" + c.stored), "payload") << c.sent;
     std::size_t entries = 0;
@@ -1066,7 +1139,8 @@ TEST(ReceiveAtPrompt, LeftOverSendInitIsNotAcknowledged) {
   t.session.packet.InPacket.Type = 'S';  // left by an earlier transfer
   t.session.packet.PeerTimeout = 1;
   Text line;
-  ReceiveAtPrompt(t.session, line);
+  TransferScreen screen(t.session);
+  ReceiveAtPrompt(t.session, line, screen);
   EXPECT_EQ(t.fake.serial.sent.find('Y'), std::string::npos);
   EXPECT_TRUE(t.Has("RECEIVEing file(s)   ABORTED"));
 }

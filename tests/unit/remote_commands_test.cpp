@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "app/program.h"
+#include "kermit/remote_screen.h"
 #include "kermit/send_init.h"
 #include "packet_session.h"
+#include "protocol_fixture.h"
 #include "sending_peer.h"
 
 namespace {
@@ -50,7 +52,8 @@ struct Remote : PacketSession {
     for (const auto& l : typed) fake.console.lines.push_back(l);
     before = Output().size();
     line = args;
-    RemoteCommand(session, line);
+    RemoteScreen screen(session);
+    RemoteCommand(session, line, screen);
   }
   std::string Shown() const { return Output().substr(before); }
   bool Has(const std::string& text) const { return Shown().find(text) != std::string::npos; }
@@ -337,6 +340,28 @@ TEST(RemoteCommand, DateAndTimeRepliesSetTheClockWhenAllowed) {
 }
 
 // --- text replies ---
+
+// The dialogue alone, without the program's start-up: the server's packets
+// in, ours and the report's events out. A lost packet of the text is asked
+// for again by the last acknowledgement.
+TEST(RemoteCommand, ServerPacketsInPacketsAndReportEventsOut) {
+  ProtocolFixture f;
+  f.session.packet.PeerTimeout = 2;
+  SendingPeer server(f.fake, TextAnswer("type", "one\ttwo\r\n", 4));
+  server.await_request = "T!x";
+  server.await_type = 'G';
+  server.init_reply = ServerInit();
+  server.lost = {3};
+  Text line("TYPE x");
+  RemoteCommand(f.session, line, f.report);
+  EXPECT_TRUE(server.finished);
+  const std::vector<std::string> trace = {"I0", "Y0", "G0", "S0", "Y0", "X1", "Y1", "D2", "Y2", "D3", "Y2",
+                                          "D3", "Y3", "D4", "Y4", "D5", "Y5", "Z6", "Y6", "B7", "Y7"};
+  EXPECT_EQ(server.trace, trace);
+  // The text ends where its last character left the cursor: no line is ended.
+  const std::vector<std::string> events = {"text started type", "text: one", "retry 1", "text: \ttwo\r\n"};
+  EXPECT_EQ(f.report.events, events);
+}
 
 TEST(RemoteCommand, ATextReplyIsShownWholeAndAcknowledgedByNumber) {
   Remote t;

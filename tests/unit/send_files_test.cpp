@@ -15,6 +15,7 @@
 #include "interp/command_loop.h"
 #include "kermit/transfer_screen.h"
 #include "packet_session.h"
+#include "protocol_fixture.h"
 #include "receiving_peer.h"
 #include "test_bytes.h"
 
@@ -34,7 +35,8 @@ std::string AllBytes(std::size_t n) {
 
 void Send(PacketSession& t, std::string line) {
   Text text(line);
-  SendCommand(t.session, text);
+  TransferScreen screen(t.session);
+  SendCommand(t.session, text, screen);
   t.session.CommandLine = text;
 }
 
@@ -110,6 +112,41 @@ TEST(SendCommand, FileContentsArriveWhole) {
         EXPECT_LE(p.data.size(), room + 3) << c.what;
       }
   }
+}
+
+// The protocol alone, without the program's start-up: the peer's answers
+// in, the packets and the report's events out.
+TEST(SendCommand, AnswersInPacketsAndReportEventsOut) {
+  ProtocolFixture f;
+  f.dir.Write("f.txt", Letters(100));
+  ReceivingPeer peer(f.fake);
+  Text line("F.TXT");
+  SendCommand(f.session, line, f.report);
+  EXPECT_EQ(peer.Types(), "SFDDZB");
+  ASSERT_EQ(peer.files.size(), 1u);
+  EXPECT_EQ(peer.files[0], Letters(100));
+  const std::vector<std::string> events = {
+      "send started",
+      "retries so far 0",
+      "retries so far 0",
+      "sending f.txt as F.TXT",
+      "file started",
+      "size 100",
+      "retries so far 0",
+      "sent 1 packets, 87 of 100",
+      "bytes done 87 of 100",
+      "retries so far 0",
+      "sent 2 packets, 100 of 100",
+      "bytes done 100 of 100",
+      "retries so far 0",
+      "file sent f.txt as F.TXT whole, closed 0, 100 bytes",
+      "retries so far 0",
+      "retries so far 0",
+      "transfer over",
+      "send ended complete",
+      "closed",
+  };
+  EXPECT_EQ(f.report.events, events);
 }
 
 TEST(SendCommand, EmptyFileSendsOneEmptyDataPacket) {

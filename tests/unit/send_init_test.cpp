@@ -13,7 +13,7 @@
 namespace {
 
 TEST(SetProtocolDefaults, StartValues) {
-  PacketSession t;
+  ProtocolSession t;
   t.st() = Settings{};
   t.st().PacketSize = 2000;
   t.st().RepChar = ' ';
@@ -58,11 +58,11 @@ TEST(BuildSendInit, Parameters) {
       {"a time-out past 94 stays printable", [](Settings& s) { s.Timeout = 200; s.NumPad = 255; }, "~~~@-#&1~"},
   };
   for (const auto& c : cases) {
-    PacketSession t;
+    ProtocolSession t;
     c.set(t.st());
     t.ws().OutPacket.Seq = 17;
     BuildSendInit(t.session);
-    EXPECT_EQ(PacketSession::DataOf(t.ws().OutPacket), c.data) << c.what;
+    EXPECT_EQ(ProtocolSession::DataOf(t.ws().OutPacket), c.data) << c.what;
     EXPECT_EQ(t.ws().OutPacket.Seq, 0) << c.what;
   }
 }
@@ -102,7 +102,7 @@ TEST(ReadPeerParameters, Outcomes) {
       {"TIME 1", "~! @-#Y1~", 94, 1, 0, 0, 13, '#', '&', '1', '~', 0, 0},
   };
   for (const auto& c : cases) {
-    PacketSession t;
+    ProtocolSession t;
     t.st().Bit8Quote = 'x';
     t.st().RepChar = '%';
     t.st().CheckType = '2';
@@ -147,7 +147,7 @@ TEST(ReadPeerParameters, YesToOurYesMeansNoPrefix) {
       {'D', 'Y', 'Y', '&'},
   };
   for (const auto& c : cases) {
-    PacketSession t;
+    ProtocolSession t;
     t.SetOut(c.out_type, 0, std::string("~\\ @-#") + c.announced + "1~");
     t.SetIn(std::string("~* @-#") + c.peer + "1~");
     ReadPeerParameters(t.session);
@@ -170,7 +170,7 @@ TEST(ReadPeerParameters, OurNTurnsDownTheYOfThePeersOwnSendInit) {
       {'Y', 'Y', kParityNone, '&', '&'},
   };
   for (const auto& c : cases) {
-    PacketSession t;
+    ProtocolSession t;
     t.st().Parity = c.parity;
     t.st().Bit8Quote = c.ours;
     t.ws().OutPacket.Type = 'R';  // the request before the peer's Send-Init
@@ -184,12 +184,12 @@ TEST(ReadPeerParameters, OurNTurnsDownTheYOfThePeersOwnSendInit) {
 }
 
 TEST(ReadPeerParameters, AcknowledgementEchoesWhatWasTaken) {
-  PacketSession t;
+  ProtocolSession t;
   t.SetIn("~* @-#N1 ");  // no 8th-bit prefix, no repeats
   ReadPeerParameters(t.session);
   t.ws().OutPacket.Type = 'Y';
   BuildSendInit(t.session);
-  EXPECT_EQ(PacketSession::DataOf(t.ws().OutPacket), "~\\ @-#Y1");
+  EXPECT_EQ(ProtocolSession::DataOf(t.ws().OutPacket), "~\\ @-#Y1");
 }
 
 // The whole exchange with a scripted peer: our S, its Y, then a D packet of
@@ -214,7 +214,7 @@ TEST(Negotiation, PeerRefusingEighthBitPrefixing) {
       {"we offer Y, the peer only agrees", kParityNone, "~* @-#Y1~", "#\xC1" "A\xE9#\xBF#\xA3#\xFE#~", ' '},
   };
   for (const auto& c : cases) {
-    PacketSession t;
+    ProtocolSession t;
     t.st().Parity = c.parity;
     t.st().Bit8Quote = c.our_bit8;
     std::string peer_reply = wire::Packet(0, 'Y', c.peer_params);

@@ -177,12 +177,13 @@ TEST(LineGone, WaitsEndAtOnceOnceWhatCameIsRead) {
   t.fake.serial.Arrive("ab");
   t.fake.serial.state = LineState::Ended;
   std::int64_t before = t.fake.clock.NowMs();
+  const LineWait first = WaitLineChar(t.session);
+  ASSERT_TRUE(first.arrived);
+  EXPECT_EQ(first.ch, 'a');
   std::uint8_t ch = 0;
-  ASSERT_TRUE(WaitLineChar(t.session, ch));
-  EXPECT_EQ(ch, 'a');
   ASSERT_TRUE(WaitChar(t.session, ch));
   EXPECT_EQ(ch, 'b');
-  EXPECT_FALSE(WaitLineChar(t.session, ch));
+  EXPECT_FALSE(WaitLineChar(t.session).arrived);
   EXPECT_FALSE(WaitChar(t.session, ch));
   EXPECT_EQ(t.fake.clock.NowMs(), before);
 }
