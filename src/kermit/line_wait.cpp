@@ -22,15 +22,12 @@ InterruptKey InterruptOf(std::uint8_t key) {
 // first look, whatever keys came in between.
 enum class KeysEnd { None, Interrupts, Any };
 
-bool Wait(Session& s, std::uint8_t& ch, int limit, KeysEnd keys, bool packet, bool eight_bit = false,
-          int certain = 0, int likely = 0) {
+bool Wait(Session& s, std::uint8_t& ch, int limit, KeysEnd keys, bool packet, bool eight_bit = false) {
   Clock& clock = s.platform.clock;
   WaitRequest r;
   r.line = true;
   r.eight_bit = eight_bit;
   r.packet = packet;
-  r.certain = certain;
-  r.likely = likely;
   r.keys = keys == KeysEnd::None ? WaitKeys::None : WaitKeys::Typed;
   const std::int64_t seconds_end = (clock.NowMs() / 1000 + std::max(limit, 0)) * 1000;
   for (;;) {
@@ -59,6 +56,6 @@ bool WaitEchoChar(Session& s, std::uint8_t& ch) { return Wait(s, ch, s.packet.Pe
 
 bool WaitChar(Session& s, std::uint8_t& ch) { return Wait(s, ch, 5, KeysEnd::None, false); }
 
-bool WaitPacketChar(Session& s, std::uint8_t& ch, int limit, bool eight_bit, int certain, int likely) {
-  return Wait(s, ch, limit, KeysEnd::Interrupts, true, eight_bit, certain, likely);
+bool WaitPacketChar(Session& s, std::uint8_t& ch, int limit, bool eight_bit) {
+  return Wait(s, ch, limit, KeysEnd::Interrupts, true, eight_bit);
 }

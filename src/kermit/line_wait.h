@@ -16,7 +16,5 @@ bool WaitEchoChar(Session& s, std::uint8_t& ch);
 // Five seconds, no keyboard: for the terminal emulation.
 bool WaitChar(Session& s, std::uint8_t& ch);
 // WaitLineChar with a limit of its own, in changes of the seconds value;
-// with eight_bit the character keeps its top bit. certain and likely: the
-// characters of the packet still to come, this one included, for certain and
-// as the last packet's length suggests (0: not known).
-bool WaitPacketChar(Session& s, std::uint8_t& ch, int limit, bool eight_bit, int certain = 0, int likely = 0);
+// with eight_bit the character keeps its top bit.
+bool WaitPacketChar(Session& s, std::uint8_t& ch, int limit, bool eight_bit);

@@ -11,6 +11,7 @@
 namespace {
 
 constexpr std::uint8_t kXon = 17;
+constexpr int kPacketPauseMs = 50;
 
 // Reads line characters until want arrives; a time-out or key also ends it.
 void AwaitChar(Session& s, std::uint8_t want) {
@@ -55,7 +56,7 @@ void SendPacket(Session& s) {
   std::uint8_t ch = 0;
   while (GetChar(s, ch)) {  // through GetChar, so the log sees what is dropped
   }
-  s.platform.clock.Delay(50);
+  s.platform.clock.Delay(s.platform.serial.PauseLeft(kPacketPauseMs));
 
   Frame frame;
   bool eight_bit = EightBitData(st);
@@ -79,6 +80,8 @@ void SendPacket(Session& s) {
   wire[n++] = seven(ws.PeerEolChar);
   for (int i = 0; i < ws.PeerNumPad; ++i) wire[n++] = seven(ws.PeerPadChar);
   SendChars8(s, wire.data(), n);
+  // The answer as long as the last packet received, with its mark and end.
+  s.platform.serial.ForeseeAnswer(static_cast<int>(n), ws.LastPacketChars + 2, kPacketPauseMs);
 }
 
 bool ReceivePacket(Session& s) {
@@ -93,15 +96,18 @@ bool ReceivePacket(Session& s) {
     return false;
   }
   PacketParser parser(ws, s.settings);
+  int told = 0;  // the characters still to come as the line was last told
   for (;;) {
-    const int needed = parser.Needed();
-    if (!WaitPacketChar(s, ch, limit, eight_bit, needed, std::max(needed, ws.LastPacketChars - parser.Taken())))
-      return false;
+    // Told again only when the header makes the packet longer: a few times a packet.
+    if (const int needed = parser.Needed(); needed > told) s.platform.serial.ExpectRest(needed);
+    told = parser.Needed() - 1;
+    if (!WaitPacketChar(s, ch, limit, eight_bit)) return false;
     switch (parser.Feed(ch)) {
       case PacketParser::Step::More: break;
       case PacketParser::Step::Complete:
         if (eight_bit && ws.InPacket.Type != 'D') KeepSevenBits(ws.InPacket);
         ws.LastPacketChars = parser.Taken();
+        s.platform.serial.ExpectRest(0);
         return true;
       case PacketParser::Step::Bad: return false;
     }

@@ -57,14 +57,6 @@ std::int64_t MonotonicUs() {
 // pace at the first gather that ends too early, and a faster one (a program
 // on a pty, a TCP peer) brings whole packets at once.
 constexpr double kFastestCharUs = 1e6 / 11520.0;
-constexpr double kSlowestCharUs = 1e6 / 5.0;  // 50 bits a second
-// A packet of the length of the last one is waited for this long at most
-// before the line is looked at again: a shorter one is late by no more.
-constexpr std::int64_t kLikelyGatherUs = 50000;
-// A gather longer than this aims short of the end.
-constexpr double kExactGatherUs = 20000;
-// Bytes enough in one gather to measure the pace by.
-constexpr std::size_t kPaceBytes = 16;
 constexpr int kDeviceRetryMs = 1000;
 constexpr int kSendStallMs = 2000;
 constexpr int kConnectTimeoutMs = 10000;
@@ -123,7 +115,7 @@ std::string PosixSerialLine::Open(const std::string& spec, const LineFormat& for
   paused_ = false;
   stop_ = false;
   state_ = LineState::Open;
-  char_us_ = std::min(kFastestCharUs, 1e7 / std::max(RealSpeed(spec_, format_.baud), 1));
+  pacing_ = PacketPacing(std::min(kFastestCharUs, 1e7 / std::max(RealSpeed(spec_, format_.baud), 1)));
   reader_ = std::thread(&PosixSerialLine::ReaderLoop, this);
   return "";
 }
@@ -212,9 +204,7 @@ void PosixSerialLine::Close() {
   direct_blocked_ = false;
   direct_request_.store(0);
   parked_for_.store(0);
-  last_read_us_ = -1;
-  gather_chars_ = 0;
-  gathering_ = false;
+  pacing_.Forget();
   {
     std::lock_guard<std::mutex> lock(mu_);
     if (fd_ >= 0) {
@@ -346,6 +336,7 @@ bool PosixSerialLine::Direct() const {
 void PosixSerialLine::ReadInWaits(bool on) {
   if (on && (direct_blocked_ || state_.load() != LineState::Open)) on = false;
   if (on == (direct_wanted_ != 0)) return;
+  pacing_.Forget();
   if (on && ++last_request_ == 0) ++last_request_;  // 0 means none
   direct_wanted_ = on ? last_request_ : 0;
   direct_request_.store(direct_wanted_);
@@ -353,18 +344,22 @@ void PosixSerialLine::ReadInWaits(bool on) {
 }
 
 void PosixSerialLine::HandBack() {
+  pacing_.Forget();
   direct_blocked_ = true;
   direct_wanted_ = 0;
   direct_request_.store(0);
   Signal(control_fd_);
 }
 
-std::size_t PosixSerialLine::ReadDirect() {
+std::size_t PosixSerialLine::ReadDirect(bool woken) {
   const std::size_t room = ReceiveRing::kCapacity - ring_.Count();
   if (room == 0) return 0;
   std::uint8_t buf[kReadSize];
   const ssize_t n = read(fd_, buf, std::min(room, sizeof buf));
-  if (n < 0 && (errno == EAGAIN || errno == EINTR)) return 0;
+  if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+    pacing_.Read(MonotonicUs(), 0, woken);
+    return 0;
+  }
   if (n <= 0) {  // the far end or the device is gone
     HandBack();
     return 0;
@@ -373,57 +368,41 @@ std::size_t PosixSerialLine::ReadDirect() {
   ring_.PutMany(buf, got);
   if (kind_ == Kind::kCmd) error_tail_.Add(buf, got);
   stored_.fetch_add(1);
-  const std::int64_t now = MonotonicUs();
-  if (gather_chars_ > 0 && now >= gather_until_us_) {
-    // A gather that ended before the rest had come shows the line's pace, a
-    // little fast: an early end costs a short gather more, a late one the
-    // time it waited too long. A few bytes, where a late wake-up weighs much,
-    // move it a quarter of the way, and only to slower. One that found it all
-    // may have waited too long: the line is at least as fast as what came in
-    // that time, and the next is a little shorter.
-    const double seen = static_cast<double>(now - last_read_us_) / static_cast<double>(got);
-    if (static_cast<int>(got) >= gather_chars_) {
-      char_us_ = std::max(std::min(char_us_ * 0.998, seen), 1.0);
-    } else if (got >= kPaceBytes) {
-      char_us_ = std::clamp(0.995 * seen, 1.0, kSlowestCharUs);
-    } else if (seen > char_us_) {
-      char_us_ = std::min(char_us_ + (seen - char_us_) / 4, kSlowestCharUs);
-    }
-  }
-  gather_chars_ = 0;
-  last_read_us_ = now;
+  pacing_.Read(MonotonicUs(), static_cast<int>(got), woken);
   return got;
 }
 
-std::size_t PosixSerialLine::ReadArrived() { return Direct() ? ReadDirect() : 0; }
+std::size_t PosixSerialLine::ReadArrived() {
+  // While the packet awaited cannot be whole, a look would only find a part.
+  return Direct() && pacing_.WorthALook(MonotonicUs()) ? ReadDirect(false) : 0;
+}
 
-void PosixSerialLine::ExpectChars(int certain, int likely) {
-  expect_certain_ = std::max(certain, 0);
-  expect_likely_ = std::max(likely, expect_certain_);
+void PosixSerialLine::ForeseeAnswer(int sent, int answer, int pause_ms) {
+  if (!Direct()) return;
+  // What came before the packet went (the end of the last one) is no part of the answer.
+  ReadDirect(false);
+  pacing_.Foresee(MonotonicUs(), sent, answer, pause_ms * std::int64_t{1000});
+}
+
+void PosixSerialLine::ExpectRest(int chars) {
+  if (Direct()) pacing_.ExpectRest(MonotonicUs(), chars, ring_.Count());
+}
+
+int PosixSerialLine::PauseLeft(int ms) {
+  if (!Direct()) return ms;
+  // To the nearest millisecond: a wake-up for less is not worth it.
+  return static_cast<int>((pacing_.PauseLeft(MonotonicUs(), ms * std::int64_t{1000}) + 500) / 1000);
 }
 
 int PosixSerialLine::IdleDueMs() {
-  gathering_ = false;
-  if (!Direct() || expect_certain_ <= 0 || last_read_us_ < 0) return -1;
-  const double certain_us = expect_certain_ * char_us_;
-  const double likely_us = std::min(expect_likely_ * char_us_, static_cast<double>(kLikelyGatherUs));
-  double wait_us = std::max(certain_us, likely_us);
-  // A long gather ends a little early: what it finds then shows the pace
-  // well, and the rest comes in a short gather more instead of late.
-  if (wait_us > kExactGatherUs) wait_us *= 0.97;
-  const std::int64_t until = last_read_us_ + static_cast<std::int64_t>(wait_us);
-  const std::int64_t now = MonotonicUs();
-  if (until <= now) return -1;
-  gathering_ = true;
-  // Only what must come measures the pace: a packet shorter than the last
-  // one ends a gather early without the line being slow.
-  gather_chars_ = expect_certain_;
-  gather_until_us_ = until;
-  return static_cast<int>((until - now + 999) / 1000);
+  if (!Direct()) return -1;
+  const std::int64_t due = pacing_.DueUs(MonotonicUs());
+  return due < 0 ? -1 : static_cast<int>((due + PacketPacing::kEarlyUs) / 1000);
 }
 
 bool PosixSerialLine::IdleReady() {
   idle_direct_ = Direct();
+  idle_planned_ = idle_direct_ && !pacing_.WorthALook(MonotonicUs());
   // A packet wait looked below the ring just before (GetChar); a poll that
   // finds bytes there ends at once anyway.
   return idle_direct_ ? false : ArmWake();
@@ -431,16 +410,15 @@ bool PosixSerialLine::IdleReady() {
 
 int PosixSerialLine::IdleFd() {
   if (!idle_direct_) return wake_fd_;
-  return gathering_ ? -1 : fd_;
+  return idle_planned_ ? -1 : fd_;
 }
 
 void PosixSerialLine::IdleDone(bool fired) {
-  expect_certain_ = expect_likely_ = 0;  // each wait says it again
   if (!idle_direct_) {
     EndWait(fired);
     return;
   }
-  if (fired && !gathering_) ReadDirect();
+  if (fired && !idle_planned_) ReadDirect(true);
 }
 
 void PosixSerialLine::EndWait(bool fired) {

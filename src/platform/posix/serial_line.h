@@ -26,10 +26,10 @@
 //
 // During a transfer the foreground reads the line itself (ReadInWaits): the
 // reader parks, and each answer costs the one wake-up of the waiting thread
-// instead of the reader's and then the foreground's. While the rest of a
-// packet is known to be on its way, the line is not polled again before it
-// can have come at the pace the line has shown; only the keys are. Any end or
-// failure of the line hands it back to the reader, which reports it.
+// instead of the reader's and then the foreground's. When it looks at the
+// line is PacketPacing's: not before a packet foreseen can have come, only
+// the keys are watched meanwhile. Any end or failure of the line hands it
+// back to the reader, which reports it.
 //
 // A device that vanishes and a TCP connection that closes are waited for:
 // the reader tries every second to reopen or reconnect with the settings in
@@ -51,6 +51,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/posix/packet_pacing.h"
 #include "platform/posix/pty_program.h"
 #include "platform/posix/tcp_link.h"
 #include "platform/receive_ring.h"
@@ -94,10 +95,12 @@ class PosixSerialLine : public SerialLine {
   void NotifyRoom() override;
   void ReadInWaits(bool on) override;
   std::size_t ReadArrived() override;
-  void ExpectChars(int certain, int likely) override;
+  void ForeseeAnswer(int sent, int answer, int pause_ms) override;
+  void ExpectRest(int chars) override;
+  int PauseLeft(int ms) override;
 
   // The clock's wake source for the line, as PosixClock::WakeSource has it:
-  // the milliseconds until a gather of the rest of a packet ends (-1 none),
+  // the milliseconds until the packet awaited can be there (-1 now),
   // whether bytes are there already, the fd to poll, and after the wait.
   int IdleDueMs();
   // Whether the foreground reads the line now (the reader parked for it).
@@ -136,7 +139,8 @@ class PosixSerialLine : public SerialLine {
   void ReapChild();
   // The foreground reads now: it asked, the reader parked, nothing paused.
   bool Direct() const;
-  std::size_t ReadDirect();
+  // woken: the line's own poll ended the idle wait just before.
+  std::size_t ReadDirect(bool woken);
   // The line failed under the foreground's read: the reader takes it back.
   void HandBack();
 
@@ -188,12 +192,8 @@ class PosixSerialLine : public SerialLine {
   std::uint32_t last_request_ = 0;
   bool direct_blocked_ = false;  // handed back after a failure: not again on this line
   bool idle_direct_ = false;     // the mode of the idle wait in progress
-  double char_us_ = 0;           // the line's pace: microseconds a character, as seen
-  std::int64_t last_read_us_ = -1;  // when a read of its own last brought bytes
-  int expect_certain_ = 0, expect_likely_ = 0;
-  bool gathering_ = false;          // this idle wait lets the rest of a packet come
-  int gather_chars_ = 0;            // what the last gather waited for; 0: none
-  std::int64_t gather_until_us_ = 0;
+  bool idle_planned_ = false;    // that wait does not watch the line: what is awaited cannot be there yet
+  PacketPacing pacing_{0};
   std::mutex store_mu_;  // held by the reader while it reads and stores; Pause waits on it
 
   std::mutex notice_mu_;
