@@ -26,6 +26,8 @@ constexpr int kPaceChars = 16;
 PacketPacing::PacketPacing(double us_per_char) : us_per_char_(us_per_char) {}
 
 void PacketPacing::Foresee(std::int64_t now, int sent, int answer, std::int64_t pause_us) {
+  sent_at_ = now;
+  sent_ = sent;
   sent_end_ = now + CharsUs(sent);
   answer_ = std::max(answer, 0);
   got_ = rest_ = gather_chars_ = 0;
@@ -38,18 +40,24 @@ void PacketPacing::Foresee(std::int64_t now, int sent, int answer, std::int64_t 
   plan_ = watch ? -1 : foreseen_ + pause_us_;
 }
 
-void PacketPacing::SawDelay(std::int64_t us) {
-  previous_delay_us_ = last_delay_us_;
-  last_delay_us_ = std::max<std::int64_t>(us, 0);
+void PacketPacing::SawDelay(std::int64_t began) {
+  previous_ = last_;
+  last_ = Seen{began - sent_at_, sent_};
+}
+
+std::int64_t PacketPacing::AnswerDelayUs() const {
+  // At the pace as now known: for packets of one length its errors cancel out.
+  const auto delay = [this](const Seen& s) { return std::max<std::int64_t>(s.after_write_us - CharsUs(s.sent), 0); };
+  return std::min(delay(last_), delay(previous_));
 }
 
 void PacketPacing::ExpectRest(std::int64_t now, int chars, int waiting) {
   if (chars == 0 && sent_end_ >= 0 && !judged_) {
     // The answer is whole: was it when foreseen? One slept through was, if
-    // nothing of it came after; one watched for, if it began soon enough
-    // for all its characters to come by then.
+    // nothing of it came after; one watched for, if it was read by then and
+    // the watch's own lateness.
     judged_ = true;
-    held_ = served_ >= 0 || began_ + CharsUs(got_) <= foreseen_ ? held_ + 1 : 0;
+    held_ = served_ >= 0 || last_read_ <= foreseen_ + kMarginUs ? held_ + 1 : 0;
   }
   rest_ = std::max(chars - waiting, 0);
   // What is certain takes the place of a gather for what was likely.
@@ -107,14 +115,14 @@ void PacketPacing::Read(std::int64_t now, int got, bool woken) {
     if (planned && gather_chars_ == 0) {
       served_ = plan_ - pause_us_;
     } else {
-      SawDelay(began_ - sent_end_);
+      SawDelay(began_);
     }
   } else if (sent_end_ >= 0 && served_ >= 0) {
     // More of it after it was taken to be whole: it was still coming, and
     // is paused after in full.
     served_ = -1;
     began_ = now - CharsUs(got_ + got);
-    SawDelay(began_ - sent_end_);
+    SawDelay(began_);
   }
   got_ += got;
   rest_ = std::max(rest_ - got, 0);

@@ -9,7 +9,6 @@
 // the policy itself never reads a clock, so it is tested on given times.
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
 
 class PacketPacing {
@@ -41,9 +40,10 @@ class PacketPacing {
   void Forget();
 
   double UsPerChar() const { return us_per_char_; }
-  // The peer's delay foreseen: the shorter of the last two seen, so that one
-  // slow answer does not make the waits after it longer.
-  std::int64_t AnswerDelayUs() const { return std::min(last_delay_us_, previous_delay_us_); }
+  // From the end of our packet on the line to the answer's first character,
+  // as foreseen: the shorter of the last two seen, so that one slow answer
+  // does not make the waits after it longer.
+  std::int64_t AnswerDelayUs() const;
 
  private:
   std::int64_t CharsUs(int n) const { return static_cast<std::int64_t>(n * us_per_char_); }
@@ -52,10 +52,16 @@ class PacketPacing {
   void LearnPace(std::int64_t now, int got);
 
   double us_per_char_;
-  void SawDelay(std::int64_t us);
+  // The answer to the packet foreseen began at began.
+  void SawDelay(std::int64_t began);
 
-  // From the end of our packet on the line to the answer's first character, as last seen.
-  std::int64_t last_delay_us_ = 0, previous_delay_us_ = 0;
+  struct Seen {
+    std::int64_t after_write_us = 0;  // from the write of our packet to the answer's first character
+    int sent = 0;                     // the characters of that packet
+  };
+  Seen last_, previous_;
+  std::int64_t sent_at_ = -1;  // when the packet foreseen was written
+  int sent_ = 0;
   int forecasts_ = 0;
   std::int64_t foreseen_ = -1;  // when the answer is foreseen whole
   std::int64_t began_ = -1;     // when it is taken to have begun
