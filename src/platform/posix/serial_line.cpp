@@ -16,31 +16,15 @@
 #include <utility>
 #include <vector>
 
+#include "platform/posix/read_batching.h"
 #include "platform/posix/serial_device.h"
 
 namespace {
 
 constexpr int kRoomRetryMs = 5;
-// After a batch the reader lets some time pass before it reads again, a
-// wake-up a batch instead of one a byte: the first byte after a silence is
-// stored at once, the rest of a short answer (an acknowledgement) after
-// kFirstGatherMs, and a stream that goes on in batches of kGatherMs.
-constexpr int kFirstGatherMs = 1;
-constexpr int kGatherMs = 10;
-// A waiting foreground is woken once a packet or a line is whole (a batch
-// that ends with this byte), when the line falls silent, or when the oldest
-// byte it has not been told of is kGatherMs old; never once a batch.
+// A batch that ends with this byte ends a line or packet: ReadBatching's CR.
 constexpr std::uint8_t kEndByte = '\r';
-// A line that brings a read buffer's worth within kGatherMs would fill the
-// kernel's buffer during a pause (a pseudo-terminal's holds about 20 KB) and
-// hold its sender up: it is read without pauses while it keeps that pace.
 constexpr std::size_t kReadSize = 4096;
-constexpr std::size_t kFastBytes = kReadSize;
-// A line at that pace wakes a waiting foreground once this much has come
-// (a block of CONNECT mode), after kGatherMs, or when it has been silent for
-// kFirstGatherMs, not at each line end: a flood of short lines would wake it
-// for nearly every read.
-constexpr std::size_t kFastWakeBytes = 16384;
 
 std::int64_t MonotonicMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -186,6 +170,7 @@ std::string PosixSerialLine::ApplyLocked() {
 }
 
 void PosixSerialLine::Pause() {
+  ReadInWaits(false);
   paused_ = true;
   Signal(control_fd_);
   // A batch the reader is storing right now finishes before Pause returns.
@@ -193,6 +178,7 @@ void PosixSerialLine::Pause() {
 }
 
 void PosixSerialLine::Close() {
+  ReadInWaits(false);
   if (reader_.joinable()) {
     stop_ = true;
     Signal(control_fd_);
@@ -200,10 +186,8 @@ void PosixSerialLine::Close() {
     stop_ = false;
     WaitControl(0);
   }
-  direct_wanted_ = 0;
   direct_blocked_ = false;
-  direct_request_.store(0);
-  parked_for_.store(0);
+  held_pos_ = held_len_ = 0;
   pacing_.Forget();
   {
     std::lock_guard<std::mutex> lock(mu_);
@@ -329,47 +313,50 @@ bool PosixSerialLine::ArmWake() {
   return stored_.load() != seen_ || Direct();
 }
 
-bool PosixSerialLine::Direct() const {
-  return direct_wanted_ != 0 && parked_for_.load() == direct_wanted_ && !paused_.load();
-}
+bool PosixSerialLine::Direct() const { return holding_; }
 
 void PosixSerialLine::ReadInWaits(bool on) {
-  if (on && (direct_blocked_ || state_.load() != LineState::Open)) on = false;
-  if (on == (direct_wanted_ != 0)) return;
+  if (on && (direct_blocked_ || paused_.load() || state_.load() != LineState::Open)) on = false;
+  if (on == holding_) return;
   pacing_.Forget();
-  if (on && ++last_request_ == 0) ++last_request_;  // 0 means none
-  direct_wanted_ = on ? last_request_ : 0;
-  direct_request_.store(direct_wanted_);
-  Signal(control_fd_);
+  holding_ = on;
+  if (on) {
+    // Held while the foreground reads: the reader parks at its next look
+    // and touches neither the line nor the ring meanwhile.
+    store_mu_.lock();
+    Signal(control_fd_);
+  } else {
+    store_mu_.unlock();
+  }
 }
 
 void PosixSerialLine::HandBack() {
-  pacing_.Forget();
+  ReadInWaits(false);
   direct_blocked_ = true;
-  direct_wanted_ = 0;
-  direct_request_.store(0);
-  Signal(control_fd_);
 }
 
 std::size_t PosixSerialLine::ReadDirect(bool woken) {
+  // What the reader read before it parked goes first.
+  const std::size_t put = ring_.PutMany(held_.data() + held_pos_, held_len_ - held_pos_);
+  held_pos_ += put;
   const std::size_t room = ReceiveRing::kCapacity - ring_.Count();
-  if (room == 0) return 0;
+  if (held_pos_ < held_len_ || room == 0) return put;
   std::uint8_t buf[kReadSize];
   const ssize_t n = read(fd_, buf, std::min(room, sizeof buf));
   if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
-    pacing_.Read(MonotonicUs(), 0, woken);
-    return 0;
+    pacing_.Read(MonotonicUs(), static_cast<int>(put), woken);
+    return put;
   }
   if (n <= 0) {  // the far end or the device is gone
     HandBack();
-    return 0;
+    return put;
   }
   const std::size_t got = static_cast<std::size_t>(n);
   ring_.PutMany(buf, got);
   if (kind_ == Kind::kCmd) error_tail_.Add(buf, got);
   stored_.fetch_add(1);
-  pacing_.Read(MonotonicUs(), static_cast<int>(got), woken);
-  return got;
+  pacing_.Read(MonotonicUs(), static_cast<int>(put + got), woken);
+  return put + got;
 }
 
 std::size_t PosixSerialLine::ReadArrived() {
@@ -478,18 +465,10 @@ void PosixSerialLine::PostNotice(const std::string& line) {
 }
 
 void PosixSerialLine::ReaderLoop() {
-  std::uint8_t buf[kReadSize];
-  std::size_t pos = 0, len = 0;  // bytes read but not yet in the ring
-  int fd = fd_;                  // only this thread changes fd_ while it runs
-  bool exited = false;           // the program of a cmd: line has exited
-  bool draining = false;         // it exited or hung up: what it wrote is still taken
-  int gather_ms = kFirstGatherMs;
-  std::int64_t gathered_at = 0;  // when the last pause ended
-  std::int64_t untold_since = -1;  // when the first byte stored that a waiting foreground was not woken for
-  std::int64_t window_from = -2 * kGatherMs;  // the line's pace: bytes read in windows of kGatherMs
-  std::size_t window_bytes = 0;
-  bool fast = false;  // the last window or this one brought kFastBytes
-  std::size_t untold_bytes = 0;  // stored since untold_since
+  int fd = fd_;           // only this thread changes fd_ while it runs
+  bool exited = false;    // the program of a cmd: line has exited
+  bool draining = false;  // it exited or hung up: what it wrote is still taken
+  ReadBatching batching;
   while (!stop_.load()) {
     LineState state = state_.load();
     if (state == LineState::Waiting) {
@@ -503,39 +482,31 @@ void PosixSerialLine::ReaderLoop() {
       WaitControl(-1);
       continue;
     }
-    if (const std::uint32_t request = direct_request_.load(); request != 0 && pos == len && !draining) {
-      // The foreground reads from now on: it is told so, and a wait it began
-      // meanwhile ends and looks again.
-      untold_since = -1;
-      {
-        std::lock_guard<std::mutex> batch(store_mu_);
-        parked_for_.store(request);
-      }
-      WakeWaiter();
-      while (direct_request_.load() == request && !stop_.load()) WaitControl(-1);
-      parked_for_.store(0);
-      continue;
+    bool holding = false;
+    {
+      // Parked here while the foreground holds the store to read the line itself.
+      std::lock_guard<std::mutex> parked(store_mu_);
+      holding = held_pos_ < held_len_;
     }
-    if (draining && pos == len && fd < 0 && error_fd_ < 0) {
+    if (draining && !holding && fd < 0 && error_fd_ < 0) {
       ProgramEnded();
       return;
     }
     int source = -1;
-    if (pos == len) {
+    if (!holding) {
       pollfd p[4] = {{control_fd_, POLLIN, 0},
                      {fd, POLLIN, 0},
                      {error_fd_, POLLIN, 0},
                      {exited ? -1 : pid_fd_, POLLIN, 0}};
-      // Bytes a waiting foreground was not told of yet: it is told as soon as no more are there.
-      const int untold_ms = fast ? kFirstGatherMs : 0;
-      int r = poll(p, 4, untold_since >= 0 ? untold_ms : draining ? kExitDrainMs : -1);
+      const int untold_ms = batching.UntoldMs();
+      int r = poll(p, 4, untold_ms >= 0 ? untold_ms : draining ? kExitDrainMs : -1);
       if (r < 0) continue;
-      if (r == 0 && untold_since >= 0) {
+      if (r == 0 && untold_ms >= 0) {  // no more came: the waiting foreground is told
+        batching.Told();
         WakeWaiter();
-        untold_since = -1;
         continue;
       }
-      if (MonotonicMs() - gathered_at > kFirstGatherMs) gather_ms = kFirstGatherMs;  // after a silence
+      batching.Polled(MonotonicMs());
       if (r == 0) {  // nothing more came after the end
         ProgramEnded();
         return;
@@ -552,49 +523,32 @@ void PosixSerialLine::ReaderLoop() {
     }
     std::size_t put = 0;
     bool failed = false;
-    bool ended = false;  // the batch holds the end of a packet or line
+    bool ended = false;  // the batch holds the end of a line
+    bool full = false;   // the ring could not take it all
     {
       std::lock_guard<std::mutex> batch(store_mu_);
       if (paused_.load()) continue;
-      if (pos == len) {
-        ssize_t n = read(source, buf, sizeof buf);
+      if (held_pos_ == held_len_) {  // the foreground may have stored them meanwhile
+        if (source < 0) continue;
+        const ssize_t n = read(source, held_.data(), held_.size());
         if (n > 0) {
-          pos = 0;
-          len = static_cast<std::size_t>(n);
-          if (source == error_fd_ || kind_ == Kind::kCmd) error_tail_.Add(buf, len);
-          if (source == fd) {
-            const std::int64_t now = MonotonicMs();
-            if (now - window_from >= kGatherMs) {
-              fast = window_bytes >= kFastBytes && now - window_from < 2 * kGatherMs;
-              window_from = now;
-              window_bytes = 0;
-            }
-            window_bytes += len;
-            fast = fast || window_bytes >= kFastBytes;
-          }
+          held_pos_ = 0;
+          held_len_ = static_cast<std::size_t>(n);
+          if (source == error_fd_ || kind_ == Kind::kCmd) error_tail_.Add(held_.data(), held_len_);
+          if (source == fd) batching.Read(MonotonicMs(), held_len_);
         } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
           failed = true;
         }
       }
-      put = ring_.PutMany(buf + pos, len - pos);
-      ended = put > 0 && std::memchr(buf + pos, kEndByte, put) != nullptr;
-      pos += put;
+      put = ring_.PutMany(held_.data() + held_pos_, held_len_ - held_pos_);
+      ended = put > 0 && std::memchr(held_.data() + held_pos_, kEndByte, put) != nullptr;
+      held_pos_ += put;
+      full = held_pos_ < held_len_;
     }
-    const bool stored = put > 0;
-    if (stored) {
+    if (put > 0) {
       stored_.fetch_add(1);
-      const std::int64_t now = MonotonicMs();
-      if (untold_since < 0) {
-        untold_since = now;
-        untold_bytes = 0;
-      }
-      untold_bytes += put;
-      const bool told_now = fast ? untold_bytes >= kFastWakeBytes : ended;
       // A full ring wakes it too: it must make room before more is stored.
-      if (told_now || pos < len || failed || now - untold_since >= kGatherMs || !waiting_.load()) {
-        WakeWaiter();
-        untold_since = -1;
-      }
+      if (batching.Stored(MonotonicMs(), put, ended, full || failed, waiting_.load())) WakeWaiter();
     }
     if (failed && source == error_fd_) {
       close(error_fd_);  // the program closed its standard error, or exited
@@ -608,17 +562,15 @@ void PosixSerialLine::ReaderLoop() {
       close(fd);
       fd_ = fd = -1;
       draining = true;
-    } else if (pos < len) {
+    } else if (full) {
       waiting_for_room_.store(true, std::memory_order_relaxed);
       std::atomic_thread_fence(std::memory_order_seq_cst);
       if (ring_.Full()) WaitControl(kRoomRetryMs);  // room made since is not waited for
       waiting_for_room_.store(false, std::memory_order_relaxed);
-    } else if (stored && source == fd && !draining && !ended && !fast) {
+    } else if (put > 0 && source == fd && !draining && batching.PauseMs(ended) > 0) {
       // Lets the next bytes gather; a stop or pause meanwhile is seen at the top.
-      // After the end of a packet the line is most likely quiet: no pause.
-      WaitControl(gather_ms);
-      gathered_at = MonotonicMs();
-      gather_ms = kGatherMs;
+      WaitControl(batching.PauseMs(ended));
+      batching.Paused(MonotonicMs());
     }
   }
 }
