@@ -42,8 +42,8 @@ TEST_F(PacketPacingTest, OnceThePeerIsKnownAPacketItsAnswerAndThePauseTakeOneWai
 
   pacing.Foresee(t, kPacket, kAnswer, kPauseUs);
   // The packet, the peer's delay, the answer, a margin of a millisecond and
-  // two characters, and the pause.
-  const std::int64_t wake = t + kPacket * 100 + kPeerDelayUs + (kAnswer + 2) * 100 + 1000 + kPauseUs;
+  // a character, and the pause.
+  const std::int64_t wake = t + kPacket * 100 + kPeerDelayUs + (kAnswer + 1) * 100 + 1000 + kPauseUs;
   EXPECT_EQ(pacing.DueUs(t), wake - t);
   EXPECT_FALSE(pacing.WorthALook(wake - PacketPacing::kEarlyUs - 1));
   EXPECT_TRUE(pacing.WorthALook(wake - PacketPacing::kEarlyUs)) << "the idle wait's half millisecond";
@@ -80,7 +80,7 @@ TEST_F(PacketPacingTest, ALateAnswerIsWatchedForAndOnlyASecondOneLengthensTheWai
   t = WatchedExchange(whole + kPauseUs, kPeerDelayUs + late) + kPauseUs;
   t = WatchedExchange(t, kPeerDelayUs + late) + kPauseUs;
   pacing.Foresee(t, kPacket, kAnswer, kPauseUs);
-  EXPECT_EQ(pacing.DueUs(t), kPacket * 100 + kPeerDelayUs + late + (kAnswer + 2) * 100 + 1000 + kPauseUs);
+  EXPECT_EQ(pacing.DueUs(t), kPacket * 100 + kPeerDelayUs + late + (kAnswer + 1) * 100 + 1000 + kPauseUs);
 }
 
 TEST_F(PacketPacingTest, OneAnswerInThirtyTwoIsWatchedToSeeWhetherThePeerGotQuicker) {

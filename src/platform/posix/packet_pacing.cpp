@@ -6,9 +6,9 @@ namespace {
 
 constexpr double kSlowestUsPerChar = 1e6 / 5.0;  // 50 bits a second
 // The answer is looked for this much after it is foreseen whole: the time a
-// wake-up takes, and a character or two of the line's jitter.
+// wake-up takes, and a character of the line's jitter.
 constexpr std::int64_t kMarginUs = 1000;
-constexpr int kMarginChars = 2;
+constexpr int kMarginChars = 1;
 // An answer found whole when foreseen says only that it was not later: one
 // in so many is watched for instead, to see whether the peer answers sooner.
 constexpr int kWatchEvery = 32;
