@@ -699,6 +699,33 @@ TEST_F(ForegroundReadingTest, BytesWaitBelowTheRingForTheForegroundUntilTheReade
   EXPECT_EQ(ring.Count(), 1) << "the reader stores without being asked";
 }
 
+// What the reader read when the ring was full waits with it, not in a
+// buffer of its own: the foreground that takes the line over stores it
+// first, so nothing is lost or put out of order.
+TEST_F(ForegroundReadingTest, BytesTheReaderHeldForAFullRingComeFirstWhenTheForegroundTakesOver) {
+  Pty pty;
+  ASSERT_EQ(line.Open(pty.slave, none_9600), "");
+  std::string sent;
+  for (std::size_t i = 0; sent.size() < ReceiveRing::kCapacity + 1000; ++i) sent += static_cast<char>('a' + i % 26);
+  std::thread writer([&] { WriteAll(pty.master, sent, 10000); });
+  auto deadline = Clock::now() + std::chrono::seconds(5);
+  while (!ring.Full() && MsLeft(deadline) > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(ring.Full());
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the reader holds what did not fit
+  ASSERT_TRUE(TakeOver());
+  std::string got;
+  for (std::uint8_t c; got.size() < sent.size() && MsLeft(deadline) > 0;) {
+    if (ring.Take(c) || (line.ReadArrived() > 0 && ring.Take(c))) {
+      got += static_cast<char>(c);
+    } else {
+      clock.Idle(10);
+    }
+  }
+  writer.join();
+  EXPECT_EQ(got.size(), sent.size());
+  EXPECT_TRUE(got == sent) << "in order, nothing lost";
+}
+
 // The rest of a packet is not looked for before it can have come: a line
 // that brings a byte every 2 ms is read in a few gathers, not a wake-up a
 // byte, and the gathers learn its pace.
