@@ -41,9 +41,9 @@ TEST_F(PacketPacingTest, OnceThePeerIsKnownAPacketItsAnswerAndThePauseTakeOneWai
   t += kPauseUs;
 
   pacing.Foresee(t, kPacket, kAnswer, kPauseUs);
-  // The packet, the peer's delay, the answer, a margin of a millisecond and
-  // a character, and the pause.
-  const std::int64_t wake = t + kPacket * 100 + kPeerDelayUs + (kAnswer + 1) * 100 + 1000 + kPauseUs;
+  // The packet, the peer's delay, the answer and a character with a margin
+  // of 1/128 for the pace, a millisecond, and the pause.
+  const std::int64_t wake = t + kPacket * 100 + kPeerDelayUs + (kAnswer + 1) * 100 * 129 / 128 + 1000 + kPauseUs;
   EXPECT_EQ(pacing.DueUs(t), wake - t);
   EXPECT_FALSE(pacing.WorthALook(wake - PacketPacing::kEarlyUs - 1));
   EXPECT_TRUE(pacing.WorthALook(wake - PacketPacing::kEarlyUs)) << "the idle wait's half millisecond";
@@ -80,7 +80,7 @@ TEST_F(PacketPacingTest, ALateAnswerIsWatchedForAndOnlyASecondOneLengthensTheWai
   t = WatchedExchange(whole + kPauseUs, kPeerDelayUs + late) + kPauseUs;
   t = WatchedExchange(t, kPeerDelayUs + late) + kPauseUs;
   pacing.Foresee(t, kPacket, kAnswer, kPauseUs);
-  EXPECT_EQ(pacing.DueUs(t), kPacket * 100 + kPeerDelayUs + late + (kAnswer + 1) * 100 + 1000 + kPauseUs);
+  EXPECT_EQ(pacing.DueUs(t), kPacket * 100 + kPeerDelayUs + late + (kAnswer + 1) * 100 * 129 / 128 + 1000 + kPauseUs);
 }
 
 TEST_F(PacketPacingTest, OneAnswerInThirtyTwoIsWatchedToSeeWhetherThePeerGotQuicker) {

@@ -9,6 +9,7 @@ constexpr double kSlowestUsPerChar = 1e6 / 5.0;  // 50 bits a second
 // wake-up takes, and a character of the line's jitter.
 constexpr std::int64_t kMarginUs = 1000;
 constexpr int kMarginChars = 1;
+constexpr std::int64_t kPaceErrorShare = 128;
 // An answer found whole when foreseen says only that it was not later: one
 // in so many is watched for instead, to see whether the peer answers sooner.
 constexpr int kWatchEvery = 32;
@@ -34,7 +35,10 @@ void PacketPacing::Foresee(std::int64_t now, int sent, int answer, std::int64_t 
   pause_us_ = std::max<std::int64_t>(pause_us, 0);
   served_ = -1;
   judged_ = false;
-  foreseen_ = sent_end_ + AnswerDelayUs() + CharsUs(answer_ + kMarginChars) + kMarginUs;
+  // The pace is known a little fast (gathers aim short): a long answer
+  // gets a margin in step with its length.
+  const std::int64_t answer_us = CharsUs(answer_ + kMarginChars);
+  foreseen_ = sent_end_ + AnswerDelayUs() + answer_us + answer_us / kPaceErrorShare + kMarginUs;
   // Answers are watched for until two in a row were whole when foreseen.
   const bool watch = held_ < 2 || ++forecasts_ % kWatchEvery == 0;
   plan_ = watch ? -1 : foreseen_ + pause_us_;
@@ -57,7 +61,7 @@ void PacketPacing::ExpectRest(std::int64_t now, int chars, int waiting) {
     // nothing of it came after; one watched for, if it was read by then and
     // the watch's own lateness.
     judged_ = true;
-    held_ = served_ >= 0 || last_read_ <= foreseen_ + kMarginUs ? held_ + 1 : 0;
+    held_ = served_ >= 0 || whole_by_ <= foreseen_ + kMarginUs ? held_ + 1 : 0;
   }
   rest_ = std::max(chars - waiting, 0);
   // What is certain takes the place of a gather for what was likely.
@@ -124,6 +128,8 @@ void PacketPacing::Read(std::int64_t now, int got, bool woken) {
     began_ = now - CharsUs(got_ + got);
     SawDelay(began_);
   }
+  // A gather that found what it waited for had it by its end, the wake-up's lateness aside.
+  whole_by_ = planned && gather_chars_ > 0 && got >= gather_chars_ ? std::min(now, plan_) : now;
   got_ += got;
   rest_ = std::max(rest_ - got, 0);
   last_read_ = now;

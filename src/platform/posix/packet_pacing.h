@@ -65,6 +65,7 @@ class PacketPacing {
   int forecasts_ = 0;
   std::int64_t foreseen_ = -1;  // when the answer is foreseen whole
   std::int64_t began_ = -1;     // when it is taken to have begun
+  std::int64_t whole_by_ = -1;  // when what the last read brought had come
   int held_ = 0;                // forecasts in a row that held: the answer was whole by then
   bool judged_ = false;         // this one's is known
   std::int64_t plan_ = -1;      // the line is not looked at before this; -1: no plan
