@@ -22,12 +22,15 @@ InterruptKey InterruptOf(std::uint8_t key) {
 // first look, whatever keys came in between.
 enum class KeysEnd { None, Interrupts, Any };
 
-LineWait Wait(Machine& s, int limit, KeysEnd keys, bool packet, bool eight_bit = false) {
+LineWait Wait(Machine& s, int limit, KeysEnd keys, bool packet, bool eight_bit = false, int certain = 0,
+              int likely = 0) {
   Clock& clock = s.platform.clock;
   WaitRequest r;
   r.line = true;
   r.eight_bit = eight_bit;
   r.packet = packet;
+  r.certain = certain;
+  r.likely = likely;
   r.keys = keys == KeysEnd::None ? WaitKeys::None : WaitKeys::Typed;
   const std::int64_t seconds_end = (clock.NowMs() / 1000 + std::max(limit, 0)) * 1000;
   for (;;) {
@@ -53,6 +56,6 @@ bool WaitChar(Machine& s, std::uint8_t& ch) {
   return got.arrived;
 }
 
-LineWait WaitPacketChar(ProtocolRun& s, int limit, bool eight_bit) {
-  return Wait(s, limit, KeysEnd::Interrupts, true, eight_bit);
+LineWait WaitPacketChar(ProtocolRun& s, int limit, bool eight_bit, int certain, int likely) {
+  return Wait(s, limit, KeysEnd::Interrupts, true, eight_bit, certain, likely);
 }

@@ -23,5 +23,7 @@ LineWait WaitEchoChar(ProtocolRun& s);
 // Five seconds, no keyboard: for the terminal emulation.
 bool WaitChar(Machine& s, std::uint8_t& ch);
 // WaitLineChar with a limit of its own, in changes of the seconds value;
-// with eight_bit the character keeps its top bit.
-LineWait WaitPacketChar(ProtocolRun& s, int limit, bool eight_bit);
+// with eight_bit the character keeps its top bit. certain and likely: the
+// characters of the packet still to come, this one included, for certain and
+// as the last packet's length suggests (0: not known).
+LineWait WaitPacketChar(ProtocolRun& s, int limit, bool eight_bit, int certain = 0, int likely = 0);

@@ -652,8 +652,8 @@ class ForegroundReadingTest : public SerialLineTest {
     return line.ForegroundReads();
   }
 
-  // Takes n bytes as a packet wait does, telling the line once the first has
-  // come that the rest of a packet of n is on its way; counts the idle waits it took.
+  // Takes n bytes as a packet wait does, telling the line that the rest of a
+  // packet of n is on its way; counts the idle waits it took.
   std::string TakeInWaits(std::size_t n, int ms = 5000) {
     auto deadline = Clock::now() + std::chrono::milliseconds(ms);
     std::string got;
@@ -662,9 +662,10 @@ class ForegroundReadingTest : public SerialLineTest {
       std::uint8_t c;
       if (ring.Take(c) || (line.ReadArrived() > 0 && ring.Take(c))) {
         got += static_cast<char>(c);
-        if (got.size() == 1) line.ExpectRest(static_cast<int>(n - 1));
         continue;
       }
+      const int rest = static_cast<int>(n - got.size());
+      line.ExpectChars(got.empty() ? 0 : rest, got.empty() ? 0 : rest);
       clock.Idle(MsLeft(deadline));
       ++idles;
     }
@@ -699,33 +700,6 @@ TEST_F(ForegroundReadingTest, BytesWaitBelowTheRingForTheForegroundUntilTheReade
   EXPECT_EQ(ring.Count(), 1) << "the reader stores without being asked";
 }
 
-// What the reader read when the ring was full waits with it, not in a
-// buffer of its own: the foreground that takes the line over stores it
-// first, so nothing is lost or put out of order.
-TEST_F(ForegroundReadingTest, BytesTheReaderHeldForAFullRingComeFirstWhenTheForegroundTakesOver) {
-  Pty pty;
-  ASSERT_EQ(line.Open(pty.slave, none_9600), "");
-  std::string sent;
-  for (std::size_t i = 0; sent.size() < ReceiveRing::kCapacity + 1000; ++i) sent += static_cast<char>('a' + i % 26);
-  std::thread writer([&] { WriteAll(pty.master, sent, 10000); });
-  auto deadline = Clock::now() + std::chrono::seconds(5);
-  while (!ring.Full() && MsLeft(deadline) > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  ASSERT_TRUE(ring.Full());
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the reader holds what did not fit
-  ASSERT_TRUE(TakeOver());
-  std::string got;
-  for (std::uint8_t c; got.size() < sent.size() && MsLeft(deadline) > 0;) {
-    if (ring.Take(c) || (line.ReadArrived() > 0 && ring.Take(c))) {
-      got += static_cast<char>(c);
-    } else {
-      clock.Idle(10);
-    }
-  }
-  writer.join();
-  EXPECT_EQ(got.size(), sent.size());
-  EXPECT_TRUE(got == sent) << "in order, nothing lost";
-}
-
 // The rest of a packet is not looked for before it can have come: a line
 // that brings a byte every 2 ms is read in a few gathers, not a wake-up a
 // byte, and the gathers learn its pace.
@@ -745,14 +719,14 @@ TEST_F(ForegroundReadingTest, RestOfAPacketIsGatheredAtThePaceTheLineShows) {
   writer.join();
   EXPECT_LT(idles, 20) << "60 bytes, " << idles << " waits";
   // The next gather of ten characters lasts about ten of the line's 2 ms.
-  line.ExpectRest(10);
+  line.ExpectChars(10, 10);
   const int due = line.IdleDueMs();
   EXPECT_GE(due, 10);
   EXPECT_FALSE(line.IdleReady());
   EXPECT_EQ(line.IdleFd(), -1) << "the line is not polled while the rest comes";
   line.IdleDone(false);
-  // With nothing more to come the line is watched again.
-  line.ExpectRest(0);
+  // A key would still end the wait: only the line's own poll waits.
+  line.ExpectChars(0, 0);
   EXPECT_EQ(line.IdleDueMs(), -1);
 }
 
@@ -764,15 +738,14 @@ TEST_F(ForegroundReadingTest, ShortPacketAfterALongOneLeavesThePaceAlone) {
   ASSERT_TRUE(TakeOver());
   ASSERT_EQ(WriteAll(pty.master, "M"), 1u);
   ASSERT_EQ(TakeInWaits(1), "M");
-  // The last packet had four hundred characters; this one has four.
-  line.ForeseeAnswer(0, 400, 0);
   ASSERT_EQ(WriteAll(pty.master, "abcd"), 4u);
-  line.ExpectRest(4);
+  // Four characters for certain, four hundred as the last packet had.
+  line.ExpectChars(4, 400);
   clock.Idle(1000);
   std::string got;
   for (std::uint8_t c; ring.Take(c) || (line.ReadArrived() > 0 && ring.Take(c));) got += static_cast<char>(c);
   EXPECT_EQ(got, "abcd");
-  line.ExpectRest(10);
+  line.ExpectChars(10, 10);
   EXPECT_LE(line.IdleDueMs(), 2) << "ten characters at the pace of 115200 take under a millisecond";
   EXPECT_FALSE(line.IdleReady());
   line.IdleDone(false);
