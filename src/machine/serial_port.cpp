@@ -62,13 +62,13 @@ void OpenSerialPort(Machine& s) {
   bool was_open = line.IsOpen();
   line.Pause();  // the ring is reset only while nothing fills it
   s.platform.ring.Reset();
-  std::string failure = line.Open(SpecOf(s), FormatOf(s.settings));
+  const Fault failure = line.Open(SpecOf(s), FormatOf(s.settings));
   // Say so only when the outcome changes, not after every SET word; a program
   // started again is news, though it opens as before.
-  std::string outcome = SpecOf(s) + '\n' + failure + '\n' + StateText(s);
+  std::string outcome = SpecOf(s) + '\n' + failure.text + '\n' + StateText(s);
   if (outcome == s.serial.LastOpenOutcome && (was_open || !line.IsOpen())) return;
   s.serial.LastOpenOutcome = outcome;
-  if (!failure.empty()) WriteLn(s, failure);
+  ReportFault(s, failure);
   WriteLn(s, std::string("Port ") + (s.settings.ComPort ? "One" : "Two") + ": " + LineSummary(s));
 }
 
@@ -204,7 +204,7 @@ bool WaitForCaller(Machine& s) {
 void ShowLineNotices(Machine& s) {
   // Each change of the line is told once: a line that stays ended is not
   // told again after every command that finds it so.
-  for (std::string n = s.platform.serial.TakeNotice(); !n.empty(); n = s.platform.serial.TakeNotice()) WriteLn(s, n);
+  for (Fault n = s.platform.serial.TakeNotice(); n; n = s.platform.serial.TakeNotice()) ReportFault(s, n);
 }
 
 bool LineCanDeliver(Machine& s) {

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "platform/fault.h"
+
 struct TimeOfDay {
   int hour = 0, minute = 0, second = 0, hundredths = 0;
 };
@@ -21,6 +23,6 @@ class Clock {
   virtual void Delay(int ms) = 0;
   virtual void Idle(int max_ms) = 0;
   // Setting the system clock; false when not done (not permitted or not enabled).
-  virtual bool SetDate(const CalendarDate& d) = 0;
-  virtual bool SetTime(const TimeOfDay& t) = 0;
+  virtual Fault SetDate(const CalendarDate& d) = 0;
+  virtual Fault SetTime(const TimeOfDay& t) = 0;
 };

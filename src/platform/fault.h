@@ -21,6 +21,8 @@ struct Fault {
   Fault(int result_code, std::string words) : code(result_code), text(std::move(words)) {}
   // A failure without a result code, in the host's words.
   static Fault Failed(std::string words) { return {kFaultFailed, std::move(words)}; }
+  // The same, or no fault when there are no words.
+  static Fault IfAny(std::string words) { return words.empty() ? Fault{} : Failed(std::move(words)); }
 
   explicit operator bool() const { return code != 0; }
   bool ok() const { return code == 0; }

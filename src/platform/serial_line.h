@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/fault.h"
+
 struct LineFormat {
   int baud = 9600;
   std::uint8_t parity = 1;  // 0 Odd, 1 Even, 2 Mark, 3 None
@@ -28,9 +30,9 @@ class SerialLine {
  public:
   virtual ~SerialLine() = default;
   // Opens spec, or keeps it when it is the one already open; either way the
-  // format is applied and the ring fills again. "" on success, else one line
-  // naming the port (its SPEC string) and why the line is closed.
-  virtual std::string Open(const std::string& spec, const LineFormat& format) = 0;
+  // format is applied and the ring fills again. No fault on success, else one
+  // whose words name the port (its SPEC string) and why the line is closed.
+  virtual Fault Open(const std::string& spec, const LineFormat& format) = 0;
   virtual void Apply(const LineFormat& format) = 0;
   // Stops the ring from filling; the device stays as it is.
   virtual void Pause() = 0;
@@ -55,8 +57,9 @@ class SerialLine {
   virtual void SendBreak() = 0;
   virtual void SetModemControl(bool dtr, bool rts) = 0;
   virtual ModemStatus Status() = 0;
-  // A one-line notice about the line (vanished, back again, ended and why), or "".
-  virtual std::string TakeNotice() = 0;
+  // A one-line notice about the line (vanished, back again, ended and why),
+  // as a fault in those words, or none.
+  virtual Fault TakeNotice() = 0;
   // The consumer took bytes from the ring: a reader held up by a full ring
   // may go on at once instead of at its next retry.
   virtual void NotifyRoom() {}

@@ -114,7 +114,7 @@ class SerialLineTest : public ::testing::Test {
   std::string WaitNotice(int ms = 5000) {
     auto deadline = Clock::now() + std::chrono::milliseconds(ms);
     for (;;) {
-      std::string notice = line.TakeNotice();
+      std::string notice = line.TakeNotice().text;
       if (!notice.empty() || MsLeft(deadline) == 0) return notice;
       AwaitWake(line, std::min(MsLeft(deadline), 100));
     }
@@ -134,7 +134,7 @@ class SerialLineTest : public ::testing::Test {
 TEST_F(SerialLineTest, ProgramOnAPtyEchoesEightBitBytes) {
   TempDir dir;
   dir.Write("rawcat", "#!/bin/sh\nstty raw -echo\necho ready\nexec cat\n", true);
-  ASSERT_EQ(line.Open("cmd:" + dir.path() + "/rawcat", none_9600), "");
+  ASSERT_EQ(line.Open("cmd:" + dir.path() + "/rawcat", none_9600).text, "");
   EXPECT_TRUE(line.IsOpen());
   EXPECT_GT(line.ChildPid(), 0);
   EXPECT_EQ(Receive(6), "ready\n");
@@ -151,7 +151,7 @@ TEST_F(SerialLineTest, ProgramOnAPtyEchoesEightBitBytes) {
 TEST_F(SerialLineTest, ProgramGetsTheTerminalOfAVt100) {
   TempDir dir;
   dir.Write("host", "#!/bin/sh\necho \"$TERM $(stty size)\"\n[ -t 2 ] && echo err-on-tty >&2\nread x\necho \"got $x\"\n", true);
-  ASSERT_EQ(line.Open("cmd:" + dir.path() + "/host", none_9600), "");
+  ASSERT_EQ(line.Open("cmd:" + dir.path() + "/host", none_9600).text, "");
   EXPECT_EQ(Receive(26), "vt100 24 80\r\nerr-on-tty\r\n");
   SendText("abc\r");
   EXPECT_EQ(Receive(14), "abc\r\ngot abc\r\n");  // echoed as typed, CR read as a line end
@@ -170,7 +170,7 @@ TEST_F(SerialLineTest, ProgramGetsAnEraseOfBsAndALocaleThePageShows) {
   for (bool utf8 : {false, true}) {
     PosixSerialLine program_line{ring};
     program_line.ProgramsGetUtf8(utf8);
-    ASSERT_EQ(program_line.Open("cmd:" + dir.path() + "/host", none_9600), "");
+    ASSERT_EQ(program_line.Open("cmd:" + dir.path() + "/host", none_9600).text, "");
     auto until = [&](const std::string& marker) {
       std::string got;
       auto deadline = Clock::now() + std::chrono::milliseconds(5000);
@@ -201,21 +201,21 @@ TEST_F(SerialLineTest, ProgramGetsAnEraseOfBsAndALocaleThePageShows) {
 }
 
 TEST_F(SerialLineTest, ReopeningTheSameProgramKeepsIt) {
-  ASSERT_EQ(line.Open("cmd:/bin/cat", none_9600), "");
+  ASSERT_EQ(line.Open("cmd:/bin/cat", none_9600).text, "");
   pid_t pid = line.ChildPid();
   SendText("a");
   EXPECT_EQ(Receive(1), "a");
-  ASSERT_EQ(line.Open("cmd:/bin/cat", LineFormat{1200, 1}), "");
+  ASSERT_EQ(line.Open("cmd:/bin/cat", LineFormat{1200, 1}).text, "");
   EXPECT_EQ(line.ChildPid(), pid);
   SendText("b");
   EXPECT_EQ(Receive(1), "b");
 }
 
 TEST_F(SerialLineTest, OpeningAnotherSpecEndsTheFirstProgram) {
-  ASSERT_EQ(line.Open("cmd:/bin/cat", none_9600), "");
+  ASSERT_EQ(line.Open("cmd:/bin/cat", none_9600).text, "");
   pid_t first = line.ChildPid();
   // No '/': found through PATH.
-  ASSERT_EQ(line.Open("cmd:cat -u", none_9600), "");
+  ASSERT_EQ(line.Open("cmd:cat -u", none_9600).text, "");
   EXPECT_NE(line.ChildPid(), first);
   EXPECT_EQ(kill(first, 0), -1);  // reaped, not left a zombie
   SendText("z");
@@ -223,15 +223,15 @@ TEST_F(SerialLineTest, OpeningAnotherSpecEndsTheFirstProgram) {
 }
 
 TEST_F(SerialLineTest, ProgramThatExitsIsReportedOnceAndStartsAgainOnOpen) {
-  ASSERT_EQ(line.Open("cmd:/bin/true", none_9600), "");
+  ASSERT_EQ(line.Open("cmd:/bin/true", none_9600).text, "");
   pid_t first = line.ChildPid();
   EXPECT_EQ(WaitNotice(), "Port cmd:/bin/true has ended with exit status 0");
   EXPECT_EQ(line.State(), LineState::Ended);
-  EXPECT_EQ(line.TakeNotice(), "");
+  EXPECT_EQ(line.TakeNotice().text, "");
   ModemStatus status = line.Status();
   EXPECT_FALSE(status.dsr);
   EXPECT_FALSE(status.dcd);
-  ASSERT_EQ(line.Open("cmd:/bin/true", none_9600), "");
+  ASSERT_EQ(line.Open("cmd:/bin/true", none_9600).text, "");
   EXPECT_NE(line.ChildPid(), first);
 }
 
@@ -258,13 +258,13 @@ TEST_F(SerialLineTest, ProgramEndGivesItsStatusAndTheLastLinesOfItsErrors) {
     std::string path = dir.path() + "/host" + std::to_string(++n);
     dir.Write("host" + std::to_string(n), "#!/bin/sh\n" + c.script + "\n", true);
     ring.Flush();
-    ASSERT_EQ(line.Open("cmd:" + path, none_9600), "");
+    ASSERT_EQ(line.Open("cmd:" + path, none_9600).text, "");
     SCOPED_TRACE(c.script);
     for (std::size_t i = 0; i < c.notices.size(); ++i) {
       std::string want = (i == 0 ? "Port cmd:" + path + " " : "") + c.notices[i];
-      EXPECT_EQ(i == 0 ? WaitNotice() : line.TakeNotice(), want);
+      EXPECT_EQ(i == 0 ? WaitNotice() : line.TakeNotice().text, want);
     }
-    EXPECT_EQ(line.TakeNotice(), "");
+    EXPECT_EQ(line.TakeNotice().text, "");
     EXPECT_EQ(line.State(), LineState::Ended);
     if (!c.on_line.empty()) {
       EXPECT_EQ(Receive(c.on_line.size()), c.on_line);
@@ -285,17 +285,17 @@ TEST_F(SerialLineTest, SpecsThatCannotOpenNameThemselvesAndLeaveTheLineClosed) {
       {"/dev/null@12345", "Port /dev/null@12345: unsupported speed 12345"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(line.Open(c.spec, none_9600), c.message);
+    EXPECT_EQ(line.Open(c.spec, none_9600).text, c.message);
     EXPECT_FALSE(line.IsOpen()) << c.spec;
     SendText("dropped");
     EXPECT_EQ(ring.Count(), 0) << c.spec;
-    EXPECT_EQ(line.TakeNotice(), "") << c.spec;
+    EXPECT_EQ(line.TakeNotice().text, "") << c.spec;
   }
 }
 
 TEST_F(SerialLineTest, DeviceDeliversBytesWrittenByTheOtherEnd) {
   Pty pty;
-  ASSERT_EQ(line.Open(pty.slave, none_9600), "");
+  ASSERT_EQ(line.Open(pty.slave, none_9600).text, "");
   const std::string text = "from \xC1 master";
   ASSERT_EQ(WriteAll(pty.master, text), text.size());
   EXPECT_EQ(Receive(text.size()), text);
@@ -316,7 +316,7 @@ bool Readable(int fd, int ms) {
 
 TEST_F(SerialLineTest, ReaderWakesTheForegroundOnlyWhileItWaits) {
   Pty pty;
-  ASSERT_EQ(line.Open(pty.slave, none_9600), "");
+  ASSERT_EQ(line.Open(pty.slave, none_9600).text, "");
   // Busy foreground: the bytes are stored without a wake-up, and the next
   // wait does not begin because they came.
   ASSERT_EQ(WriteAll(pty.master, "ab"), 2u);
@@ -337,7 +337,7 @@ TEST_F(SerialLineTest, ReaderWakesTheForegroundOnlyWhileItWaits) {
 
 TEST_F(SerialLineTest, StreamWithoutLineEndsWakesTheWaitBeforeItEnds) {
   Pty pty;
-  ASSERT_EQ(line.Open(pty.slave, none_9600), "");
+  ASSERT_EQ(line.Open(pty.slave, none_9600).text, "");
   ASSERT_FALSE(line.ArmWake());
   // A byte every 0.2 ms or so for 4 s at least: never a silence of a
   // millisecond nor an end of line. The waiting foreground must hear of it
@@ -373,7 +373,7 @@ TEST_F(SerialLineTest, FloodOfLinesWakesTheWaitingForegroundForManyLinesAtOnce) 
     expected += text + "\r\n";  // the login line's LF to CR LF
   }
   dir.Write("flood.txt", flood);
-  ASSERT_EQ(line.Open("cmd:/bin/cat " + dir.path() + "/flood.txt", none_9600), "");
+  ASSERT_EQ(line.Open("cmd:/bin/cat " + dir.path() + "/flood.txt", none_9600).text, "");
   auto deadline = Clock::now() + std::chrono::seconds(20);
   std::string got;
   int wakes = 0;
@@ -436,7 +436,7 @@ TEST_F(SerialLineTest, DeviceGetsRawModeAndTheSpeedOnEveryOpen) {
   const Case cases[] = {
       {"", {300, 0}, B300}, {"", {19200, 3}, B19200}, {"@115200", {1200, 1}, B115200}};
   for (const Case& c : cases) {
-    ASSERT_EQ(line.Open(pty.slave + c.suffix, c.format), "");
+    ASSERT_EQ(line.Open(pty.slave + c.suffix, c.format).text, "");
     int fd = open(pty.slave.c_str(), O_RDWR | O_NOCTTY);
     ASSERT_GE(fd, 0);
     termios t{};
@@ -451,7 +451,7 @@ TEST_F(SerialLineTest, DeviceGetsRawModeAndTheSpeedOnEveryOpen) {
 
 TEST_F(SerialLineTest, FullRingMakesTheReaderWaitAndLosesNothing) {
   Pty pty;
-  ASSERT_EQ(line.Open(pty.slave, none_9600), "");
+  ASSERT_EQ(line.Open(pty.slave, none_9600).text, "");
   std::string pattern(100000, '\0');
   for (std::size_t i = 0; i < pattern.size(); ++i) {
     pattern[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
@@ -473,7 +473,7 @@ TEST_F(SerialLineTest, FullRingMakesTheReaderWaitAndLosesNothing) {
 
 TEST_F(SerialLineTest, PauseStopsFillingUntilTheNextOpen) {
   Pty pty;
-  ASSERT_EQ(line.Open(pty.slave, none_9600), "");
+  ASSERT_EQ(line.Open(pty.slave, none_9600).text, "");
   WriteAll(pty.master, "ab");
   EXPECT_EQ(Receive(2), "ab");
   line.Pause();
@@ -481,7 +481,7 @@ TEST_F(SerialLineTest, PauseStopsFillingUntilTheNextOpen) {
   WriteAll(pty.master, "cd");
   // Nothing may arrive while paused; give the reader ample time to misbehave.
   EXPECT_EQ(Receive(1, 200), "");
-  ASSERT_EQ(line.Open(pty.slave, none_9600), "");
+  ASSERT_EQ(line.Open(pty.slave, none_9600).text, "");
   EXPECT_EQ(Receive(2), "cd");
 }
 
@@ -490,10 +490,10 @@ TEST_F(SerialLineTest, DeviceLockedByAnotherProgramIsReportedBusy) {
   int other = open(pty.slave.c_str(), O_RDWR | O_NOCTTY);
   ASSERT_GE(other, 0);
   ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
-  EXPECT_EQ(line.Open(pty.slave, none_9600), "Port " + pty.slave + ": in use by another program");
+  EXPECT_EQ(line.Open(pty.slave, none_9600).text, "Port " + pty.slave + ": in use by another program");
   EXPECT_FALSE(line.IsOpen());
   close(other);
-  EXPECT_EQ(line.Open(pty.slave, none_9600), "");
+  EXPECT_EQ(line.Open(pty.slave, none_9600).text, "");
 }
 
 TEST(ApplyLineFormat, ReadsBackAndNamesWhatTheDeviceKept) {
@@ -531,7 +531,7 @@ TEST_F(SerialLineTest, TcpLineExchangesBytesAndReconnectsWhenTheServerReturns) {
   std::uint16_t port = PortOf(server);
   std::string spec = "tcp:127.0.0.1:" + std::to_string(port);
 
-  ASSERT_EQ(line.Open(spec, none_9600), "");
+  ASSERT_EQ(line.Open(spec, none_9600).text, "");
   int peer = AcceptWithin(server, 3000);
   ASSERT_GE(peer, 0);
   SendText("up\xC1");
@@ -546,7 +546,7 @@ TEST_F(SerialLineTest, TcpLineExchangesBytesAndReconnectsWhenTheServerReturns) {
   const std::string lost = "Port " + spec + ": connection closed; waiting for it to come back";
   EXPECT_EQ(WaitNotice(), lost);
   EXPECT_EQ(line.State(), LineState::Waiting);
-  EXPECT_EQ(line.Open(spec, none_9600), lost);  // re-opening keeps waiting, says so
+  EXPECT_EQ(line.Open(spec, none_9600).text, lost);  // re-opening keeps waiting, says so
   SendText("dropped");
   server = Listen(port);
   ASSERT_GE(server, 0);
@@ -554,7 +554,7 @@ TEST_F(SerialLineTest, TcpLineExchangesBytesAndReconnectsWhenTheServerReturns) {
   ASSERT_GE(peer, 0);
   EXPECT_EQ(WaitNotice(), "Port " + spec + " is back");
   EXPECT_TRUE(line.IsOpen());
-  EXPECT_EQ(line.TakeNotice(), "");  // the refused attempts in between said nothing
+  EXPECT_EQ(line.TakeNotice().text, "");  // the refused attempts in between said nothing
   SendText("again");
   EXPECT_EQ(ReadSome(peer, 5), "again");
   ASSERT_EQ(WriteAll(peer, "back"), 4u);
@@ -576,12 +576,12 @@ TEST_F(SerialLineTest, DeviceGetsItsOwnSettingsBackAtClose) {
   cfsetospeed(&before, B1200);
   ASSERT_EQ(tcsetattr(fd, TCSANOW, &before), 0);
 
-  ASSERT_EQ(line.Open(pty.slave, LineFormat{2400, 1}), "");
+  ASSERT_EQ(line.Open(pty.slave, LineFormat{2400, 1}).text, "");
   termios t{};
   ASSERT_EQ(tcgetattr(fd, &t), 0);
   EXPECT_EQ(cfgetospeed(&t), static_cast<speed_t>(B2400));
   EXPECT_EQ(t.c_lflag & (ICANON | ECHO), 0u);
-  EXPECT_EQ(line.TakeNotice(), "");  // a pty keeps its own frame, and that is no fault
+  EXPECT_EQ(line.TakeNotice().text, "");  // a pty keeps its own frame, and that is no fault
 
   line.Close();
   ASSERT_EQ(tcgetattr(fd, &t), 0);
@@ -603,7 +603,7 @@ TEST_F(SerialLineTest, VanishedDeviceIsReportedOnceAndReopenedWhenItReturns) {
 
   Pty first;
   point_link_at(first.slave);
-  ASSERT_EQ(line.Open(link, LineFormat{2400, 1}), "");
+  ASSERT_EQ(line.Open(link, LineFormat{2400, 1}).text, "");
   WriteAll(first.master, "x");
   EXPECT_EQ(Receive(1), "x");
 
@@ -616,7 +616,7 @@ TEST_F(SerialLineTest, VanishedDeviceIsReportedOnceAndReopenedWhenItReturns) {
   point_link_at(second.slave);
   EXPECT_EQ(WaitNotice(), "Port " + link + " is back");
   EXPECT_TRUE(line.IsOpen());
-  EXPECT_EQ(line.TakeNotice(), "");
+  EXPECT_EQ(line.TakeNotice().text, "");
   WriteAll(second.master, "y");
   EXPECT_EQ(Receive(1), "y");
   // Reopened with the settings it had.
@@ -678,7 +678,7 @@ class ForegroundReadingTest : public SerialLineTest {
 
 TEST_F(ForegroundReadingTest, BytesWaitBelowTheRingForTheForegroundUntilTheReaderTakesOver) {
   Pty pty;
-  ASSERT_EQ(line.Open(pty.slave, none_9600), "");
+  ASSERT_EQ(line.Open(pty.slave, none_9600).text, "");
   ASSERT_TRUE(TakeOver());
   ASSERT_EQ(WriteAll(pty.master, "abc"), 3u);
   EXPECT_EQ(TakeInWaits(3), "abc");
@@ -705,7 +705,7 @@ TEST_F(ForegroundReadingTest, BytesWaitBelowTheRingForTheForegroundUntilTheReade
 // byte, and the gathers learn its pace.
 TEST_F(ForegroundReadingTest, RestOfAPacketIsGatheredAtThePaceTheLineShows) {
   Pty pty;
-  ASSERT_EQ(line.Open(pty.slave, none_9600), "");
+  ASSERT_EQ(line.Open(pty.slave, none_9600).text, "");
   ASSERT_TRUE(TakeOver());
   std::string packet;
   for (int i = 0; i < 60; ++i) packet += static_cast<char>('A' + i % 26);
@@ -734,7 +734,7 @@ TEST_F(ForegroundReadingTest, RestOfAPacketIsGatheredAtThePaceTheLineShows) {
 // length: that says nothing of the line's pace, which stays as it was.
 TEST_F(ForegroundReadingTest, ShortPacketAfterALongOneLeavesThePaceAlone) {
   Pty pty;
-  ASSERT_EQ(line.Open(pty.slave, none_9600), "");
+  ASSERT_EQ(line.Open(pty.slave, none_9600).text, "");
   ASSERT_TRUE(TakeOver());
   ASSERT_EQ(WriteAll(pty.master, "M"), 1u);
   ASSERT_EQ(TakeInWaits(1), "M");
@@ -757,7 +757,7 @@ TEST_F(ForegroundReadingTest, ProgramEndWhileTheForegroundReadsIsReported) {
   TempDir dir;
   dir.Write("host", "#!/bin/sh\nprintf 'hello'\nsleep 0.3\nexit 4\n", true);
   const std::string spec = "cmd:" + dir.path() + "/host";
-  ASSERT_EQ(line.Open(spec, none_9600), "");
+  ASSERT_EQ(line.Open(spec, none_9600).text, "");
   ASSERT_TRUE(TakeOver());
   EXPECT_EQ(TakeInWaits(5), "hello");
   EXPECT_EQ(TakeInWaits(1, 3000), "");
@@ -779,12 +779,12 @@ TEST_F(SerialLineTest, SendSomeNeverWaitsAndTheRoomFdTellsWhenThePeerReadsAgain)
     Pty pty;
     int server = -1, peer = -1;
     if (std::string(kind) == "device") {
-      ASSERT_EQ(line.Open(pty.slave, none_9600), "");
+      ASSERT_EQ(line.Open(pty.slave, none_9600).text, "");
       peer = pty.master;
     } else {
       server = Listen(0);
       ASSERT_GE(server, 0);
-      ASSERT_EQ(line.Open("tcp:127.0.0.1:" + std::to_string(PortOf(server)), none_9600), "");
+      ASSERT_EQ(line.Open("tcp:127.0.0.1:" + std::to_string(PortOf(server)), none_9600).text, "");
       peer = AcceptWithin(server, 3000);
       ASSERT_GE(peer, 0);
     }

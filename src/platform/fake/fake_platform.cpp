@@ -97,11 +97,11 @@ TimeOfDay FakeClock::Now() {
   return t;
 }
 
-bool FakeClock::SetTime(const TimeOfDay& t) {
-  if (!may_set) return false;
+Fault FakeClock::SetTime(const TimeOfDay& t) {
+  if (!may_set) return Fault::Failed("The clock is not ours to set");
   std::int64_t want = ((t.hour * 60LL + t.minute) * 60 + t.second) * 1000 + t.hundredths * 10;
   wall_offset_ms = want - now_ms;
-  return true;
+  return {};
 }
 
 void FakeClock::Advance(std::int64_t ms) {
@@ -129,22 +129,22 @@ Fault FakeProgramRunner::Run(const std::string& path, const std::vector<std::str
   return result;
 }
 
-std::string FakeSerialLine::Open(const std::string& new_spec, const LineFormat& new_format) {
+Fault FakeSerialLine::Open(const std::string& new_spec, const LineFormat& new_format) {
   ++opens;
   format = new_format;
   if (!open_failure.empty()) {
     state = LineState::Closed;
     filling = false;
-    return open_failure;
+    return Fault::Failed(open_failure);
   }
   // A lost line stays lost until the test brings it back, as a real one would.
   if (state == LineState::Waiting && spec == new_spec)
-    return "Port " + spec + " was lost; waiting for it to come back";
+    return Fault::Failed("Port " + spec + " was lost; waiting for it to come back");
   spec = new_spec;
   state = LineState::Open;
   filling = true;
   Deliver();
-  return "";
+  return {};
 }
 
 void FakeSerialLine::Send(std::uint8_t byte) { SendBlock(&byte, 1); }
@@ -172,11 +172,11 @@ bool FakeSerialLine::HasRoom() {
   return state != LineState::Open || room > 0;
 }
 
-std::string FakeSerialLine::TakeNotice() {
-  if (notices.empty()) return "";
+Fault FakeSerialLine::TakeNotice() {
+  if (notices.empty()) return {};
   std::string n = notices.front();
   notices.erase(notices.begin());
-  return n;
+  return Fault::Failed(std::move(n));
 }
 
 void FakeSerialLine::Arrive(std::string_view bytes, std::int64_t at_ms) {

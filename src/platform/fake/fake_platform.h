@@ -97,12 +97,12 @@ class FakeClock : public Clock {
   CalendarDate Today() override { return today; }
   void Delay(int ms) override { Advance(ms); }
   void Idle(int max_ms) override;
-  bool SetDate(const CalendarDate& d) override {
-    if (!may_set) return false;
+  Fault SetDate(const CalendarDate& d) override {
+    if (!may_set) return Fault::Failed("The clock is not ours to set");
     today = d;
-    return true;
+    return {};
   }
-  bool SetTime(const TimeOfDay& t) override;
+  Fault SetTime(const TimeOfDay& t) override;
 
   void Advance(std::int64_t ms);
   // Called whenever time moves, so scripted events come due.
@@ -158,7 +158,7 @@ class FakeProgramRunner : public ProgramRunner {
 class FakeSerialLine : public SerialLine {
  public:
   FakeSerialLine(ReceiveRing& ring, FakeClock& clock) : ring_(ring), clock_(clock) {}
-  std::string Open(const std::string& spec, const LineFormat& format) override;
+  Fault Open(const std::string& spec, const LineFormat& format) override;
   void Apply(const LineFormat& f) override { format = f; }
   void Pause() override { filling = false; }
   void Close() override {
@@ -172,7 +172,7 @@ class FakeSerialLine : public SerialLine {
   void SendBreak() override { ++breaks; }
   void SetModemControl(bool dtr_on, bool rts_on) override { dtr = dtr_on; rts = rts_on; }
   ModemStatus Status() override { return modem; }
-  std::string TakeNotice() override;
+  Fault TakeNotice() override;
   // Bytes held back by a full ring move in at once, as the reader does when told.
   void NotifyRoom() override {
     ++room_notices;

@@ -5,6 +5,7 @@
 #include <time.h>
 
 #include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -68,8 +69,8 @@ void PosixClock::Idle(int max_ms) {
     if (sources_[i].turn) sources_[i].turn();
 }
 
-bool PosixClock::SetWall(const CalendarDate& d, const TimeOfDay& t) {
-  if (!may_set_clock_) return false;
+Fault PosixClock::SetWall(const CalendarDate& d, const TimeOfDay& t) {
+  if (!may_set_clock_) return Fault::Failed("The clock is not ours to set");
   tm want{};
   want.tm_year = d.year - 1900;
   want.tm_mon = d.month - 1;
@@ -79,15 +80,16 @@ bool PosixClock::SetWall(const CalendarDate& d, const TimeOfDay& t) {
   want.tm_sec = t.second;
   want.tm_isdst = -1;
   time_t secs = mktime(&want);
-  if (secs == static_cast<time_t>(-1)) return false;
+  if (secs == static_cast<time_t>(-1)) return Fault::Failed("No such time");
   timespec ts{secs, t.hundredths * 10000000L};
-  return clock_settime(CLOCK_REALTIME, &ts) == 0;
+  if (clock_settime(CLOCK_REALTIME, &ts) != 0) return Fault::Failed(std::strerror(errno));
+  return {};
 }
 
-bool PosixClock::SetDate(const CalendarDate& d) {
+Fault PosixClock::SetDate(const CalendarDate& d) {
   long h = 0;
   tm now = LocalNow(&h);
   return SetWall(d, TimeOfDay{now.tm_hour, now.tm_min, now.tm_sec, static_cast<int>(h)});
 }
 
-bool PosixClock::SetTime(const TimeOfDay& t) { return SetWall(Today(), t); }
+Fault PosixClock::SetTime(const TimeOfDay& t) { return SetWall(Today(), t); }

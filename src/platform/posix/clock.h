@@ -35,11 +35,11 @@ class PosixClock : public Clock {
   CalendarDate Today() override;
   void Delay(int ms) override;
   void Idle(int max_ms) override;
-  bool SetDate(const CalendarDate& d) override;
-  bool SetTime(const TimeOfDay& t) override;
+  Fault SetDate(const CalendarDate& d) override;
+  Fault SetTime(const TimeOfDay& t) override;
 
  private:
-  bool SetWall(const CalendarDate& d, const TimeOfDay& t);
+  Fault SetWall(const CalendarDate& d, const TimeOfDay& t);
   bool may_set_clock_;
   std::array<WakeSource, kMaxWakeSources> sources_;
   std::size_t count_ = 0;

@@ -88,7 +88,7 @@ PosixSerialLine::~PosixSerialLine() {
   close(control_fd_);
 }
 
-std::string PosixSerialLine::Open(const std::string& spec, const LineFormat& format) {
+std::string PosixSerialLine::OpenLine(const std::string& spec, const LineFormat& format) {
   if (!spec.empty() && spec == spec_) {
     LineState state = state_.load();
     if (state == LineState::Open || state == LineState::Waiting) {
@@ -325,7 +325,7 @@ ModemStatus PosixSerialLine::Status() {
   return {(bits & TIOCM_DSR) != 0, (bits & TIOCM_CAR) != 0};
 }
 
-std::string PosixSerialLine::TakeNotice() {
+std::string PosixSerialLine::NextNotice() {
   std::lock_guard<std::mutex> lock(notice_mu_);
   if (notices_.empty()) return "";
   std::string text = std::move(notices_.front());

@@ -66,7 +66,9 @@ class PosixSerialLine : public SerialLine {
   PosixSerialLine(const PosixSerialLine&) = delete;
   PosixSerialLine& operator=(const PosixSerialLine&) = delete;
 
-  std::string Open(const std::string& spec, const LineFormat& format) override;
+  Fault Open(const std::string& spec, const LineFormat& format) override {
+    return Fault::IfAny(OpenLine(spec, format));
+  }
   void Apply(const LineFormat& format) override;
   void Pause() override;
   void Close() override;
@@ -82,7 +84,7 @@ class PosixSerialLine : public SerialLine {
   void SetModemControl(bool dtr, bool rts) override;
   // A closed line has no modem lines up.
   ModemStatus Status() override;
-  std::string TakeNotice() override;
+  Fault TakeNotice() override { return Fault::IfAny(NextNotice()); }
 
   // The foreground is about to wait on WakeFd(), which becomes readable when
   // the reader stores bytes or posts a notice from now on. True when bytes
@@ -112,6 +114,9 @@ class PosixSerialLine : public SerialLine {
  private:
   enum class Kind { kNone, kDevice, kTcp, kCmd };
 
+  // "" when it opened, else why not; the interface gives it as a fault.
+  std::string OpenLine(const std::string& spec, const LineFormat& format);
+  std::string NextNotice();
   std::string OpenDevice();
   std::string OpenTcp();
   std::string OpenCmd();
