@@ -26,6 +26,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -333,17 +334,27 @@ void Transfer(benchmark::State& state, bool send, bool binary) {
 }
 
 
-// The least CPU a sender can spend that pauses 50 ms before every packet:
-// a loop that does nothing but that pause, one write of a 500-byte packet
-// and the read of a 6-byte answer, from a responder on the far end of the
-// line that answers every line at once. With 2 wake-ups a packet it sleeps
-// through the answer's time on the line and reads it whole; with 3 it wakes
-// for the answer's first byte and sleeps for the rest, as a reader that does
-// not know when the answer comes must. Beside it, in the same run, ours and
-// ckermit sending a text file with packets of that length on the same line.
-constexpr std::size_t kFloorPacket = 507;  // a 500-byte packet framed, as ours sends it
-constexpr char kFloorAnswer[] = "\x01#_Y>\r";
+// The least CPU a side can spend that pauses 50 ms before every packet it
+// writes: a loop that does nothing but that pause, one write of a packet and
+// the read of the other side's packet, from a responder on the far end of
+// the line that answers every line at once. Sending, it writes 500-byte
+// packets and reads 6-byte answers; receiving, it writes 6-byte answers and
+// reads 94-byte packets. With 3 wake-ups a packet it pauses, writes, wakes
+// for the first byte of what comes back and sleeps for the rest, as a reader
+// that does not know when it comes must; with 2 it pauses, writes and sleeps
+// through the time both take on the line; with 1 it writes and sleeps
+// through that time, a margin and the pause at once. Beside it, in the same
+// run, ours and ckermit sending or receiving a text file with packets of
+// that length on the same line.
 constexpr int kFloorBaud = 115200;
+constexpr double kFloorMarginSeconds = 0.001;
+
+struct FloorSide {
+  bool send;
+  std::size_t written;  // a packet framed as ours sends it, or an answer
+  std::size_t read;
+};
+constexpr FloorSide kFloorSides[] = {{true, 507, 6}, {false, 8, 96}};
 
 void SleepSeconds(double seconds) {
   timespec ts{static_cast<time_t>(seconds), static_cast<long>((seconds - static_cast<double>(static_cast<time_t>(seconds))) * 1e9)};
@@ -351,43 +362,46 @@ void SleepSeconds(double seconds) {
   }
 }
 
-// --respond=N: answers N lines that end in CR on stdin, then exits.
-int Respond(long lines) {
+// --respond=N,LENGTH: answers N lines that end in CR on stdin with LENGTH
+// bytes that end in CR each, then exits.
+int Respond(long lines, long length) {
+  std::string answer(static_cast<std::size_t>(std::max(length, 1L)) - 1, 'b');
+  answer += '\r';
   char buf[4096];
   while (lines > 0) {
     ssize_t n = read(0, buf, sizeof buf);
     if (n <= 0) return 1;
     for (ssize_t i = 0; i < n && lines > 0; ++i) {
       if (buf[i] != '\r') continue;
-      if (write(1, kFloorAnswer, sizeof kFloorAnswer - 1) < 0) return 1;
+      if (write(1, answer.data(), answer.size()) < 0) return 1;
       --lines;
     }
   }
   return 0;
 }
 
-// The sender's loop, in a process of its own so that its CPU is its own.
-[[noreturn]] void FloorSender(const std::string& path, long packets, int wakes) {
+// The side's loop, in a process of its own so that its CPU is its own.
+[[noreturn]] void FloorLoop(const std::string& path, long packets, int wakes, const FloorSide& side) {
   int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
   termios t{};
   if (fd < 0 || tcgetattr(fd, &t) != 0) _exit(2);
   cfmakeraw(&t);
   tcsetattr(fd, TCSANOW, &t);
-  char packet[kFloorPacket];
-  std::memset(packet, 'a', sizeof packet);
-  packet[sizeof packet - 1] = '\r';
+  std::string packet(side.written - 1, 'a');
+  packet += '\r';
   const double char_seconds = 10.0 / kFloorBaud;
+  const double both_seconds = static_cast<double>(side.written + side.read) * char_seconds;
   for (long i = 0; i < packets; ++i) {
-    SleepSeconds(kPauseSeconds);
-    if (write(fd, packet, sizeof packet) != static_cast<ssize_t>(sizeof packet)) _exit(3);
-    if (wakes == 2) SleepSeconds(static_cast<double>(sizeof packet + sizeof kFloorAnswer) * char_seconds + 0.002);
-    for (bool whole = false; !whole;) {
+    if (wakes > 1) SleepSeconds(kPauseSeconds);
+    if (write(fd, packet.data(), packet.size()) != static_cast<ssize_t>(packet.size())) _exit(3);
+    if (wakes == 2) SleepSeconds(both_seconds + kFloorMarginSeconds);
+    if (wakes == 1) SleepSeconds(both_seconds + kFloorMarginSeconds + kPauseSeconds);
+    for (std::size_t got = 0; got < side.read;) {
       char buf[4096];
       ssize_t n = read(fd, buf, sizeof buf);
-      if (n > 0 && std::memchr(buf, '\r', static_cast<std::size_t>(n))) {
-        whole = true;
-      } else if (n > 0) {
-        SleepSeconds((sizeof kFloorAnswer - 2) * char_seconds);  // the rest of the answer
+      if (n > 0) {
+        got += static_cast<std::size_t>(n);
+        if (got < side.read) SleepSeconds(static_cast<double>(side.read - got) * char_seconds);  // the rest
       } else {
         pollfd p{fd, POLLIN, 0};
         if (poll(&p, 1, 10000) <= 0) _exit(4);
@@ -403,12 +417,12 @@ struct FloorOutcome {
   bool done = false;
 };
 
-FloorOutcome Floor(long packets, int wakes, const std::string& self) {
-  fs::path d = FreshDir("floor" + std::to_string(wakes));
-  SimulatedLine line(d, kFloorBaud, self + " --respond=" + std::to_string(packets));
+FloorOutcome Floor(long packets, int wakes, const FloorSide& side, const std::string& self) {
+  fs::path d = FreshDir(std::string("floor") + (side.send ? "send" : "recv") + std::to_string(wakes));
+  SimulatedLine line(d, kFloorBaud, self + " --respond=" + std::to_string(packets) + "," + std::to_string(side.read));
   FloorOutcome o;
   pid_t pid = fork();
-  if (pid == 0) FloorSender(line.a_path, packets, wakes);
+  if (pid == 0) FloorLoop(line.a_path, packets, wakes, side);
   rusage usage{};
   int status = 0;
   while (pid > 0 && wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
@@ -425,28 +439,34 @@ FloorOutcome Floor(long packets, int wakes, const std::string& self) {
 
 std::string g_self;  // this program, for the responder
 
+// Argument 0: the sending side, 500-byte packets; 1: the receiving side, 94-byte packets.
 void BM_PauseFloor(benchmark::State& state) {
-  // As many packets as the SEND text row sends with 500 bytes.
-  const long packets = static_cast<long>(g_file_bytes / 476);
+  const FloorSide& side = kFloorSides[state.range(0)];
+  // As many packets as the text rows send with those lengths.
+  const long packets = static_cast<long>(g_file_bytes / (side.send ? 476 : 87));
+  const int length = side.send ? 500 : 94;
   for (auto _ : state) {
-    auto ours_run = std::async(std::launch::async, Ours, true, false, kFloorBaud, 94);
-    auto ck_run = std::async(std::launch::async, CKermit, true, false, kFloorBaud, 500, 1);
-    auto three_run = std::async(std::launch::async, Floor, packets, 3, g_self);
-    auto two_run = std::async(std::launch::async, Floor, packets, 2, g_self);
+    auto ours_run = std::async(std::launch::async, Ours, side.send, false, kFloorBaud, 94);
+    auto ck_run = std::async(std::launch::async, CKermit, side.send, false, kFloorBaud, length, side.send ? 1 : 3);
+    std::future<FloorOutcome> floors[3];
+    for (int wakes = 1; wakes <= 3; ++wakes)
+      floors[wakes - 1] = std::async(std::launch::async, Floor, packets, wakes, side, g_self);
     Outcome ours = ours_run.get();
     Outcome ck = ck_run.get();
-    FloorOutcome three = three_run.get();
-    FloorOutcome two = two_run.get();
-    if (!three.done || !two.done) state.SkipWithError("a floor loop did not finish");
+    bool floors_done = true;
+    for (int wakes = 1; wakes <= 3; ++wakes) {
+      FloorOutcome f = floors[wakes - 1].get();
+      floors_done = floors_done && f.done;
+      const std::string n = std::to_string(wakes);
+      state.counters["floor" + n + "_us"] = f.cpu_seconds * 1e6 / static_cast<double>(packets);
+      state.counters["floor" + n + "_switches"] = static_cast<double>(f.switches) / static_cast<double>(packets);
+    }
+    if (!floors_done) state.SkipWithError("a floor loop did not finish");
     else if (!ours.identical || !ck.identical) state.SkipWithError("a transfer did not arrive byte for byte");
-    const double us = 1e6;
     state.counters["packets"] = static_cast<double>(packets);
-    state.counters["ours_us"] = ours.cpu_seconds * us / DataPackets(ours, true);
-    state.counters["ck_us"] = ck.cpu_seconds * us / DataPackets(ck, true);
-    state.counters["three_us"] = three.cpu_seconds * us / static_cast<double>(packets);
-    state.counters["two_us"] = two.cpu_seconds * us / static_cast<double>(packets);
-    state.counters["three_switches"] = static_cast<double>(three.switches) / static_cast<double>(packets);
-    state.counters["two_switches"] = static_cast<double>(two.switches) / static_cast<double>(packets);
+    state.counters["length"] = length;
+    state.counters["ours_us"] = ours.cpu_seconds * 1e6 / DataPackets(ours, side.send);
+    state.counters["ck_us"] = ck.cpu_seconds * 1e6 / DataPackets(ck, side.send);
     state.SetIterationTime(ours.seconds);
   }
 }
@@ -468,11 +488,11 @@ BENCHMARK(BM_SendText)->Apply(Configs);
 BENCHMARK(BM_SendBinary)->Apply(Configs);
 BENCHMARK(BM_ReceiveText)->Apply(Configs);
 BENCHMARK(BM_ReceiveBinary)->Apply(Configs);
-BENCHMARK(BM_PauseFloor)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_PauseFloor)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 int main(int argc, char** argv) {
-  long respond = 0;
-  if (argc == 2 && std::sscanf(argv[1], "--respond=%ld", &respond) == 1) return Respond(respond);
+  long respond = 0, length = 0;
+  if (argc == 2 && std::sscanf(argv[1], "--respond=%ld,%ld", &respond, &length) == 2) return Respond(respond, length);
   g_self = fs::canonical("/proc/self/exe").string();
   benchmark::Initialize(&argc, argv);
   int kept = 1;
