@@ -49,6 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FuzzSession f;
   Session& s = f.session;
   ShowTerminalPage(s, s.terminal.Cursor);
+  s.connect.IncomingPacket = [] {};
   s.terminal.Hooks.TekGraphics = [](TerminalContext& t) {
     for (int i = 0; i < 3 && ReadLineChar(t);) ++i;
   };
