@@ -20,18 +20,17 @@ InterruptKey InterruptOf(std::uint8_t key) {
 // read and dropped, so a stray key never costs a packet. The limit is taken
 // as WaitFor takes it: the limit-th change of the whole seconds after the
 // first look, whatever keys came in between.
-enum class KeysEnd { None, Interrupts, Any };
+enum class KeysEnd { Interrupts, Any };
 
-LineWait Wait(Machine& s, int limit, KeysEnd keys, bool packet, bool eight_bit = false, int certain = 0,
-              int likely = 0) {
+LineWait Wait(Machine& s, int limit, KeysEnd keys, bool eight_bit = false, int certain = 0, int likely = 0) {
   Clock& clock = s.platform.clock;
   WaitRequest r;
   r.line = true;
   r.eight_bit = eight_bit;
-  r.packet = packet;
+  r.packet = true;
   r.certain = certain;
   r.likely = likely;
-  r.keys = keys == KeysEnd::None ? WaitKeys::None : WaitKeys::Typed;
+  r.keys = WaitKeys::Typed;
   const std::int64_t seconds_end = (clock.NowMs() / 1000 + std::max(limit, 0)) * 1000;
   for (;;) {
     r.ms = static_cast<int>(std::clamp<std::int64_t>(seconds_end - clock.NowMs(), 0, 1 << 30));
@@ -46,16 +45,10 @@ LineWait Wait(Machine& s, int limit, KeysEnd keys, bool packet, bool eight_bit =
 
 }  // namespace
 
-LineWait WaitLineChar(ProtocolRun& s) { return Wait(s, s.packet.PeerTimeout, KeysEnd::Interrupts, true); }
+LineWait WaitLineChar(ProtocolRun& s) { return Wait(s, s.packet.PeerTimeout, KeysEnd::Interrupts); }
 
-LineWait WaitEchoChar(ProtocolRun& s) { return Wait(s, s.packet.PeerTimeout, KeysEnd::Any, true); }
-
-bool WaitChar(Machine& s, std::uint8_t& ch) {
-  const LineWait got = Wait(s, 5, KeysEnd::None, false);
-  if (got.arrived) ch = got.ch;
-  return got.arrived;
-}
+LineWait WaitEchoChar(ProtocolRun& s) { return Wait(s, s.packet.PeerTimeout, KeysEnd::Any); }
 
 LineWait WaitPacketChar(ProtocolRun& s, int limit, bool eight_bit, int certain, int likely) {
-  return Wait(s, limit, KeysEnd::Interrupts, true, eight_bit, certain, likely);
+  return Wait(s, limit, KeysEnd::Interrupts, eight_bit, certain, likely);
 }

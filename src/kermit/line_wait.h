@@ -20,8 +20,6 @@ struct LineWait {
 LineWait WaitLineChar(ProtocolRun& s);
 // The same wait for the host's echo of a raw upload: there any key ends it.
 LineWait WaitEchoChar(ProtocolRun& s);
-// Five seconds, no keyboard: for the terminal emulation.
-bool WaitChar(Machine& s, std::uint8_t& ch);
 // WaitLineChar with a limit of its own, in changes of the seconds value;
 // with eight_bit the character keeps its top bit. certain and likely: the
 // characters of the packet still to come, this one included, for certain and

@@ -481,18 +481,4 @@ TEST(WaitEchoChar, AnyKeyEndsIt) {
   EXPECT_EQ(t.ws().KeyInterrupt, InterruptNone);
 }
 
-TEST(WaitChar, FiveSecondsAndNoKeyboard) {
-  ProtocolSession t;
-  t.ws().PeerTimeout = 60;
-  t.fake.console.PushKey({24, 45}, 100);
-  std::uint8_t ch = 0;
-  EXPECT_FALSE(WaitChar(t.session, ch));
-  EXPECT_EQ(t.fake.clock.NowMs(), 5000);
-  EXPECT_EQ(t.fake.console.keys.size(), 1u);  // the key waits for someone else
-  EXPECT_EQ(t.ws().KeyInterrupt, InterruptNone);
-  t.fake.serial.Arrive("k", 6000);
-  EXPECT_TRUE(WaitChar(t.session, ch));
-  EXPECT_EQ(ch, 'k');
-}
-
 }  // namespace

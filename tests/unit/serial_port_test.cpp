@@ -4,6 +4,7 @@
 
 #include "fake_session.h"
 #include "kermit/line_wait.h"
+#include "terminal/line_host.h"
 #include "text_search.h"
 
 namespace {
@@ -180,11 +181,13 @@ TEST(LineGone, WaitsEndAtOnceOnceWhatCameIsRead) {
   const LineWait first = WaitLineChar(t.session);
   ASSERT_TRUE(first.arrived);
   EXPECT_EQ(first.ch, 'a');
+  // The terminal's wait on the line, as CONNECT mode's host makes it.
+  LineHost terminal_host(t.session);
   std::uint8_t ch = 0;
-  ASSERT_TRUE(WaitChar(t.session, ch));
+  ASSERT_TRUE(terminal_host.NextChar(5, ch));
   EXPECT_EQ(ch, 'b');
   EXPECT_FALSE(WaitLineChar(t.session).arrived);
-  EXPECT_FALSE(WaitChar(t.session, ch));
+  EXPECT_FALSE(terminal_host.NextChar(5, ch));
   EXPECT_EQ(t.fake.clock.NowMs(), before);
 }
 
