@@ -93,27 +93,27 @@ void FillDataPacket(ProtocolRun& s, EncoderState& e, const ByteReader& read) {
   bool repeats = q.rep > ' ';
   Field d(p);
   int n = 0;
-  e.ReadFailed = false;
+  e.read_failed = false;
   const int limit = DataLimit(st);
   // The state in locals: the field's byte writes would otherwise make every
   // step reload it.
-  std::int32_t bytes_read = e.BytesRead;
-  const std::int32_t size = e.FileSize;
-  std::uint8_t prev = e.Prev;
+  std::int32_t bytes_read = e.bytes_read;
+  const std::int32_t size = e.file_size;
+  std::uint8_t prev = e.prev;
   int run = 0, start = 1;
-  std::size_t at = e.AheadAt, end = e.AheadEnd;
+  std::size_t at = e.ahead_at, end = e.ahead_end;
   while (n < limit && bytes_read < size) {
     if (at == end) {
       // Never more than the file's announced size, so nothing is read past it.
-      const std::size_t want = std::min<std::size_t>(e.Ahead.size(), static_cast<std::size_t>(size - bytes_read));
-      end = std::min(read(e.Ahead.data(), want), want);
+      const std::size_t want = std::min<std::size_t>(e.ahead.size(), static_cast<std::size_t>(size - bytes_read));
+      end = std::min(read(e.ahead.data(), want), want);
       at = 0;
       if (end == 0) {
-        e.ReadFailed = true;
+        e.read_failed = true;
         break;
       }
     }
-    const std::uint8_t b = e.Ahead[at++];
+    const std::uint8_t b = e.ahead[at++];
     ++n;
     ++bytes_read;
     d[n] = b;
@@ -144,12 +144,12 @@ void FillDataPacket(ProtocolRun& s, EncoderState& e, const ByteReader& read) {
     run = 0;
     prev = b;
   }
-  e.BytesRead = bytes_read;
-  e.Prev = prev;
-  e.Run = static_cast<std::int16_t>(run);
-  e.Start = static_cast<std::int16_t>(start);
-  e.AheadAt = static_cast<std::uint16_t>(at);
-  e.AheadEnd = static_cast<std::uint16_t>(end);
+  e.bytes_read = bytes_read;
+  e.prev = prev;
+  e.run = static_cast<std::int16_t>(run);
+  e.start = static_cast<std::int16_t>(start);
+  e.ahead_at = static_cast<std::uint16_t>(at);
+  e.ahead_end = static_cast<std::uint16_t>(end);
   p.DataLength = static_cast<std::int16_t>(n);
 }
 

@@ -13,15 +13,15 @@
 
 // The sender's state for one file, kept from one packet to the next.
 struct EncoderState {
-  std::int32_t BytesRead = 0;
-  std::int32_t FileSize = 0;
-  std::uint8_t Prev = 0;
-  std::int16_t Run = 0;
-  std::int16_t Start = 1;
-  bool ReadFailed = false;  // the reader gave no byte before FileSize was reached
+  std::int32_t bytes_read = 0;
+  std::int32_t file_size = 0;
+  std::uint8_t prev = 0;
+  std::int16_t run = 0;
+  std::int16_t start = 1;
+  bool read_failed = false;  // the reader gave no byte before file_size was reached
   // Read from the file but not yet in a packet: the file is read in blocks.
-  std::array<std::uint8_t, 1024> Ahead{};
-  std::uint16_t AheadAt = 0, AheadEnd = 0;
+  std::array<std::uint8_t, 1024> ahead{};
+  std::uint16_t ahead_at = 0, ahead_end = 0;
 };
 
 // Gives at most count next bytes of the file into data; how many it gave,
@@ -39,7 +39,7 @@ inline constexpr int kEncodingOverrun = 3;
 int DataLimit(const Settings& st);
 
 // The D-packet step: the next sequence number, type D, and the next part of
-// the file. Stops early, with ReadFailed set, when the reader fails.
+// the file. Stops early, with read_failed set, when the reader fails.
 void FillDataPacket(ProtocolRun& s, EncoderState& e, const ByteReader& read);
 
 // Decodes InPacket's data field; returns the bytes produced. A prefix group

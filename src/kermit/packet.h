@@ -67,7 +67,7 @@ struct PacketWorkspace {
   // A receiver waiting for the Send-Init: its NAKs carry one check
   // character, whatever was agreed before. Set and cleared by the machines as
   // they start and move; it stays as the last one left it.
-  bool AwaitingSendInit = false;
+  bool awaiting_send_init = false;
   // The last interrupt key that ended a wait of SendPacket or ReceivePacket,
   // kept until a transfer clears it (as it starts, and after Ctrl-X's file).
   InterruptKey KeyInterrupt = InterruptNone;
@@ -92,6 +92,6 @@ struct PacketWorkspace {
   std::uint8_t StartSeen = 0;  // CONNECT mode has read the mark already
   // Characters after the mark of the last packet received whole: how long
   // the next one is likely to be, so the line need not be looked at sooner.
-  int LastPacketChars = 0;
+  int last_packet_chars = 0;
 };
 

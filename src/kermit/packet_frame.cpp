@@ -25,7 +25,7 @@ int CheckLength(const PacketWorkspace& ws, const Settings& st) {
   // that opens the next one, the answer to it, and whatever goes before a
   // Send-Init is in (the NAKs that ask for it) carry one character.
   if (OpensExchange(ws.OutPacket.Type) || OpensExchange(ws.InPacket.Type)) return 1;
-  if (ws.AwaitingSendInit) return 1;
+  if (ws.awaiting_send_init) return 1;
   if (st.CheckType == '2') return 2;
   if (st.CheckType == '3') return 3;
   return 1;

@@ -101,13 +101,13 @@ bool ReceivePacket(ProtocolRun& s) {
   for (;;) {
     const int needed = parser.Needed();
     const LineWait got =
-        WaitPacketChar(s, limit, eight_bit, needed, std::max(needed, ws.LastPacketChars - parser.Taken()));
+        WaitPacketChar(s, limit, eight_bit, needed, std::max(needed, ws.last_packet_chars - parser.Taken()));
     if (!Took(ws, got)) return false;
     switch (parser.Feed(got.ch)) {
       case PacketParser::Step::More: break;
       case PacketParser::Step::Complete:
         if (eight_bit && ws.InPacket.Type != 'D') KeepSevenBits(ws.InPacket);
-        ws.LastPacketChars = parser.Taken();
+        ws.last_packet_chars = parser.Taken();
         return true;
       case PacketParser::Step::Bad: return false;
     }

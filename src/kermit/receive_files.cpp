@@ -44,7 +44,7 @@ struct Receiving {
 // the packet layer, which frames those NAKs with the one-character check.
 void Enter(ProtocolRun& s, Receiving& r, ReceiveState state) {
   r.state = state;
-  s.packet.AwaitingSendInit = state == ReceiveState::ReceiveInit;
+  s.packet.awaiting_send_init = state == ReceiveState::ReceiveInit;
 }
 
 // A NAK while the budget lasts; the abort after.

@@ -403,7 +403,7 @@ void RemoteCommand(ProtocolRun& s, Text& line, TransferReport& report) {
   ws.OutPacket.Type = 'I';
   BuildSendInit(s);
   SendPacket(s);
-  ws.AwaitingSendInit = false;
+  ws.awaiting_send_init = false;
   d.state = RemoteState::AwaitInitAck;
   RunDialogue(s, d);
   s.settings.Logging = logging;

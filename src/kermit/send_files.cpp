@@ -203,7 +203,7 @@ void SendFileHeader(ProtocolRun& s, SendJob& job) {
     return;
   }
   job.encoder = EncoderState{};
-  job.encoder.FileSize = static_cast<std::int32_t>(job.entry_size);
+  job.encoder.file_size = static_cast<std::int32_t>(job.entry_size);
   job.report.FileStarted();
   job.report.SendFileSize(job.entry_size);
   job.state = SendState::SendData;
@@ -217,18 +217,18 @@ void SendData(ProtocolRun& s, SendJob& job) {
     const long got = file.Read(data, count);
     return got > 0 ? static_cast<std::size_t>(got) : std::size_t{0};
   });
-  if (e.ReadFailed) {
+  if (e.read_failed) {
     // The file ended early or could not be read: it must not arrive cut short as if whole.
-    std::string why = "Error reading file " + job.found.str() + " after " + std::to_string(e.BytesRead) + " of " +
-                      std::to_string(e.FileSize) + " bytes";
+    std::string why = "Error reading file " + job.found.str() + " after " + std::to_string(e.bytes_read) + " of " +
+                      std::to_string(e.file_size) + " bytes";
     if (file.result() != kResultOk) why += " - result " + std::to_string(file.result().code);
     AbortBecause(s, job, why);
     return;
   }
   ++job.packets_sent;
-  job.report.SendProgress(job.packets_sent, e.BytesRead, e.FileSize);
-  job.report.BytesDone(e.BytesRead, e.FileSize);
-  if (e.BytesRead >= e.FileSize) job.state = SendState::SendEof;
+  job.report.SendProgress(job.packets_sent, e.bytes_read, e.file_size);
+  job.report.BytesDone(e.bytes_read, e.file_size);
+  if (e.bytes_read >= e.file_size) job.state = SendState::SendEof;
   SendPacket(s);
 }
 
@@ -237,12 +237,12 @@ void SendEof(ProtocolRun& s, SendJob& job) {
   // A file the peer stopped is cut as much as one stopped by a key.
   const bool whole = ws.KeyInterrupt == InterruptNone && !job.peer_cut_file;
   // Only the size found at the start went: more written since stays behind.
-  const bool grew = whole && job.file.Size() > job.encoder.FileSize;
+  const bool grew = whole && job.file.Size() > job.encoder.file_size;
   const int closed = job.file.Close().code;
   job.file_changed = job.file_changed || grew;
   job.report.FileSent(job.found.view(), job.remote.view(),
                       grew ? FileOutcome::Changed : whole ? FileOutcome::Whole : FileOutcome::Cut, closed,
-                      job.encoder.FileSize);
+                      job.encoder.file_size);
   job.peer_cut_file = false;
   if (job.stop_all)
     job.state = SendState::SendBreak;
@@ -255,7 +255,7 @@ void SendEof(ProtocolRun& s, SendJob& job) {
 void RunTransfer(ProtocolRun& s, SendJob& job) {
   PacketWorkspace& ws = s.packet;
   job.state = SendState::SendInit;
-  ws.AwaitingSendInit = false;
+  ws.awaiting_send_init = false;
   ws.KeyInterrupt = InterruptNone;
   job.report.SendStarted();
   while (job.running) {

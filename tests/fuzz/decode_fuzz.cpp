@@ -71,7 +71,7 @@ void RoundTrip(Session& s, const std::uint8_t* data, std::size_t size) {
   const std::string file(reinterpret_cast<const char*>(data + kHeader), size - kHeader);
   std::size_t at = 0;
   EncoderState e;
-  e.FileSize = static_cast<std::int32_t>(file.size());
+  e.file_size = static_cast<std::int32_t>(file.size());
   // In odd-sized pieces, so the read-ahead meets every boundary.
   const ByteReader read = [&](std::uint8_t* out, std::size_t count) {
     const std::size_t n = std::min({count, file.size() - at, std::size_t{1} + at % 7});
@@ -81,11 +81,11 @@ void RoundTrip(Session& s, const std::uint8_t* data, std::size_t size) {
   };
   std::string back;
   const int most = DataLimit(st) + kEncodingOverrun;
-  while (e.BytesRead < e.FileSize) {
-    const std::int32_t before = e.BytesRead;
+  while (e.bytes_read < e.file_size) {
+    const std::int32_t before = e.bytes_read;
     FillDataPacket(s, e, read);
-    FuzzCheck(!e.ReadFailed, "the encoder read past the file");
-    FuzzCheck(e.BytesRead > before, "a data packet took no byte of the file");
+    FuzzCheck(!e.read_failed, "the encoder read past the file");
+    FuzzCheck(e.bytes_read > before, "a data packet took no byte of the file");
     const Packet& out = s.packet.OutPacket;
     FuzzCheck(out.DataLength >= 1 && out.DataLength <= most, "a data field longer than its limit allows");
     s.packet.InPacket.Data = out.Data;

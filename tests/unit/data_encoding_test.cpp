@@ -17,7 +17,7 @@ struct FileSource {
   std::string bytes;
   std::size_t at = 0;
   EncoderState e;
-  explicit FileSource(std::string b) : bytes(std::move(b)) { e.FileSize = static_cast<std::int32_t>(bytes.size()); }
+  explicit FileSource(std::string b) : bytes(std::move(b)) { e.file_size = static_cast<std::int32_t>(bytes.size()); }
   ByteReader Reader() {
     return [this](std::uint8_t* data, std::size_t count) {
       const std::size_t n = std::min(count, bytes.size() - at);
@@ -84,7 +84,7 @@ TEST(FillDataPacket, EncodingRules) {
     t.st().Bit8Quote = c.bit8;
     FileSource f(c.file);
     EXPECT_EQ(Fill(t, f), c.field) << c.what;
-    EXPECT_EQ(f.e.BytesRead, f.e.FileSize) << c.what;
+    EXPECT_EQ(f.e.bytes_read, f.e.file_size) << c.what;
     // And back: the decoder gives the file, except the top bit that was dropped.
     t.ws().PeerCntrlQuote = t.st().CntrlQuote;
     std::string want = c.file;
@@ -122,7 +122,7 @@ TEST(FillDataPacket, LimitFromTheRemotePacketSize) {
     for (int i = 0; i < 5000; ++i) text += static_cast<char>('a' + i % 26);
     FileSource f(text);
     EXPECT_EQ(static_cast<int>(Fill(t, f).size()), c.limit) << c.remote_size;
-    EXPECT_EQ(f.e.BytesRead, c.limit) << c.remote_size;
+    EXPECT_EQ(f.e.bytes_read, c.limit) << c.remote_size;
   }
 }
 
@@ -160,7 +160,7 @@ TEST(FillDataPacket, RoundTripsAndStaysInsideTheField) {
         std::string back;
         std::int32_t total = 0;
         int packets = 0;
-        while (f.e.BytesRead < f.e.FileSize && packets < 100000) {
+        while (f.e.bytes_read < f.e.file_size && packets < 100000) {
           std::string field = Fill(t, f);
           ++packets;
           ASSERT_LE(static_cast<int>(field.size()), DataLimit(t.st()) + kEncodingOverrun) << size;
@@ -168,7 +168,7 @@ TEST(FillDataPacket, RoundTripsAndStaysInsideTheField) {
           std::int32_t n = 0;
           back += Decode(t, field, &n);
           total += n;
-          ASSERT_EQ(total, f.e.BytesRead);  // every packet decodes to what it took
+          ASSERT_EQ(total, f.e.bytes_read);  // every packet decodes to what it took
         }
         EXPECT_EQ(back, *data) << "size " << size << " rep '" << rep << "'";
       }
@@ -179,7 +179,7 @@ TEST(FillDataPacket, RoundTripsAndStaysInsideTheField) {
 TEST(FillDataPacket, ReaderFailureStopsTheFill) {
   ProtocolSession t;
   EncoderState e;
-  e.FileSize = 10;
+  e.file_size = 10;
   int calls = 0;
   // Three bytes, then nothing: as a file that ends early.
   FillDataPacket(t.session, e, [&](std::uint8_t* data, std::size_t count) -> std::size_t {
@@ -187,8 +187,8 @@ TEST(FillDataPacket, ReaderFailureStopsTheFill) {
     std::copy_n("abc", 3, data);
     return 3;
   });
-  EXPECT_TRUE(e.ReadFailed);
-  EXPECT_EQ(e.BytesRead, 3);
+  EXPECT_TRUE(e.read_failed);
+  EXPECT_EQ(e.bytes_read, 3);
   EXPECT_EQ(ProtocolSession::DataOf(t.ws().OutPacket), "abc");
 }
 

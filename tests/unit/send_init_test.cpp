@@ -235,7 +235,7 @@ TEST(Negotiation, PeerRefusingEighthBitPrefixing) {
 
     t.ws().OutPacket.Seq = 0;
     EncoderState e;
-    e.FileSize = static_cast<std::int32_t>(file.size());
+    e.file_size = static_cast<std::int32_t>(file.size());
     std::size_t at = 0;
     FillDataPacket(t.session, e, [&](std::uint8_t* data, std::size_t count) {
       const std::size_t n = file.copy(reinterpret_cast<char*>(data), count, at);
