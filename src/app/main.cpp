@@ -90,6 +90,6 @@ int main(int argc, char** argv) {
 
   PosixPlatform posix(ports, words, utf8);
   Session session(posix.platform());
-  session.settings.HostUtf8 = utf8;
+  session.settings.host_utf8 = utf8;
   return RunProgram(session);
 }

@@ -52,7 +52,7 @@ void ReadCommand(Session& s) {
   std::optional<Text> line = ReadKeyboardLine(s);
   if (line) {
     s.CommandLine = *line;
-  } else if (s.InputEnded) {
+  } else if (s.input_ended) {
     s.settings.Running = 0;  // the end of input at the prompt is QUIT
   }  // else the line was dropped: a new prompt follows
 }
@@ -66,7 +66,7 @@ void StopAfterCtrlC(Session& s) {
     s.TakeFile.Close();
   }
   s.CommandLine.Clear();
-  s.Interrupted = false;
+  s.interrupted = false;
   WriteLn(s, had_file ? " Interrupted by Ctrl-C - command file closed " : " Interrupted by Ctrl-C ");
 }
 
@@ -126,8 +126,8 @@ void RunCommandLoop(Session& s, const CommandTables& tables) {
   for (;;) {
     if (!s.settings.Running) return;
     // A command file that takes itself never ends by itself.
-    if (s.TakeActive && s.CommandLine.empty() && TakeCtrlC(s)) s.Interrupted = true;
-    if (s.Interrupted) StopAfterCtrlC(s);
+    if (s.TakeActive && s.CommandLine.empty() && TakeCtrlC(s)) s.interrupted = true;
+    if (s.interrupted) StopAfterCtrlC(s);
     if (s.settings.Audio) BeepBeforeCommand(s);
     if (s.CommandLine.empty()) {
       ShowLineNotices(s);

@@ -58,7 +58,7 @@ void InputCommand(Session& s, Text& line) {
       break;
     }
     if (got.outcome == WaitOutcome::Interrupted) {
-      s.Interrupted = true;
+      s.interrupted = true;
       return;
     }
     if (got.outcome != WaitOutcome::LineChar) {
@@ -70,7 +70,7 @@ void InputCommand(Session& s, Text& line) {
     if (++unwatched == kCharsBetweenLooks) {
       unwatched = 0;
       if (TakeCtrlC(s)) {
-        s.Interrupted = true;
+        s.interrupted = true;
         return;
       }
     }
@@ -86,7 +86,7 @@ void OutputCommand(Session& s, Text& line) {
   // A host that does not read holds the rest until it does, or a Ctrl-C.
   for (char c : line.view()) {
     if (!SendCharOrCtrlC(s, c == '~' ? 13 : static_cast<std::uint8_t>(c))) {
-      s.Interrupted = true;
+      s.interrupted = true;
       break;
     }
   }
@@ -99,7 +99,7 @@ void PauseCommand(Session& s, Text& line) {
   WaitRequest r;
   r.ms = ms;
   r.ctrl_c = true;
-  if (WaitFor(s, r).outcome == WaitOutcome::Interrupted) s.Interrupted = true;
+  if (WaitFor(s, r).outcome == WaitOutcome::Interrupted) s.interrupted = true;
 }
 
 void EchoCommand(Session& s, Text& line) {

@@ -34,5 +34,5 @@ struct Session : ConnectRun {
   bool TakeActive = false;
   DefinedWordList DefinedWords;
   bool DefinesChanged = false;  // a DEFINE ran since KERMIT.DEF was read
-  bool Interrupted = false;  // a Ctrl-C ended a command: what was to follow is dropped
+  bool interrupted = false;  // a Ctrl-C ended a command: what was to follow is dropped
 };

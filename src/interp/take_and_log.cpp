@@ -75,7 +75,7 @@ void LogCommand(Session& s, Text& name) {
     s.settings.Logging = 0;
     WriteLn(s, " Unable to open file" + name.str() + " for Logging");
   }
-  s.settings.LogFileName = name;
+  s.settings.log_file_name = name;
 }
 
 void CloseLogFile(Session& s) {

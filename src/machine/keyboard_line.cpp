@@ -138,7 +138,7 @@ std::optional<Text> EditLine(Machine& s, bool hidden) {
   for (;;) {
     WaitResult got = WaitFor(s, keys);
     if (got.outcome != WaitOutcome::Key) {
-      s.InputEnded = true;
+      s.input_ended = true;
       return std::nullopt;
     }
     const Key key = got.key;
@@ -150,27 +150,27 @@ std::optional<Text> EditLine(Machine& s, bool hidden) {
     }
     if (key.ch == kCtrlD && editor.line().empty()) {  // the end of input
       WriteLine(s.screen);
-      s.InputEnded = true;
+      s.input_ended = true;
       return std::nullopt;
     }
-    editor.Apply(key, s.LineHistory);
+    editor.Apply(key, s.line_history);
   }
   editor.Finish();
   WriteLine(s.screen);
-  if (!hidden) Remember(s.LineHistory, editor.line());
+  if (!hidden) Remember(s.line_history, editor.line());
   return Text(editor.line());
 }
 
 }  // namespace
 
 std::optional<Text> ReadKeyboardLine(Machine& s, bool hidden) {
-  if (s.InputEnded) return std::nullopt;
+  if (s.input_ended) return std::nullopt;
   Console& console = s.platform.console;
   if (!console.LineMode()) return EditLine(s, hidden);
   PresentScreen(s.screen);
   std::optional<std::string> line = console.ReadLine();
   if (!line) {
-    s.InputEnded = true;
+    s.input_ended = true;
     return std::nullopt;
   }
   std::string_view typed = std::string_view(*line).substr(0, kKeyboardLineLength);

@@ -13,5 +13,5 @@ inline constexpr std::size_t kKeyboardLineLength = 126;
 inline constexpr std::size_t kLineHistoryLength = 20;
 
 // nullopt when the line was dropped, or when the keyboard has ended
-// (s.InputEnded is then set).
+// (s.input_ended is then set).
 std::optional<Text> ReadKeyboardLine(Machine& s, bool hidden = false);

@@ -27,9 +27,9 @@ struct Machine {
   ScreenPages pages;
   BasicText<25> GraphicsName;  // the graphics adapter found at start-up
   TextFileWriter LogFile;  // open while Settings.Logging is set
-  bool InputEnded = false;  // the keyboard will give no more lines
-  std::vector<Text> LineHistory;  // lines typed at prompts, oldest first; never hidden ones
-  std::optional<Key> KeptKey;  // a key seen by a wait that left it for the next read
+  bool input_ended = false;  // the keyboard will give no more lines
+  std::vector<Text> line_history;  // lines typed at prompts, oldest first; never hidden ones
+  std::optional<Key> kept_key;  // a key seen by a wait that left it for the next read
 };
 
 // Screen output of the command page.

@@ -12,7 +12,7 @@
 struct SerialState {
   bool WaitForModem = true;
   bool Connected = false;
-  std::string LastOpenOutcome;  // reported once, until the outcome changes
+  std::string last_open_outcome;  // reported once, until the outcome changes
 };
 
 // The two screen pages and what the screen services remember.
@@ -22,13 +22,13 @@ struct PageCursor {
 struct ScreenPages {
   CellArray TerminalPage{};
   CellArray CommandPage{};
-  PageCursor CommandCursor;  // the terminal page's is the terminal's
-  int AdapterCode = 9;
+  PageCursor command_cursor;  // the terminal page's is the terminal's
+  int adapter_code = 9;
   bool Mono = false;
-  int CursorStartLine = 6, CursorEndLine = 7;
-  ScrollBack History;  // the terminal page's rows that scrolled off its top
+  int cursor_start_line = 6, cursor_end_line = 7;
+  ScrollBack history;  // the terminal page's rows that scrolled off its top
   // A note the status line shows instead of the settings until this time
   // (the platform clock's milliseconds); 0: none.
-  std::string StatusNote;
-  std::int64_t StatusNoteUntilMs = 0;
+  std::string status_note;
+  std::int64_t status_note_until_ms = 0;
 };

@@ -10,8 +10,8 @@ void ShowCells(Machine& s, const CellArray& from, CellArray& save, bool terminal
   save = s.screen.cells;
   s.screen.cells = from;
   if (s.screen.console) s.screen.console->Cleared();  // a new page: the transcript starts afresh
-  s.pages.History.offset = 0;  // each visit starts on the live page
-  s.screen.history = terminal_page ? &s.pages.History : nullptr;
+  s.pages.history.offset = 0;  // each visit starts on the live page
+  s.screen.history = terminal_page ? &s.pages.history : nullptr;
   if (s.screen.console) s.screen.console->PageShown(terminal_page);
 }
 
@@ -22,8 +22,8 @@ void ScreenInit(Machine& s) {
   p.TerminalPage.fill(ScreenCell{' ', 7});
   p.CommandPage.fill(ScreenCell{' ', 7});
   // The host terminal stands for a VGA colour text screen.
-  p.AdapterCode = kAdapterVga;
-  p.Mono = p.AdapterCode == 7 || p.AdapterCode == 5;
+  p.adapter_code = kAdapterVga;
+  p.Mono = p.adapter_code == 7 || p.adapter_code == 5;
 }
 
 std::string StatusLineText(const Settings& st) {
@@ -43,7 +43,7 @@ void DrawStatusLine(Machine& s) {
   ScreenPages& p = s.pages;
   Screen& sc = s.screen;
   const std::uint8_t attr = sc.attr;
-  const bool noted = !p.StatusNote.empty();
+  const bool noted = !p.status_note.empty();
   // Row 25 is written cell by cell: at 19200 baud the text fills all 80
   // columns, and writing through the window would scroll the whole page.
   std::string text;
@@ -55,7 +55,7 @@ void DrawStatusLine(Machine& s) {
       SetTextColor(sc, 1);
       SetTextBackground(sc, 14);
     }
-    text = noted ? p.StatusNote : StatusLineText(s.settings);
+    text = noted ? p.status_note : StatusLineText(s.settings);
     text.resize(std::max<std::size_t>(text.size(), noted ? kScreenColumns : 0), ' ');
   } else {
     SetTextColor(sc, 15);
@@ -70,17 +70,17 @@ void DrawStatusLine(Machine& s) {
 
 void ShowStatusNote(Machine& s, std::string_view note, int ms) {
   ScreenPages& p = s.pages;
-  p.StatusNote = note.substr(0, std::min<std::size_t>(note.size(), kScreenColumns));
-  p.StatusNoteUntilMs = s.platform.clock.NowMs() + ms;
+  p.status_note = note.substr(0, std::min<std::size_t>(note.size(), kScreenColumns));
+  p.status_note_until_ms = s.platform.clock.NowMs() + ms;
   if (TerminalPageShown(s)) DrawStatusLine(s);
 }
 
 int StatusNoteLeftMs(Machine& s) {
   ScreenPages& p = s.pages;
-  if (p.StatusNote.empty()) return -1;
-  const std::int64_t left = p.StatusNoteUntilMs - s.platform.clock.NowMs();
+  if (p.status_note.empty()) return -1;
+  const std::int64_t left = p.status_note_until_ms - s.platform.clock.NowMs();
   if (left > 0) return static_cast<int>(left);
-  p.StatusNote.clear();
+  p.status_note.clear();
   if (TerminalPageShown(s)) DrawStatusLine(s);
   return -1;
 }
@@ -88,7 +88,7 @@ int StatusNoteLeftMs(Machine& s) {
 void ShowTerminalPage(Machine& s, PageCursor cursor) {
   ScreenPages& p = s.pages;
   Screen& sc = s.screen;
-  p.CommandCursor = {WhereX(sc), WhereY(sc)};
+  p.command_cursor = {WhereX(sc), WhereY(sc)};
   ShowCells(s, p.TerminalPage, p.CommandPage, true);
   DrawStatusLine(s);
   SetTextColor(sc, s.settings.Line25 ? 7 : 15);
@@ -105,12 +105,12 @@ void ShowCommandPage(Machine& s, PageCursor& terminal_cursor) {
   SetTextColor(sc, 14);
   SetTextBackground(sc, 0);
   SetWindow(sc, 1, 1, kScreenColumns, kScreenRows);
-  GotoXY(sc, p.CommandCursor.col, p.CommandCursor.row);
+  GotoXY(sc, p.command_cursor.col, p.command_cursor.row);
 }
 
 void SetCursorShape(Machine& s, bool block) {
   ScreenPages& p = s.pages;
-  p.CursorEndLine = p.Mono ? 12 : 7;
-  p.CursorStartLine = block ? 1 : (p.Mono ? 11 : 6);
+  p.cursor_end_line = p.Mono ? 12 : 7;
+  p.cursor_start_line = block ? 1 : (p.Mono ? 11 : 6);
   s.platform.console.CursorShape(block);
 }

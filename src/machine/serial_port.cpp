@@ -66,8 +66,8 @@ void OpenSerialPort(Machine& s) {
   // Say so only when the outcome changes, not after every SET word; a program
   // started again is news, though it opens as before.
   std::string outcome = SpecOf(s) + '\n' + failure.text + '\n' + StateText(s);
-  if (outcome == s.serial.LastOpenOutcome && (was_open || !line.IsOpen())) return;
-  s.serial.LastOpenOutcome = outcome;
+  if (outcome == s.serial.last_open_outcome && (was_open || !line.IsOpen())) return;
+  s.serial.last_open_outcome = outcome;
   ReportFault(s, failure);
   WriteLn(s, std::string("Port ") + (s.settings.ComPort ? "One" : "Two") + ": " + LineSummary(s));
 }

@@ -39,12 +39,12 @@ struct Settings {
   std::uint8_t Parms = 0;
   std::uint8_t Line25 = 1;
   std::uint8_t Logging = 0;
-  Text LogFileName;  // the name last given to LOG; the open file itself lives with LOG
+  Text log_file_name;  // the name last given to LOG; the open file itself lives with LOG
   std::uint8_t Running = 1;
   // The host's text is UTF-8 (--utf8 at start; no SET word changes it): on
   // a line of eight bits CONNECT shows its characters, and a cmd: program is
   // told so by its locale.
-  std::uint8_t HostUtf8 = 0;
+  std::uint8_t host_utf8 = 0;
 };
 
 // The start values are the record's own; these put a part of them back.

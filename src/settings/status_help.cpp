@@ -56,10 +56,10 @@ void StatusCommand(Machine& s) {
   }
   if (st.Logging) {
     WriteLn(s, " ");
-    WriteLn(s, " Logging data to file " + st.LogFileName.str());
+    WriteLn(s, " Logging data to file " + st.log_file_name.str());
   }
   WriteLn(s, "Line       = " + LineSummary(s));
-  if (st.HostUtf8) WriteLn(s, "Host Text  = UTF-8      ( from --utf8; its 8 bits need Parity None )");
+  if (st.host_utf8) WriteLn(s, "Host Text  = UTF-8      ( from --utf8; its 8 bits need Parity None )");
 }
 
 void HelpCommand(Machine& s) {

@@ -175,7 +175,7 @@ void HandleChar(TerminalContext& t, std::uint8_t c) {
   const bool eight_bit = EightBitTerminal(t.settings);
   t.current = eight_bit ? c : c & 0x7F;
   if (st.DisplayOn) {
-    if (eight_bit && t.settings.HostUtf8 && TakeUtf8(t)) {
+    if (eight_bit && t.settings.host_utf8 && TakeUtf8(t)) {
       // held, or shown as its character
     } else if (t.current < 32) {
       CancelWrapIfMoved(t, ControlCharacter);

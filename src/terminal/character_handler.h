@@ -19,7 +19,7 @@
 
 // Under Parity None the host's characters keep their top bit in CONNECT
 // mode: one of 128 or more is a glyph of code page 437 (or part of a UTF-8
-// character with HostUtf8), never a control. Escape sequences, the log and
+// character with host_utf8), never a control. Escape sequences, the log and
 // the transfers still take seven bits.
 inline bool EightBitTerminal(const Settings& st) { return st.Parity == kParityNone; }
 

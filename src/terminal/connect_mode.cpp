@@ -51,7 +51,7 @@ void SendKeyTableEntry(ConnectRun& s, std::uint8_t scan) {
 // dots as Ctrl-D), so it is not sent.
 void SendTypedGlyph(ConnectRun& s, std::uint8_t ch) {
   if (s.settings.Parity != kParityNone) return;
-  if (!s.settings.HostUtf8) {
+  if (!s.settings.host_utf8) {
     SendChar8(s, ch);
     return;
   }
@@ -76,7 +76,7 @@ class PipedKeys {
 void DiscardWaitingKeys(ConnectRun& s) {
   // A piped stdin holds the keys of a script, typed ahead on purpose.
   if (s.platform.console.LineMode()) {
-    s.KeptKey.reset();
+    s.kept_key.reset();
     return;
   }
   std::uint8_t ch = 0, scan = 0;
@@ -107,7 +107,7 @@ std::size_t TakeReceivedBlock(ConnectRun& s, std::uint8_t* buffer, std::size_t s
 }
 
 void HandleConnectKey(ConnectRun& s, std::uint8_t ch, std::uint8_t scan) {
-  ScrollBack& back = s.pages.History;
+  ScrollBack& back = s.pages.history;
   if (scan == kScanShiftPgUp || scan == kScanShiftPgDn) {
     PageScrollBack(back, scan == kScanShiftPgUp ? kScrollBackPage : -kScrollBackPage);
     return;

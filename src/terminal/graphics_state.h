@@ -6,7 +6,7 @@
 #include "platform/graphics_canvas.h"
 
 struct GraphicsState {
-  int AdapterCode = 0;   // as detected; 0 when none was recognised
+  int adapter_code = 0;   // as detected; 0 when none was recognised
   int GraphicsMode = 0;  // the mode chosen for it
   int MaxX = kCanvasWidth - 1;  // largest pixel column and row
   int MaxY = kCanvasHeight - 1;

@@ -146,11 +146,11 @@ void RegisterGraphics(Machine& s) {
 
 void GraphicsInit(ConnectRun& s) {
   GraphicsState& g = s.graphics;
-  g.AdapterCode = CanvasOf(s).DetectAdapter();
+  g.adapter_code = CanvasOf(s).DetectAdapter();
   s.GraphicsName.Clear();
   g.GraphicsMode = 0;
   for (const AdapterRow& row : kAdapters) {
-    if (row.code != g.AdapterCode) continue;
+    if (row.code != g.adapter_code) continue;
     g.GraphicsMode = row.mode;
     s.GraphicsName = row.name;  // cut to its capacity
   }

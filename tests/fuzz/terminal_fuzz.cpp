@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   f.fake.printer.fail = (options & kTerminalOptionPrinterFails) != 0;
   const bool eight_bit = (options & (kTerminalOptionEightBit | kTerminalOptionUtf8)) != 0;
   if (eight_bit) s.settings.Parity = kParityNone;
-  s.settings.HostUtf8 = (options & kTerminalOptionUtf8) != 0;
+  s.settings.host_utf8 = (options & kTerminalOptionUtf8) != 0;
 
   std::vector<ScreenCell> status_line;
   for (int col = 1; col <= kScreenColumns; ++col) status_line.push_back(s.screen.At(col, kScreenRows));

@@ -276,7 +276,7 @@ TEST(HandleConnectKey, ATypedLetterAboveAsciiNeverGoesAsAControl) {
     ConnectSession t;
     t.OnTerminalPage();
     t.session.settings.Parity = c.parity;
-    t.session.settings.HostUtf8 = c.utf8;
+    t.session.settings.host_utf8 = c.utf8;
     HandleConnectKey(t.session, 0x84, 0);  // an a with two dots, as code page 437 has it
     EXPECT_EQ(t.Sent(), c.sent) << int(c.parity) << c.utf8;
   }
@@ -433,7 +433,7 @@ TEST(ConnectScrollBack, TheHostsOutputGoesOnWhileTheViewStaysAndAnotherKeyReturn
 TEST(ConnectScrollBack, KeepsTheLastTenThousandRowsWithTheirAttributes) {
   ScrollBackSession t;
   t.Host("\x1b[7mreversed\x1b[0m\r\n");
-  EXPECT_EQ(t.session.pages.History.count, 0);
+  EXPECT_EQ(t.session.pages.history.count, 0);
   t.Lines(1, 30);
   t.Press(kShiftPgUp);
   t.Press(kShiftPgUp);
@@ -443,7 +443,7 @@ TEST(ConnectScrollBack, KeepsTheLastTenThousandRowsWithTheirAttributes) {
 
   t.Press({'x', 45});
   t.Lines(31, 10100);  // 10,101 lines and the reversed one: 10,078 scrolled off
-  EXPECT_EQ(t.session.pages.History.count, kScrollBackRows);
+  EXPECT_EQ(t.session.pages.history.count, kScrollBackRows);
   for (int i = 0; i < 500; ++i) t.Press(kShiftPgUp);
   EXPECT_EQ(t.Shown(1), "line 78");
 }
@@ -452,12 +452,12 @@ TEST(ConnectScrollBack, OnlyRowsLeavingTheTopOfThePageAreKept) {
   ScrollBackSession t;
   t.Host("\x1b[5;10r\x1b[10;1H");  // a scrolling region below the top
   t.Lines(1, 20);
-  EXPECT_EQ(t.session.pages.History.count, 0);
+  EXPECT_EQ(t.session.pages.history.count, 0);
   t.Host("\x1b[r\x1b[24;1H" "a\r\n");
-  EXPECT_EQ(t.session.pages.History.count, 1);
+  EXPECT_EQ(t.session.pages.history.count, 1);
   ShowCommandPage(t.session, t.session.terminal.Cursor);  // the command page's own scrolling keeps nothing
   for (int i = 0; i < 30; ++i) WriteLn(t.session, "command");
-  EXPECT_EQ(t.session.pages.History.count, 1);
+  EXPECT_EQ(t.session.pages.history.count, 1);
 }
 
 }  // namespace

@@ -82,7 +82,7 @@ TEST(CtrlC, OutputWaitsWithoutTimeOutForAHostThatReadsAgainAndKeepsTheScreenLive
   EXPECT_EQ(t.fake.clock.NowMs(), 90000);
   EXPECT_GT(t.fake.console.presents, presents) << "the screen is shown while the host does not read";
   EXPECT_EQ(t.fake.console.key_use, Console::KeyUse::Keys) << "after the wait keys are keys again";
-  EXPECT_FALSE(t.session.Interrupted);
+  EXPECT_FALSE(t.session.interrupted);
 }
 
 TEST(CtrlC, OutputStopsWhereTheHostStoppedReading) {
@@ -93,7 +93,7 @@ TEST(CtrlC, OutputStopsWhereTheHostStoppedReading) {
   t.fake.console.PushKey(kCtrlC, 700);
   t.RunLine("OUTPUT abcdefgh");
   EXPECT_EQ(t.fake.serial.sent, "abc") << "the rest is given up";
-  EXPECT_TRUE(t.session.Interrupted);
+  EXPECT_TRUE(t.session.interrupted);
   EXPECT_EQ(t.fake.clock.NowMs(), 700);
 }
 
@@ -129,7 +129,7 @@ TEST(CtrlC, InputOverAHostThatNeverStopsSendingIsLookedAtNowAndThen) {
   t.fake.serial.Arrive(std::string(20000, 'x'));
   t.fake.console.PushKey(kCtrlC);
   t.RunLine("INPUT 5 never");
-  EXPECT_TRUE(t.session.Interrupted);
+  EXPECT_TRUE(t.session.interrupted);
   EXPECT_GT(RingCount(t.session), 19000) << "only a few hundred characters were looked through";
 }
 
@@ -141,7 +141,7 @@ TEST(CtrlC, AnInputOrPauseWithoutOneWaitsTakingNoKeys) {
     t.fake.console.line_mode = false;
     t.fake.console.PushKey(Key{'a', 30}, 100);
     t.RunLine(line);
-    EXPECT_FALSE(t.session.Interrupted);
+    EXPECT_FALSE(t.session.interrupted);
     ASSERT_EQ(t.fake.console.keys.size(), 1u) << "the key stays for the next prompt";
     EXPECT_GT(t.fake.console.interrupt_looks, 0);
   }

@@ -207,9 +207,9 @@ TEST(Directory, LongFormPagesAfter23ThenEvery22) {
     Text line("*.* /P");
     DirectoryCommand(t.session, line);
     EXPECT_EQ(static_cast<int>(t.fake.console.keys.size()), 4 - c.page_waits - (c.summary_wait ? 1 : 0));
-    EXPECT_EQ(t.session.KeptKey.has_value(), c.summary_wait);
+    EXPECT_EQ(t.session.kept_key.has_value(), c.summary_wait);
     if (c.summary_wait) {
-      EXPECT_EQ(t.session.KeptKey->ch, 'a' + c.page_waits);
+      EXPECT_EQ(t.session.kept_key->ch, 'a' + c.page_waits);
     }
   }
 }
@@ -225,7 +225,7 @@ TEST(Directory, PageWaitIdlesUntilAKeyAndShowsTheScreenFirst) {
   EXPECT_GT(t.fake.console.presents, 0);
   EXPECT_EQ(t.fake.console.shown[(24 - 1) * kScreenColumns + 15].ch, '9');  // e9, the last entry shown
   EXPECT_TRUE(t.fake.console.keys.empty());
-  EXPECT_FALSE(t.session.KeptKey.has_value());
+  EXPECT_FALSE(t.session.kept_key.has_value());
 }
 
 TEST(Directory, KeyForTheFreeSpaceLineStartsTheNextCommandLine) {
@@ -267,7 +267,7 @@ TEST(Directory, EndOfInputEndsEveryWait) {
   line = "";
   DirectoryCommand(t.session, line);
   EXPECT_TRUE(Lines(t.Output()).back().starts_with("Disk Drive C: "));
-  EXPECT_FALSE(t.session.KeptKey.has_value());
+  EXPECT_FALSE(t.session.kept_key.has_value());
 }
 
 TEST(Directory, ThroughTheCommandTableRestRunsNext) {

@@ -153,7 +153,7 @@ TEST(LineEditor, ShowsTheLineWhileWaitingAndEndsWithTheKeyboard) {
   PushKeys(t.fake.console, "ab");
   PushKeys(t.fake.console, "{L}", 1000);
   EXPECT_FALSE(ReadKeyboardLine(t.session));
-  EXPECT_TRUE(t.session.InputEnded);
+  EXPECT_TRUE(t.session.input_ended);
   EXPECT_GT(t.fake.console.presents, 0);
   std::string shown;
   for (int c = 1; c <= 12; ++c) shown += static_cast<char>(t.fake.console.shown[c - 1].ch);
@@ -164,7 +164,7 @@ TEST(LineEditor, CtrlCDropsTheLineAndTheKeyboardStays) {
   EditorSession t;
   PushKeys(t.fake.console, "FOO{C}STA{UP}{C}\r");
   EXPECT_FALSE(ReadKeyboardLine(t.session));
-  EXPECT_FALSE(t.session.InputEnded);
+  EXPECT_FALSE(t.session.input_ended);
   EXPECT_EQ(t.Row(1), Padded("FOO^C"));
   EXPECT_EQ(t.session.screen.row, 2);
   EXPECT_FALSE(ReadKeyboardLine(t.session));
@@ -179,7 +179,7 @@ TEST(LineEditor, AtThePromptCtrlCGivesANewPromptAndCtrlDOnAnEmptyLineQuits) {
   // Ctrl-D only ends an empty line; on a typed one it does nothing.
   PushKeys(t.fake.console, "FOO{C}AB{D}C\r{D}QUIT\r");
   EXPECT_EQ(t.Run(), 0);
-  EXPECT_TRUE(t.session.InputEnded);
+  EXPECT_TRUE(t.session.input_ended);
   const std::string& out = t.Output();
   EXPECT_NE(out.find("ZV-Kermit>FOO^C\nZV-Kermit>ABC\nInvalid Command >>>>>  ABC <<<<<\n"),
             std::string::npos)

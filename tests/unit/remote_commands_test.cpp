@@ -265,7 +265,7 @@ TEST(RemoteCommand, ThePasswordIsNeverShownNorKept) {
     EXPECT_EQ(t.Shown(), " Enter Password \n\nok \n") << mode;
     EXPECT_EQ(t.Output().find("pa;ss"), std::string::npos) << mode;
     for (int r = 1; r <= kScreenRows; ++r) EXPECT_EQ(t.Row(r).find("pa;ss"), std::string::npos) << mode;
-    for (const Text& h : t.session.LineHistory) EXPECT_EQ(h.view().find("pa;ss"), std::string::npos) << mode;
+    for (const Text& h : t.session.line_history) EXPECT_EQ(h.view().find("pa;ss"), std::string::npos) << mode;
     EXPECT_EQ(t.Sent('G').size(), 1u) << mode << testing::PrintToString(server.trace);
     EXPECT_EQ(t.line.str(), "") << mode << ": nothing of the answer runs as a command";
     const auto& data = t.session.packet.OutPacket.Data;

@@ -202,13 +202,13 @@ TEST(ScreenPages, CursorShapeScanLines) {
   FakeSession t;
   StartUp(t.session);
   SetCursorShape(t.session, true);
-  EXPECT_EQ(t.session.pages.CursorStartLine, 1);
-  EXPECT_EQ(t.session.pages.CursorEndLine, 7);
+  EXPECT_EQ(t.session.pages.cursor_start_line, 1);
+  EXPECT_EQ(t.session.pages.cursor_end_line, 7);
   EXPECT_TRUE(t.fake.console.block_cursor);
   t.session.pages.Mono = true;
   SetCursorShape(t.session, false);
-  EXPECT_EQ(t.session.pages.CursorStartLine, 11);
-  EXPECT_EQ(t.session.pages.CursorEndLine, 12);
+  EXPECT_EQ(t.session.pages.cursor_start_line, 11);
+  EXPECT_EQ(t.session.pages.cursor_end_line, 12);
   EXPECT_FALSE(t.fake.console.block_cursor);
 }
 

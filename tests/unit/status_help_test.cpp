@@ -72,7 +72,7 @@ TEST(Status, PacketBlockAndLogTwentyFourLinesAndTheLine) {
   FakeSession t;
   t.session.settings.Parms = 1;
   t.session.settings.Logging = 1;
-  t.session.settings.LogFileName = "session.log";
+  t.session.settings.log_file_name = "session.log";
   StatusCommand(t.session);
   std::vector<std::string> want = StatusLines();
   for (const auto& l : PacketLines()) want.push_back(l);
@@ -119,7 +119,7 @@ TEST(Status, LastLineNamesTheLineItsRealSpeedAndWhetherItIsOpen) {
 TEST(Status, Utf8FromTheHostIsTheLastLineWhenOn) {
   for (bool utf8 : {false, true}) {
     FakeSession t;
-    t.session.settings.HostUtf8 = utf8;
+    t.session.settings.host_utf8 = utf8;
     StatusCommand(t.session);
     EXPECT_EQ(t.Row(15).substr(0, 13), "Line       = ");
     EXPECT_EQ(t.Row(16), PadRight(utf8 ? "Host Text  = UTF-8      ( from --utf8; its 8 bits need Parity None )" : "",

@@ -159,7 +159,7 @@ TEST(Log, ShortNamesAndOffTurnLoggingOffAndSaySoOnlyWhenALogWasOpen) {
     EXPECT_EQ(t.session.settings.Logging, 0) << c.line;
     EXPECT_FALSE(t.session.LogFile.IsOpen()) << c.line;
     if (c.open_first) {
-      EXPECT_EQ(t.session.settings.LogFileName, "FIRST.LOG") << "the name stays";
+      EXPECT_EQ(t.session.settings.log_file_name, "FIRST.LOG") << "the name stays";
     }
   }
 }
@@ -203,7 +203,7 @@ TEST(Log, AFileThatCannotBeCreatedLeavesLoggingOff) {
     t.RunLine(std::string("LOG ") + c.name);
     EXPECT_EQ(t.Output(), std::string(" Unable to open file") + c.name + " for Logging\n") << c.name;
     EXPECT_EQ(t.session.settings.Logging, 0) << c.name;
-    EXPECT_EQ(t.session.settings.LogFileName, c.name);
+    EXPECT_EQ(t.session.settings.log_file_name, c.name);
     EXPECT_FALSE(t.session.LogFile.IsOpen()) << c.name << ": the old log was closed";
   }
 }

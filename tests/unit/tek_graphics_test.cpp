@@ -163,7 +163,7 @@ TEST(TekGraphics, BelWaitsForAKeyThatThenGoesToTheHost) {
     EXPECT_EQ(t.fake.console.bells, 1);
     EXPECT_EQ(t.Now(), 12000);
     EXPECT_EQ(t.fake.canvas.operations.back(), "close");
-    ASSERT_TRUE(t.session.KeptKey.has_value());  // not taken: CONNECT mode reads it next
+    ASSERT_TRUE(t.session.kept_key.has_value());  // not taken: CONNECT mode reads it next
     std::optional<Key> next = NextKey(t.session);
     ASSERT_TRUE(next.has_value());
     EXPECT_EQ(next->ch, 'k');

@@ -15,7 +15,7 @@ struct EightBitSession : TerminalSession {
 
   explicit EightBitSession(std::uint8_t parity, bool utf8 = false) {
     session.settings.Parity = parity;
-    session.settings.HostUtf8 = utf8 ? 1 : 0;
+    session.settings.host_utf8 = utf8 ? 1 : 0;
     session.serial.Connected = true;
     session.connect.IncomingPacket = [this] { ++packets; };
   }

@@ -84,10 +84,10 @@ TEST(TerminalReplies, CursorShape) {
   TerminalSession t;
   t.Feed(Esc("[1q"));
   EXPECT_TRUE(t.fake.console.block_cursor);
-  EXPECT_EQ(t.session.pages.CursorStartLine, 1);
+  EXPECT_EQ(t.session.pages.cursor_start_line, 1);
   t.Feed(Esc("[q"));
   EXPECT_FALSE(t.fake.console.block_cursor);
-  EXPECT_EQ(t.session.pages.CursorStartLine, 6);
+  EXPECT_EQ(t.session.pages.cursor_start_line, 6);
   t.Feed(Esc("[1q") + Esc("[2q"));
   EXPECT_FALSE(t.fake.console.block_cursor);
 }
