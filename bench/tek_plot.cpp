@@ -50,7 +50,7 @@ void RunPlot(benchmark::State& state, Canvas& canvas, FakeSession& f) {
                 {},              ""};
   Session s(with);
   StartUp(s);
-  ShowTerminalPage(s, s.terminal.Cursor);
+  ShowTerminalPage(s, s.terminal.cursor);
   EnterTerminal(s.terminal);
   for (auto _ : state) Feed(s);
   if (!Lit(s.graphics.PictureBuffer)) state.SkipWithError("the plot drew nothing");
@@ -76,7 +76,7 @@ BENCHMARK(BM_PlotOnTheFakeCanvas)->Unit(benchmark::kMillisecond);
 CanvasPixels Finished() {
   FakeSession f;
   StartUp(f.session);
-  ShowTerminalPage(f.session, f.session.terminal.Cursor);
+  ShowTerminalPage(f.session, f.session.terminal.cursor);
   EnterTerminal(f.session.terminal);
   Feed(f.session);
   return CanvasPixels{f.fake.canvas.pixels};

@@ -144,7 +144,7 @@ void BM_Ours(benchmark::State& state, Stream which) {
   Session& s = f.session;
   CellConsole cells;
   StartUp(s);
-  ShowTerminalPage(s, s.terminal.Cursor);
+  ShowTerminalPage(s, s.terminal.cursor);
   EnterTerminal(s.terminal);
   s.screen.console = &cells;
   const LineTerminal line(s);

@@ -7,12 +7,12 @@ namespace {
 // ANSI black, red, green, yellow, blue, magenta, cyan, white as PC colours.
 constexpr std::array<int, 8> kAnsiColours = {0, 4, 2, 6, 1, 5, 3, 7};
 
-void SameColors(TerminalContext& t) { SetColors(t, t.state.Background, t.state.Foreground); }
+void SameColors(TerminalContext& t) { SetColors(t, t.state.background, t.state.foreground); }
 
 void Normal(TerminalContext& t) {
   TerminalState& st = t.state;
-  st.Bold = 0;
-  st.Blink = 0;
+  st.bold = 0;
+  st.blink = 0;
   if (st.ScreenReverse)
     SetColors(t, 7, 0);
   else
@@ -34,13 +34,13 @@ struct AttributeRow {
 // The attribute table: one row for each parameter or range of them.
 constexpr std::array<AttributeRow, 8> kAttributes = {{
     {0, 0, [](TerminalContext& t, int) { Normal(t); }},
-    {1, 1, [](TerminalContext& t, int) { t.state.Bold = 8; SameColors(t); }},
+    {1, 1, [](TerminalContext& t, int) { t.state.bold = 8; SameColors(t); }},
     {4, 4, [](TerminalContext& t, int) { SetColors(t, 0, 9); }},  // underlined on monochrome
-    {5, 5, [](TerminalContext& t, int) { t.state.Blink = 128; SameColors(t); }},
+    {5, 5, [](TerminalContext& t, int) { t.state.blink = 128; SameColors(t); }},
     {7, 7, [](TerminalContext& t, int) { Reverse(t); }},
     {8, 8, [](TerminalContext& t, int) { SetColors(t, 0, 0); }},
-    {30, 37, [](TerminalContext& t, int p) { SetColors(t, t.state.Background, AnsiColour(p - 30)); }},
-    {40, 47, [](TerminalContext& t, int p) { SetColors(t, AnsiColour(p - 40), t.state.Foreground); }},
+    {30, 37, [](TerminalContext& t, int p) { SetColors(t, t.state.background, AnsiColour(p - 30)); }},
+    {40, 47, [](TerminalContext& t, int p) { SetColors(t, AnsiColour(p - 40), t.state.foreground); }},
 }};
 
 // The rows above by parameter, for a lookup without a search; beyond the
@@ -55,14 +55,14 @@ constexpr auto kAttributeByParameter = [] {
 
 // Bold brightens: it sets the bright bit, so a colour that has it already
 // (light blue of underline) stays as it is and never spills into blink.
-int TextColour(const TerminalState& st) { return (st.Foreground | st.Bold) + st.Blink; }
+int TextColour(const TerminalState& st) { return (st.foreground | st.bold) + st.blink; }
 
 }  // namespace
 
 void SetColors(TerminalContext& t, int background, int foreground) {
   TerminalState& st = t.state;
-  st.Background = background;
-  st.Foreground = foreground;
+  st.background = background;
+  st.foreground = foreground;
   SetTextColor(t.screen, TextColour(st));
   SetTextBackground(t.screen, background);
 }
@@ -70,12 +70,12 @@ void SetColors(TerminalContext& t, int background, int foreground) {
 std::uint8_t CellAttribute(const TerminalState& st) {
   const int colour = TextColour(st);
   const int blink = colour > 15 ? 0x80 : 0;
-  return static_cast<std::uint8_t>(((st.Background & 7) << 4) | (colour & 0x0F) | blink);
+  return static_cast<std::uint8_t>(((st.background & 7) << 4) | (colour & 0x0F) | blink);
 }
 
 void PlainAttributes(TerminalContext& t) {
-  t.state.Bold = 0;
-  t.state.Blink = 0;
+  t.state.bold = 0;
+  t.state.blink = 0;
   SetColors(t, 0, 7);
 }
 

@@ -7,8 +7,8 @@
 
 #include "terminal/sequence_reader.h"
 
-// Background := background, Foreground := foreground, and the text output
-// takes them with Bold and Blink added to the text colour.
+// The state's background and foreground take the values given, and the text
+// output takes them with bold and blink added to the text colour.
 void SetColors(TerminalContext& t, int background, int foreground);
 // The attribute of a character put straight into a cell: the one the text
 // output would have after SetColors with the state's colours.

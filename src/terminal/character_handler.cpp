@@ -24,7 +24,7 @@ constexpr std::uint8_t kNoGlyph = 0xFE;
 void Write(TerminalContext& t) { WriteChar(t.screen, t.current); }
 
 void Tek(TerminalContext& t) {
-  if (t.state.Hooks.TekGraphics) t.state.Hooks.TekGraphics(t);
+  if (t.state.hooks.TekGraphics) t.state.hooks.TekGraphics(t);
 }
 
 // BS in APL mode strikes the next character over the last one shown. With
@@ -137,16 +137,16 @@ void ShowHigh(TerminalContext& t, std::uint8_t glyph) {
 // broken character show as themselves before the byte that broke it is
 // handled, an ESC or a control included.
 bool TakeUtf8(TerminalContext& t) {
-  Utf8Decoder& d = t.state.Utf8;
+  Utf8Decoder& d = t.state.utf8;
   for (;;) {
     switch (FeedUtf8(d, t.current)) {
       case Utf8Step::Pass: return false;
       case Utf8Step::Held: return true;
-      case Utf8Step::Done: ShowHigh(t, UnicodeToCp437(d.Value).value_or(kNoGlyph)); return true;
+      case Utf8Step::Done: ShowHigh(t, UnicodeToCp437(d.value).value_or(kNoGlyph)); return true;
       case Utf8Step::Broken: {
         const Utf8Decoder broken = d;
         EmptyUtf8(d);
-        for (int i = 0; i < broken.Count; ++i) ShowHigh(t, broken.Held[static_cast<std::size_t>(i)]);
+        for (int i = 0; i < broken.count; ++i) ShowHigh(t, broken.held[static_cast<std::size_t>(i)]);
         break;
       }
     }
@@ -160,11 +160,11 @@ void PrinterStep(TerminalContext& t) {
     // they end on went to the printer with them, so the next one received
     // is printed again.
     CancelWrapIfMoved(t, ProcessEscape);
-    if (b.Count == 0) b.Count = 1;
+    if (b.count == 0) b.count = 1;
     return;
   }
-  if (b.Count == 0) {
-    b.Count = 1;  // the end of a sequence that went to the printer already
+  if (b.count == 0) {
+    b.count = 1;  // the end of a sequence that went to the printer already
     return;
   }
   t.host.Print(t.current);
@@ -196,7 +196,7 @@ void HandleChar(TerminalContext& t, std::uint8_t c) {
 // false when the handler has to see the next character itself.
 bool WritePlainRun(TerminalContext& t) {
   const TerminalState& st = t.state;
-  if (!st.DisplayOn || st.PrintMode || st.AplMode || st.Utf8.Count > 0) return false;
+  if (!st.DisplayOn || st.PrintMode || st.AplMode || st.utf8.count > 0) return false;
   const int column = CursorColumn(t.screen);
   if (column >= kTerminalColumns || CursorRowIsDouble(t)) return false;
   const std::size_t room = static_cast<std::size_t>(kTerminalColumns - column);
@@ -234,7 +234,7 @@ bool WholeControlSequence(TerminalContext& t) {
 // of FastRun's loop, where it is rare.
 [[gnu::noinline]] void AnyControlSequence(TerminalContext& t, const ControlSequence& cs) {
   TerminalState& st = t.state;
-  t.current = cs.Final;
+  t.current = cs.final;
   const int column = CursorColumn(t.screen), row = CursorRow(t.screen);
   CarryOutControlSequence(t, cs);
   if (st.PrintMode) FlushPrintBuffer(t);
@@ -247,7 +247,7 @@ bool WholeControlSequence(TerminalContext& t) {
 // block's text and its whole control sequences go through FastRun.
 bool FastRunApplies(const TerminalContext& t) {
   const TerminalState& st = t.state;
-  if (!st.DisplayOn || st.PrintMode || st.AplMode || st.Utf8.Count > 0 || t.settings.StartChar == kEsc)
+  if (!st.DisplayOn || st.PrintMode || st.AplMode || st.utf8.count > 0 || t.settings.StartChar == kEsc)
     return false;
   return std::none_of(st.DoubleWidth.begin(), st.DoubleWidth.end(), [](bool d) { return d; });
 }
@@ -308,20 +308,20 @@ bool FastRun(TerminalContext& t, std::uint8_t mask) {
     constexpr std::size_t kIntroducer = 2;  // ESC [
     const std::size_t window = std::min(static_cast<std::size_t>(end - p), static_cast<std::size_t>(kPrintBufferSize));
     if (front != kEsc || window <= kIntroducer || (p[1] & 0x7F) != '[') break;
-    cs.FinalFirst = false;
+    cs.final_first = false;
     const std::size_t used =
-        ParseWholeControlSequence(p + kIntroducer, window - kIntroducer, cs, b.Chars.data() + kIntroducer);
+        ParseWholeControlSequence(p + kIntroducer, window - kIntroducer, cs, b.chars.data() + kIntroducer);
     if (used == 0) break;
-    b.Chars[0] = kEsc;
-    b.Chars[1] = '[';
-    b.Count = static_cast<int>(kIntroducer + used);
-    b.Spilled = false;
+    b.chars[0] = kEsc;
+    b.chars[1] = '[';
+    b.count = static_cast<int>(kIntroducer + used);
+    b.spilled = false;
     p += kIntroducer + used;
-    if ((cs.Final == 'H' || cs.Final == 'f') && !cs.FinalFirst) {
-      AddressCursor(t, cs.Params[0], cs.Given >= 2 ? cs.Params[1] : 1);
-    } else if (cs.Final == 'm' && !cs.FinalFirst) {
-      SelectAttributes(t, cs.Params.data(), cs.Given);
-    } else if (cs.Final == 'K' && cs.Params[0] == 0) {
+    if ((cs.final == 'H' || cs.final == 'f') && !cs.final_first) {
+      AddressCursor(t, cs.params[0], cs.given >= 2 ? cs.params[1] : 1);
+    } else if (cs.final == 'm' && !cs.final_first) {
+      SelectAttributes(t, cs.params.data(), cs.given);
+    } else if (cs.final == 'K' && cs.params[0] == 0) {
       ClearToEndOfLine(sc);
     } else {
       t.rest = std::span<const std::uint8_t>(p, end);
@@ -339,9 +339,9 @@ bool FastRun(TerminalContext& t, std::uint8_t mask) {
 void InitTerminal(TerminalState& st) {
   TerminalState fresh;
   fresh.FirstConnect = false;
-  fresh.Hooks = std::move(st.Hooks);
+  fresh.hooks = std::move(st.hooks);
   fresh.AplOverstrikes = st.AplOverstrikes;
-  fresh.Cursor = st.Cursor;  // the page's, not part of the state the host sets
+  fresh.cursor = st.cursor;  // the page's, not part of the state the host sets
   st = std::move(fresh);
 }
 
@@ -350,7 +350,7 @@ void EnterTerminal(TerminalState& st) {
   // Empty, and no sequence's end pending: in print mode the first character
   // of this visit goes to the printer.
   st.PrintBuffer = PrintBufferState{};
-  st.PrintBuffer.Count = 1;
+  st.PrintBuffer.count = 1;
   st.DisplayOn = true;  // a host that hid it cannot leave the terminal blind
   st.LastAplChar = ' ';
   BuildAplOverstrikes(st.AplOverstrikes);

@@ -154,7 +154,7 @@ void HandleConnectKey(ConnectRun& s, std::uint8_t ch, std::uint8_t scan) {
 
 void ConnectMode(ConnectRun& s) {
   ModemConnect(s);
-  ShowTerminalPage(s, s.terminal.Cursor);
+  ShowTerminalPage(s, s.terminal.cursor);
   // The first visit of the run initialises the terminal state; every visit
   // builds the APL overstrike pairs afresh.
   EnterTerminal(s.terminal);
@@ -181,5 +181,5 @@ void ConnectMode(ConnectRun& s) {
     const int note_left = StatusNoteLeftMs(s);
     s.platform.clock.Idle(note_left >= 0 ? std::min(note_left, kIdleMs) : kIdleMs);
   }
-  ShowCommandPage(s, s.terminal.Cursor);
+  ShowCommandPage(s, s.terminal.cursor);
 }

@@ -7,7 +7,7 @@
 
 struct GraphicsState {
   int adapter_code = 0;   // as detected; 0 when none was recognised
-  int GraphicsMode = 0;  // the mode chosen for it
+  int graphics_mode = 0;  // the mode chosen for it
   int MaxX = kCanvasWidth - 1;  // largest pixel column and row
   int MaxY = kCanvasHeight - 1;
   double ScaleX = (kCanvasWidth - 1) / 1024.0;  // pixels per step of the 1024 x 780 grid

@@ -86,7 +86,7 @@ std::string_view RefusedRequestName(const FileSystem& files, std::string_view na
 void IncomingPacket(ConnectRun& s) {
   s.packet.StartSeen = 1;
   TransferScreen screen(s);
-  ShowCommandPage(s, s.terminal.Cursor);
+  ShowCommandPage(s, s.terminal.cursor);
   if (ReceivePacket(s)) {
     switch (s.packet.InPacket.Type) {
       case 'S': ServeSendRequest(s, screen); break;
@@ -102,7 +102,7 @@ void IncomingPacket(ConnectRun& s) {
       }
     }
   }
-  ShowTerminalPage(s, s.terminal.Cursor);
+  ShowTerminalPage(s, s.terminal.cursor);
   s.screen.attr = CellAttribute(s.terminal);
   if (!screen.LastOutcome().empty()) ShowStatusNote(s, TransferNote(screen), kTransferNoteMs);
 }

@@ -67,5 +67,5 @@ void ReverseScreen(TerminalContext& t) {
       a = static_cast<std::uint8_t>((a & 0x88) | ((a & 0x07) << 4) | ((a >> 4) & 0x07));
     }
   const TerminalState& st = t.state;
-  SetColors(t, st.Foreground, st.Background);
+  SetColors(t, st.foreground, st.background);
 }

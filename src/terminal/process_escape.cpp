@@ -23,13 +23,13 @@ void ClearPendingWrap(TerminalContext& t) { t.state.PendingWrap = false; }
 void SaveCursor(TerminalContext& t) {
   const TerminalState& st = t.state;
   SavedCursorState& sv = t.state.SavedCursor;
-  sv.HasPosition = true;
-  sv.Column = CursorColumn(t.screen);
-  sv.Row = CursorRow(t.screen);
-  sv.Background = st.Background;
-  sv.Foreground = st.Foreground;
-  sv.Bold = st.Bold;
-  sv.Blink = st.Blink;
+  sv.has_position = true;
+  sv.column = CursorColumn(t.screen);
+  sv.row = CursorRow(t.screen);
+  sv.background = st.background;
+  sv.foreground = st.foreground;
+  sv.bold = st.bold;
+  sv.blink = st.blink;
   sv.TopMargin = t.state.TopMargin;
   sv.BottomMargin = t.state.BottomMargin;
   sv.OriginMode = st.OriginMode;
@@ -38,12 +38,12 @@ void SaveCursor(TerminalContext& t) {
 void RestoreCursor(TerminalContext& t) {
   TerminalState& st = t.state;
   const SavedCursorState sv = st.SavedCursor;
-  st.Bold = sv.Bold;
-  st.Blink = sv.Blink;
-  SetColors(t, sv.Background, sv.Foreground);
+  st.bold = sv.bold;
+  st.blink = sv.blink;
+  SetColors(t, sv.background, sv.foreground);
   SetMargins(t, sv.TopMargin, sv.BottomMargin);
   st.OriginMode = sv.OriginMode;
-  if (sv.HasPosition) MoveCursor(t, sv.Column, sv.Row);
+  if (sv.has_position) MoveCursor(t, sv.column, sv.row);
 }
 
 void NextLine(TerminalContext& t) {
@@ -188,20 +188,20 @@ void TabClear(TerminalContext& t, const ControlSequence& cs) {
 
 template <bool Set>
 void Modes(TerminalContext& t, const ControlSequence& cs) {
-  for (int i = 1; i <= cs.Given; ++i) SetMode(t, cs.P(i), Set);
+  for (int i = 1; i <= cs.given; ++i) SetMode(t, cs.P(i), Set);
 }
 
 void PrinterModes(TerminalContext& t, const ControlSequence& cs) {
-  for (int i = 1; i <= cs.Given; ++i) SetPrinterMode(t, cs.P(i));
+  for (int i = 1; i <= cs.given; ++i) SetPrinterMode(t, cs.P(i));
   EmptyPrintBuffer(t.state);
 }
 
 void Attributes(TerminalContext& t, const ControlSequence& cs) {
-  SelectAttributes(t, cs.Params.data(), cs.Given);
+  SelectAttributes(t, cs.params.data(), cs.given);
 }
 
 void ScrollingRegion(TerminalContext& t, const ControlSequence& cs) {
-  int top = cs.P(1), bottom = cs.Given < 2 ? kTerminalRows : cs.P(2);
+  int top = cs.P(1), bottom = cs.given < 2 ? kTerminalRows : cs.P(2);
   if (top == 0) top = 1;
   if (!(0 < top && top < bottom && bottom <= kTerminalRows)) return;
   SetMargins(t, top, bottom);
@@ -282,16 +282,16 @@ constexpr auto kFinalByCharacter = ByCharacter(kFinals);
 
 SequenceRead ControlSequenceAction(TerminalContext& t, const ControlSequence& cs) {
   // One that ended before its final, or that this terminal does not know, does nothing.
-  if (cs.End != SequenceRead::Got || cs.Unknown) return cs.End;
-  const std::size_t final = cs.Final & 0x7F;
-  if (cs.FinalFirst) {
+  if (cs.end != SequenceRead::Got || cs.unknown) return cs.end;
+  const std::size_t final = cs.final & 0x7F;
+  if (cs.final_first) {
     if (Action a = kShortcutByFirst[final]) {
       a(t);
-      return cs.End;
+      return cs.end;
     }
   }
   if (FinalAction a = kFinalByCharacter[final]) a(t, cs);
-  return cs.End;
+  return cs.end;
 }
 
 }  // namespace
@@ -303,18 +303,18 @@ bool ProcessWholeControlSequence(TerminalContext& t) {
   const std::size_t n = std::min(t.rest.size(), static_cast<std::size_t>(kPrintBufferSize));
   if (n <= kIntroducer || (t.rest[1] & 0x7F) != '[') return false;
   // The PrintBuffer as the general reader leaves it; what the parse copied
-  // there beyond Count when it gave up does not count.
+  // there beyond count when it gave up does not count.
   PrintBufferState& b = t.state.PrintBuffer;
   ControlSequence cs;
   const std::size_t used =
-      ParseWholeControlSequence(t.rest.data() + kIntroducer, n - kIntroducer, cs, b.Chars.data() + kIntroducer);
+      ParseWholeControlSequence(t.rest.data() + kIntroducer, n - kIntroducer, cs, b.chars.data() + kIntroducer);
   if (used == 0) return false;
   const std::size_t total = kIntroducer + used;
-  b.Chars[0] = 27;
-  b.Chars[1] = '[';
-  b.Count = static_cast<int>(total);
-  b.Spilled = false;
-  t.current = cs.Final;
+  b.chars[0] = 27;
+  b.chars[1] = '[';
+  b.count = static_cast<int>(total);
+  b.spilled = false;
+  t.current = cs.final;
   t.rest = t.rest.subspan(total);
   ControlSequenceAction(t, cs);
   if (t.state.PrintMode) FlushPrintBuffer(t);

@@ -27,18 +27,18 @@ namespace {
 bool ReadWholeControlSequence(TerminalContext& t, ControlSequence& cs) {
   PrintBufferState& b = t.state.PrintBuffer;
   const std::uint8_t* const p = t.rest.data();
-  const std::size_t n = std::min(t.rest.size(), static_cast<std::size_t>(kPrintBufferSize - b.Count));
-  const std::size_t i = ParseWholeControlSequence(p, n, cs, b.Chars.data() + b.Count);
+  const std::size_t n = std::min(t.rest.size(), static_cast<std::size_t>(kPrintBufferSize - b.count));
+  const std::size_t i = ParseWholeControlSequence(p, n, cs, b.chars.data() + b.count);
   if (i == 0) return false;
-  b.Count += static_cast<int>(i);
-  t.current = cs.Final;
+  b.count += static_cast<int>(i);
+  t.current = cs.final;
   t.rest = t.rest.subspan(i);
   return true;
 }
 
 void Print(TerminalContext& t, const PrintBufferState& b) {
   // A failing printer loses the copy; the terminal goes on.
-  for (int i = 0; i < b.Count; ++i) t.host.Print(b.Chars[static_cast<std::size_t>(i)]);
+  for (int i = 0; i < b.count; ++i) t.host.Print(b.chars[static_cast<std::size_t>(i)]);
 }
 
 }  // namespace
@@ -63,33 +63,33 @@ bool ReadSequenceChar(TerminalContext& t) {
 
 void RestartPrintBuffer(TerminalContext& t) {
   PrintBufferState& b = t.state.PrintBuffer;
-  b.Chars[0] = kEsc;
-  b.Chars[1] = t.current;
-  b.Count = 2;
-  b.Spilled = false;
+  b.chars[0] = kEsc;
+  b.chars[1] = t.current;
+  b.count = 2;
+  b.spilled = false;
 }
 
 void AppendPrintBuffer(TerminalContext& t, std::uint8_t ch) {
   PrintBufferState& b = t.state.PrintBuffer;
-  if (b.Count == kPrintBufferSize) {
+  if (b.count == kPrintBufferSize) {
     if (!t.state.PrintMode) return;
     Print(t, b);
-    b.Count = 0;
-    b.Spilled = true;
+    b.count = 0;
+    b.spilled = true;
   }
-  b.Chars[static_cast<std::size_t>(b.Count++)] = ch;
+  b.chars[static_cast<std::size_t>(b.count++)] = ch;
 }
 
 void FlushPrintBuffer(TerminalContext& t) {
   PrintBufferState& b = t.state.PrintBuffer;
-  if (!t.state.PrintMode || !(b.Count > 1 || (b.Spilled && b.Count > 0))) return;
+  if (!t.state.PrintMode || !(b.count > 1 || (b.spilled && b.count > 0))) return;
   Print(t, b);
   EmptyPrintBuffer(t.state);
 }
 
 void EmptyPrintBuffer(TerminalState& st) {
-  st.PrintBuffer.Count = 0;
-  st.PrintBuffer.Spilled = false;
+  st.PrintBuffer.count = 0;
+  st.PrintBuffer.spilled = false;
 }
 
 SequenceRead SettleSequenceChar(TerminalContext& t, bool keep_bs) {
@@ -135,22 +135,22 @@ ControlSequence ReadControlSequence(TerminalContext& t) {
   SequenceRead read = NextSequenceCharFast(t, true);
   const std::uint8_t first = t.current;
   if (read == SequenceRead::Got && IsControlFinal(first)) {
-    cs.FinalFirst = true;
+    cs.final_first = true;
     cs.Store(0);
-    cs.Final = first;
+    cs.final = first;
     return cs;
   }
   if (read == SequenceRead::Got) {
     if (first == ';') {
       cs.Store(0);
     } else if (first == '<' || first == '=' || first == '>') {
-      cs.Unknown = true;  // a private marker of another terminal; the loop below reads the rest
+      cs.unknown = true;  // a private marker of another terminal; the loop below reads the rest
     } else {
       if (first == '?') read = NextSequenceCharFast(t, true);
       cs.Store(read == SequenceRead::Got ? ReadNumber(t, read) : 0);
     }
   }
-  while (!cs.Unknown && read == SequenceRead::Got && t.current == ';') {
+  while (!cs.unknown && read == SequenceRead::Got && t.current == ';') {
     read = NextSequenceCharFast(t, true);
     if (read == SequenceRead::Got && t.current == '?') read = NextSequenceCharFast(t, true);
     cs.Store(read == SequenceRead::Got ? ReadNumber(t, read) : 0);
@@ -159,11 +159,11 @@ ControlSequence ReadControlSequence(TerminalContext& t) {
   // intermediates, none of which this terminal knows.
   bool intermediate = false;
   while (read == SequenceRead::Got && !IsControlFinal(t.current)) {
-    cs.Unknown = true;
+    cs.unknown = true;
     intermediate = intermediate || IsIntermediate(t.current);
     read = NextSequenceCharFast(t, !intermediate);
   }
-  cs.Final = t.current;
-  cs.End = read;
+  cs.final = t.current;
+  cs.end = read;
   return cs;
 }

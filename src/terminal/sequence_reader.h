@@ -65,29 +65,29 @@ int ReadNumber(TerminalContext& t, SequenceRead& read);
 
 // A control sequence as read after ESC [.
 struct ControlSequence {
-  std::array<int, kMaxParameters> Params{};
-  int Given = 0;            // parameters stored, at most kMaxParameters
-  bool FinalFirst = false;  // the final came first, before any parameter
+  std::array<int, kMaxParameters> params{};
+  int given = 0;             // parameters stored, at most kMaxParameters
+  bool final_first = false;  // the final came first, before any parameter
   // A private marker other than '?', a parameter character other than
   // digits, ';' and the '?' after one, or an intermediate: a sequence this
   // terminal does not know, read to its final and left alone.
-  bool Unknown = false;
-  // Got when it ended on its final. Otherwise it did not end there (Final
+  bool unknown = false;
+  // Got when it ended on its final. Otherwise it did not end there (final
   // is then the character before) and nothing is carried out.
-  SequenceRead End = SequenceRead::Got;
-  std::uint8_t Final = 0;
+  SequenceRead end = SequenceRead::Got;
+  std::uint8_t final = 0;
 
   // Parameter n, from 1: the one after the last given is 1 (the default
   // second parameter of H and f), those beyond it 0.
-  int P(int n) const { return n <= Given ? Params[n - 1] : n == Given + 1 ? 1 : 0; }
+  int P(int n) const { return n <= given ? params[n - 1] : n == given + 1 ? 1 : 0; }
   void Store(int value) {
-    if (Given < kMaxParameters) Params[Given++] = value;
+    if (given < kMaxParameters) params[given++] = value;
   }
 };
 
 
 // Parameters, intermediates and final after ESC [. The first character
-// decides: a final there comes with one parameter 0 and FinalFirst; ';'
+// decides: a final there comes with one parameter 0 and final_first; ';'
 // begins with a parameter 0; '?' is skipped, as it is after every ';'.
 ControlSequence ReadControlSequence(TerminalContext& t);
 
@@ -105,7 +105,7 @@ inline bool IsControlFinal(std::uint8_t ch) { return ch >= 0x40 && ch <= 0x7E; }
 inline std::size_t ParseWholeControlSequence(const std::uint8_t* p, std::size_t n, ControlSequence& cs,
                                              std::uint8_t* copy) {
   if (n == 0) return 0;
-  int given = 0;  // in a register; cs.Given is set once at the end
+  int given = 0;  // in a register; cs.given is set once at the end
   std::size_t i = 0;
   std::uint8_t c = copy[0] = p[0];
   // The next character into c and its copy; false at the window's end.
@@ -115,8 +115,8 @@ inline std::size_t ParseWholeControlSequence(const std::uint8_t* p, std::size_t 
     return true;
   };
   if (IsControlFinal(c)) {
-    cs.FinalFirst = true;
-    cs.Params[0] = 0;
+    cs.final_first = true;
+    cs.params[0] = 0;
     given = 1;
   } else {
     // A parameter begins at c: after ESC [ or a ';'. Whatever else ends it
@@ -131,14 +131,14 @@ inline std::size_t ParseWholeControlSequence(const std::uint8_t* p, std::size_t 
         value = value > (kMaxNumber - 9) / 10 ? kMaxNumber : value * 10 + static_cast<int>(digit);
         if (!advance()) return 0;
       }
-      if (given < kMaxParameters) cs.Params[static_cast<std::size_t>(given++)] = value;
+      if (given < kMaxParameters) cs.params[static_cast<std::size_t>(given++)] = value;
       if (c != ';') break;
       if (!advance()) return 0;
     }
     if (!IsControlFinal(c)) return 0;
   }
-  cs.Given = given;
-  cs.Final = c;
+  cs.given = given;
+  cs.final = c;
   return i + 1;
 }
 
@@ -153,11 +153,11 @@ inline bool ReadLineCharFast(TerminalContext& t) {
 }
 inline SequenceRead NextSequenceCharFast(TerminalContext& t, bool keep_bs) {
   PrintBufferState& b = t.state.PrintBuffer;
-  if (t.rest.empty() || b.Count >= kPrintBufferSize) return NextSequenceChar(t, keep_bs);
+  if (t.rest.empty() || b.count >= kPrintBufferSize) return NextSequenceChar(t, keep_bs);
   const std::uint8_t ch = t.rest.front() & 0x7F;
   if (ch < 32 || ch == 127) return NextSequenceChar(t, keep_bs);
   t.current = ch;
   t.rest = t.rest.subspan(1);
-  b.Chars[static_cast<std::size_t>(b.Count++)] = ch;
+  b.chars[static_cast<std::size_t>(b.count++)] = ch;
   return SequenceRead::Got;
 }

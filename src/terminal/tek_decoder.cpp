@@ -10,61 +10,61 @@ TekEvent AlphaChar(TekEntryState& e, std::uint8_t c) {
   TekEvent ev;
   if (c == kUs) return ev;
   bool ends = c == kEsc || c == kGs || c == kFf || c == kSub || c == kBel;
-  if (!ends && e.Text.size() < kTekTextCapacity) {
-    e.Text += static_cast<char>(c);
+  if (!ends && e.text.size() < kTekTextCapacity) {
+    e.text += static_cast<char>(c);
     return ev;
   }
-  if (!e.Text.empty()) {
-    ev.HasText = true;
-    ev.TextX = e.LastX;
-    ev.TextY = e.LastY;
-    ev.Text = std::exchange(e.Text, {});
+  if (!e.text.empty()) {
+    ev.has_text = true;
+    ev.text_x = e.last_x;
+    ev.text_y = e.last_y;
+    ev.text = std::exchange(e.text, {});
   }
-  e.PenDown = false;
-  if (c == kGs) e.Mode = TekMode::Graph;
-  if (c == kEsc) e.Mode = TekMode::Escape;
-  ev.Bell = c == kBel;
+  e.pen_down = false;
+  if (c == kGs) e.mode = TekMode::Graph;
+  if (c == kEsc) e.mode = TekMode::Escape;
+  ev.bell = c == kBel;
   return ev;  // FF, SUB and a character that found the text full are dropped
 }
 
 // A low X completes an address: a dark move after GS, else a vector from the last point.
 void CompleteAddress(TekEntryState& e, TekEvent& ev) {
-  int x = e.HiX * 32 + e.LoX;
-  int y = 779 - (e.HiY * 32 + e.LoY);
-  if (e.PenDown) {
-    ev.HasVector = true;
-    ev.FromX = e.LastX;
-    ev.FromY = e.LastY;
-    ev.ToX = x;
-    ev.ToY = y;
+  int x = e.hi_x * 32 + e.lo_x;
+  int y = 779 - (e.hi_y * 32 + e.lo_y);
+  if (e.pen_down) {
+    ev.has_vector = true;
+    ev.from_x = e.last_x;
+    ev.from_y = e.last_y;
+    ev.to_x = x;
+    ev.to_y = y;
   } else {
-    e.PenDown = true;
+    e.pen_down = true;
   }
-  e.LastX = x;
-  e.LastY = y;
+  e.last_x = x;
+  e.last_y = y;
 }
 
 TekEvent GraphChar(TekEntryState& e, std::uint8_t c) {
   TekEvent ev;
   switch (c) {
-    case kGs: e.PenDown = false; return ev;
-    case kUs: e.Mode = TekMode::Alpha; return ev;
-    case kEsc: e.Mode = TekMode::Escape; return ev;
-    case kBel: ev.Bell = true; return ev;
+    case kGs: e.pen_down = false; return ev;
+    case kUs: e.mode = TekMode::Alpha; return ev;
+    case kEsc: e.mode = TekMode::Escape; return ev;
+    case kBel: ev.bell = true; return ev;
     default: break;
   }
   int bits = c & 0x1F;
   switch (c & 0x60) {
     case 0x20:  // a high byte: Y's, or X's after a low Y
-      (e.LoYSeen ? e.HiX : e.HiY) = bits;
+      (e.lo_y_seen ? e.hi_x : e.hi_y) = bits;
       break;
     case 0x60:
-      e.LoY = bits;
-      e.LoYSeen = true;
+      e.lo_y = bits;
+      e.lo_y_seen = true;
       break;
     case 0x40:
-      e.LoX = bits;
-      e.LoYSeen = false;
+      e.lo_x = bits;
+      e.lo_y_seen = false;
       CompleteAddress(e, ev);
       break;
     default: break;  // other control characters
@@ -76,17 +76,17 @@ TekEvent GraphChar(TekEntryState& e, std::uint8_t c) {
 
 TekEntryState StartTekEntry(std::uint8_t first) {
   TekEntryState e;
-  e.Mode = first == kUs ? TekMode::Alpha : TekMode::Graph;
+  e.mode = first == kUs ? TekMode::Alpha : TekMode::Graph;
   return e;
 }
 
 TekEvent TekDecode(TekEntryState& e, std::uint8_t c) {
-  switch (e.Mode) {
+  switch (e.mode) {
     case TekMode::Alpha: return AlphaChar(e, c);
     case TekMode::Graph: return GraphChar(e, c);
     case TekMode::Escape: break;
   }
   TekEvent ev;
-  ev.Escape = true;
+  ev.escape = true;
   return ev;
 }

@@ -13,25 +13,25 @@ inline constexpr std::size_t kTekTextCapacity = 255;
 
 // One visit to graphics mode.
 struct TekEntryState {
-  TekMode Mode = TekMode::Graph;
-  int HiY = 0, LoY = 0, HiX = 0, LoX = 0;  // the address bytes, 5 bits each
-  bool LoYSeen = false;  // a low Y came: the next high byte is the high X
-  int LastX = 0, LastY = 0;  // grid steps, Y counting down from the top
-  bool PenDown = false;      // the next complete address draws a vector
-  std::string Text;          // collected in alpha mode, at most kTekTextCapacity
+  TekMode mode = TekMode::Graph;
+  int hi_y = 0, lo_y = 0, hi_x = 0, lo_x = 0;  // the address bytes, 5 bits each
+  bool lo_y_seen = false;      // a low Y came: the next high byte is the high X
+  int last_x = 0, last_y = 0;  // grid steps, Y counting down from the top
+  bool pen_down = false;       // the next complete address draws a vector
+  std::string text;            // collected in alpha mode, at most kTekTextCapacity
 };
 
 // What one character asks for, in this order: a text drawn, a vector
 // drawn, then the bell (the picture held until a key) or, for the
 // character after ESC, the end of graphics mode.
 struct TekEvent {
-  bool HasText = false;
-  int TextX = 0, TextY = 0;  // the text's top-left corner
-  std::string Text;
-  bool HasVector = false;
-  int FromX = 0, FromY = 0, ToX = 0, ToY = 0;
-  bool Bell = false;
-  bool Escape = false;  // the character is the one after ESC
+  bool has_text = false;
+  int text_x = 0, text_y = 0;  // the text's top-left corner
+  std::string text;
+  bool has_vector = false;
+  int from_x = 0, from_y = 0, to_x = 0, to_y = 0;
+  bool bell = false;
+  bool escape = false;  // the character is the one after ESC
 };
 
 // The visit of a stream that began with FS, GS, RS (graph) or US (alpha).

@@ -125,12 +125,12 @@ Step EscapeStep(ConnectRun& s, TerminalContext& t) {
 Step Carry(ConnectRun& s, TerminalContext& t, const TekEvent& ev) {
   const GraphicsState& g = s.graphics;
   GraphicsCanvas& canvas = CanvasOf(s);
-  if (ev.HasText) canvas.Text(Trunc(ev.TextX * g.ScaleX), Trunc(ev.TextY * g.ScaleY), ev.Text);
-  if (ev.HasVector)
-    canvas.Line(Nearest(ev.FromX * g.ScaleX), Nearest(ev.FromY * g.ScaleY), Nearest(ev.ToX * g.ScaleX),
-                Nearest(ev.ToY * g.ScaleY));
-  if (ev.Bell) return BellAndHold(s);
-  if (ev.Escape) return EscapeStep(s, t);
+  if (ev.has_text) canvas.Text(Trunc(ev.text_x * g.ScaleX), Trunc(ev.text_y * g.ScaleY), ev.text);
+  if (ev.has_vector)
+    canvas.Line(Nearest(ev.from_x * g.ScaleX), Nearest(ev.from_y * g.ScaleY), Nearest(ev.to_x * g.ScaleX),
+                Nearest(ev.to_y * g.ScaleY));
+  if (ev.bell) return BellAndHold(s);
+  if (ev.escape) return EscapeStep(s, t);
   return Step::Next;
 }
 
@@ -148,10 +148,10 @@ void GraphicsInit(ConnectRun& s) {
   GraphicsState& g = s.graphics;
   g.adapter_code = CanvasOf(s).DetectAdapter();
   s.GraphicsName.Clear();
-  g.GraphicsMode = 0;
+  g.graphics_mode = 0;
   for (const AdapterRow& row : kAdapters) {
     if (row.code != g.adapter_code) continue;
-    g.GraphicsMode = row.mode;
+    g.graphics_mode = row.mode;
     s.GraphicsName = row.name;  // cut to its capacity
   }
   // The canvas's size is known without showing it, so it is not opened here.
@@ -163,7 +163,7 @@ void GraphicsInit(ConnectRun& s) {
 }
 
 void InstallTekGraphics(ConnectRun& s) {
-  s.terminal.Hooks.TekGraphics = [&s](TerminalContext& t) { TekGraphics(s, t); };
+  s.terminal.hooks.TekGraphics = [&s](TerminalContext& t) { TekGraphics(s, t); };
 }
 
 void DrawCrosshair(ConnectRun& s, int x, int y) {

@@ -21,22 +21,22 @@ inline constexpr int kMaxParameters = 10;
 
 // ESC 7 saves these and ESC 8 puts them back.
 struct SavedCursorState {
-  bool HasPosition = false;  // nothing saved yet: restoring leaves the cursor where it is
-  int Column = 1, Row = 1;
-  int Background = 0, Foreground = 7, Bold = 0, Blink = 0;
+  bool has_position = false;  // nothing saved yet: restoring leaves the cursor where it is
+  int column = 1, row = 1;
+  int background = 0, foreground = 7, bold = 0, blink = 0;
   int TopMargin = 1, BottomMargin = kTerminalRows;
   bool OriginMode = false;
 };
 
 // The characters of the current escape sequence, for the printer controller.
 struct PrintBufferState {
-  std::array<std::uint8_t, kPrintBufferSize> Chars{};
+  std::array<std::uint8_t, kPrintBufferSize> chars{};
   // 0 once a sequence went to the printer: the character that ended it,
   // the current one, is not printed again (the count becomes 1).
-  int Count = 0;
+  int count = 0;
   // A full buffer already went to the printer during this sequence, so
   // what is left of it goes too, however short.
-  bool Spilled = false;
+  bool spilled = false;
 };
 
 // What the terminal hands the line to. An empty one ignores the character.
@@ -56,11 +56,11 @@ using AplOverstrikeTable = std::array<AplPair, 44>;
 
 // A UTF-8 character from the host being received (FeedUtf8 reads it).
 struct Utf8Decoder {
-  std::array<std::uint8_t, 3> Held{};    // the bytes of the unfinished character
-  int Count = 0;                         // how many are held
-  int Missing = 0;                       // continuation bytes still to come
-  char32_t Value = 0;                    // the character so far; whole after Done
-  std::uint8_t Low = 0x80, High = 0xBF;  // the range the next byte must lie in
+  std::array<std::uint8_t, 3> held{};    // the bytes of the unfinished character
+  int count = 0;                         // how many are held
+  int missing = 0;                       // continuation bytes still to come
+  char32_t value = 0;                    // the character so far; whole after Done
+  std::uint8_t low = 0x80, high = 0xBF;  // the range the next byte must lie in
 };
 
 inline constexpr std::array<char, kTerminalColumns> InitialTabStops() {
@@ -73,11 +73,11 @@ struct TerminalState {
   bool FirstConnect = true;  // cleared, and the state set, at the first entry to CONNECT mode
   int TopMargin = 1, BottomMargin = kTerminalRows;  // the scrolling region, rows of the window
   // Where the terminal page's cursor was left while the command page is shown.
-  PageCursor Cursor;
-  int Foreground = 7;        // 0-15, without the bold bit
-  int Background = 0;        // 0-7
-  int Bold = 0;              // 0 or 8
-  int Blink = 0;             // 0 or 128
+  PageCursor cursor;
+  int foreground = 7;        // 0-15, without the bold bit
+  int background = 0;        // 0-7
+  int bold = 0;              // 0 or 8
+  int blink = 0;             // 0 or 128
   bool AnsiMode = true;      // false: VT52 mode
   bool NumericKeypad = false;
   bool OriginMode = false;
@@ -103,8 +103,8 @@ struct TerminalState {
   std::uint8_t LastAplChar = ' ';  // a space at the start of every visit
   AplOverstrikeTable AplOverstrikes{};  // built at every entry to CONNECT mode
   PrintBufferState PrintBuffer;
-  Utf8Decoder Utf8;  // the host's UTF-8 character being received
+  Utf8Decoder utf8;  // the host's UTF-8 character being received
   // Set by the first initialisation: the next entry to graphics starts blank.
   bool GraphicsBlank = true;
-  TerminalHooks Hooks;  // not part of what the first initialisation sets
+  TerminalHooks hooks;  // not part of what the first initialisation sets
 };

@@ -26,25 +26,25 @@ bool LeadOf(std::uint8_t b, Lead& lead) {
 }  // namespace
 
 Utf8Step FeedUtf8(Utf8Decoder& d, std::uint8_t byte) {
-  if (d.Count == 0) {
+  if (d.count == 0) {
     Lead lead{};
     if (!LeadOf(byte, lead)) return Utf8Step::Pass;
-    d.Held[0] = byte;
-    d.Count = 1;
-    d.Missing = lead.missing;
-    d.Value = lead.bits;
-    d.Low = lead.low;
-    d.High = lead.high;
+    d.held[0] = byte;
+    d.count = 1;
+    d.missing = lead.missing;
+    d.value = lead.bits;
+    d.low = lead.low;
+    d.high = lead.high;
     return Utf8Step::Held;
   }
-  if (byte < d.Low || byte > d.High) return Utf8Step::Broken;
-  d.Value = (d.Value << 6) | (byte & 0x3Fu);
-  d.Low = 0x80;
-  d.High = 0xBF;
-  if (--d.Missing > 0) {
-    d.Held[static_cast<std::size_t>(d.Count++)] = byte;
+  if (byte < d.low || byte > d.high) return Utf8Step::Broken;
+  d.value = (d.value << 6) | (byte & 0x3Fu);
+  d.low = 0x80;
+  d.high = 0xBF;
+  if (--d.missing > 0) {
+    d.held[static_cast<std::size_t>(d.count++)] = byte;
     return Utf8Step::Held;
   }
-  d.Count = 0;
+  d.count = 0;
   return Utf8Step::Done;
 }

@@ -12,7 +12,7 @@
 enum class Utf8Step {
   Pass,    // nothing held and the byte starts no character: the caller shows it
   Held,    // the byte began or continued a character
-  Done,    // the byte ended a character: Value
+  Done,    // the byte ended a character: value
   Broken,  // the byte does not continue the held ones: the caller shows them,
            // empties the decoder and hands the byte over again
 };

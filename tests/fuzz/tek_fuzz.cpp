@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       f.fake.console.PushKey(b < 0x80 ? Key{b, 0} : Key{0, static_cast<std::uint8_t>(b - 0x80)}, at);
       at += 1000;
     }
-  ShowTerminalPage(f.session, f.session.terminal.Cursor);
+  ShowTerminalPage(f.session, f.session.terminal.cursor);
   EnterTerminal(f.session.terminal);
   const std::string& host = pieces[0];
   const LineTerminal line(f.session);

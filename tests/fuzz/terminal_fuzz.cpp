@@ -37,7 +37,7 @@ void CheckState(Session& s, const std::vector<ScreenCell>& status_line) {
     FuzzCheck(sc.At(col, kScreenRows) == status_line[static_cast<std::size_t>(col - 1)], "the status line changed");
   const int top = s.terminal.TopMargin, bottom = s.terminal.BottomMargin;
   FuzzCheck(1 <= top && top < bottom && bottom <= kTerminalRows, "the margins are not a region of rows 1-24");
-  const int count = s.terminal.PrintBuffer.Count;
+  const int count = s.terminal.PrintBuffer.count;
   FuzzCheck(count >= 0 && count <= kPrintBufferSize, "the PrintBuffer overran");
 }
 
@@ -48,9 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t options = data[0];
   FuzzSession f;
   Session& s = f.session;
-  ShowTerminalPage(s, s.terminal.Cursor);
+  ShowTerminalPage(s, s.terminal.cursor);
   s.connect.IncomingPacket = [] {};
-  s.terminal.Hooks.TekGraphics = [](TerminalContext& t) {
+  s.terminal.hooks.TekGraphics = [](TerminalContext& t) {
     for (int i = 0; i < 3 && ReadLineChar(t);) ++i;
   };
   EnterTerminal(s.terminal);

@@ -121,7 +121,7 @@ struct TerminalSession : FakeSession, ScreenProbe {
   TerminalSession() : ScreenProbe(session.screen) {
     StartUp(session);
     fake.serial.sent.clear();
-    ShowTerminalPage(session, session.terminal.Cursor);
+    ShowTerminalPage(session, session.terminal.cursor);
     EnterTerminal(session.terminal);
   }
 
@@ -135,8 +135,8 @@ struct TerminalSession : FakeSession, ScreenProbe {
   void OnLine(std::string_view bytes) { fake.serial.Arrive(bytes); }
   // The command page shown and the terminal page back, as a visit to the prompt leaves them.
   void Revisit() {
-    ShowCommandPage(session, session.terminal.Cursor);
-    ShowTerminalPage(session, session.terminal.Cursor);
+    ShowCommandPage(session, session.terminal.cursor);
+    ShowTerminalPage(session, session.terminal.cursor);
     EnterTerminal(session.terminal);
   }
 

@@ -34,7 +34,7 @@ struct ConnectSession : PacketSession {
   }
   // On the terminal page, as CONNECT mode is before its loop.
   void OnTerminalPage() {
-    ShowTerminalPage(session, session.terminal.Cursor);
+    ShowTerminalPage(session, session.terminal.cursor);
     EnterTerminal(session.terminal);
   }
   std::string ScreenText(int row, int from, int count) const { return Row(row).substr(from - 1, count); }
@@ -54,7 +54,7 @@ TEST(ConnectMode, TheExitKeyLeavesAtOnceAndTheNextVisitShowsThePageAsLeft) {
     t.Key(exit, 2000);
     t.Connect();
     EXPECT_EQ(t.TerminalRow(1).substr(0, 6), "hello ");
-    EXPECT_EQ(t.session.terminal.Cursor.col, 6);
+    EXPECT_EQ(t.session.terminal.cursor.col, 6);
   }
 }
 
@@ -455,7 +455,7 @@ TEST(ConnectScrollBack, OnlyRowsLeavingTheTopOfThePageAreKept) {
   EXPECT_EQ(t.session.pages.history.count, 0);
   t.Host("\x1b[r\x1b[24;1H" "a\r\n");
   EXPECT_EQ(t.session.pages.history.count, 1);
-  ShowCommandPage(t.session, t.session.terminal.Cursor);  // the command page's own scrolling keeps nothing
+  ShowCommandPage(t.session, t.session.terminal.cursor);  // the command page's own scrolling keeps nothing
   for (int i = 0; i < 30; ++i) WriteLn(t.session, "command");
   EXPECT_EQ(t.session.pages.history.count, 1);
 }

@@ -43,7 +43,7 @@ peer::ReceivingPeer& Watching(peer::ReceivingPeer& p) {
 TEST(IncomingPacket, ASendInitStartsAReceiveAndTheTerminalPageComesBack) {
   IncomingSession t;
   t.PutOnTerminalPage(1, 3, "$ gkermit -s");
-  t.session.terminal.Cursor = {13, 3};
+  t.session.terminal.cursor = {13, 3};
   peer::Params params;
   peer::SendingPeer host(t.fake, peer::Batch({{"hello.txt", "Hello, world\r\n"}}, params));
   host.Start();
@@ -52,8 +52,8 @@ TEST(IncomingPacket, ASendInitStartsAReceiveAndTheTerminalPageComesBack) {
   EXPECT_EQ(t.dir.Read("hello.txt"), "Hello, world\r\n");
   EXPECT_NE(t.Output().find("Got a Send    request \n"), std::string::npos) << t.Output();
   EXPECT_EQ(t.TerminalRow(3).substr(0, 13), "$ gkermit -s ");
-  EXPECT_EQ(t.session.terminal.Cursor.col, 13);
-  EXPECT_EQ(t.session.terminal.Cursor.row, 3);
+  EXPECT_EQ(t.session.terminal.cursor.col, 13);
+  EXPECT_EQ(t.session.terminal.cursor.row, 3);
 }
 
 // Keys typed while a transfer the host started runs, the exit key among

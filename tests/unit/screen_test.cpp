@@ -84,19 +84,19 @@ TEST(ScreenPages, EachPageKeepsItsCellsAndCursor) {
   Screen& sc = t.session.screen;
   ClearWindow(sc);
   WriteText(sc, "command text");
-  ShowTerminalPage(t.session, t.session.terminal.Cursor);
+  ShowTerminalPage(t.session, t.session.terminal.cursor);
   EXPECT_EQ(sc.bottom, 24);
   EXPECT_EQ(t.Row(1), std::string(80, ' '));
   EXPECT_EQ(sc.At(1, 25).attr, 0x61);
   EXPECT_EQ(t.Row(25).substr(0, 10), " Port One ");
   GotoXY(sc, 7, 3);
   WriteText(sc, "host");
-  ShowCommandPage(t.session, t.session.terminal.Cursor);
+  ShowCommandPage(t.session, t.session.terminal.cursor);
   EXPECT_EQ(t.Row(1).substr(0, 12), "command text");
   EXPECT_EQ(WhereX(sc), 13);
   EXPECT_EQ(sc.attr, 14);
   t.session.settings.BaudRate = 2400;
-  ShowTerminalPage(t.session, t.session.terminal.Cursor);
+  ShowTerminalPage(t.session, t.session.terminal.cursor);
   EXPECT_EQ(t.Row(3).substr(6, 4), "host");
   EXPECT_EQ(WhereX(sc), 11);
   EXPECT_EQ(WhereY(sc), 3);
@@ -108,7 +108,7 @@ TEST(ScreenPages, WithoutLine25RowIs79BlanksAndTextTurnsWhite) {
   FakeSession t;
   StartUp(t.session);
   t.session.settings.Line25 = 0;
-  ShowTerminalPage(t.session, t.session.terminal.Cursor);
+  ShowTerminalPage(t.session, t.session.terminal.cursor);
   for (int c = 1; c <= 79; ++c) EXPECT_EQ(t.session.screen.At(c, 25), (ScreenCell{' ', 0x0F})) << c;
   EXPECT_EQ(t.session.screen.attr & 0x0F, 15);
 }
@@ -117,7 +117,7 @@ TEST(ScreenPages, NineteenTwoHundredFillsTheRowWithoutScrolling) {
   FakeSession t;
   StartUp(t.session);
   t.session.settings.BaudRate = 19200;
-  ShowTerminalPage(t.session, t.session.terminal.Cursor);
+  ShowTerminalPage(t.session, t.session.terminal.cursor);
   EXPECT_EQ(t.Row(25)[79], ' ');
   EXPECT_EQ(t.session.screen.At(80, 25).attr, 0x61);
 }

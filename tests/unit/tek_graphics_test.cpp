@@ -266,12 +266,12 @@ std::vector<std::string> Decoded(const std::string& bytes) {
   std::vector<std::string> out;
   for (std::size_t i = 1; i < bytes.size(); ++i) {
     TekEvent ev = TekDecode(e, static_cast<std::uint8_t>(bytes[i]));
-    if (ev.HasText) out.push_back("text " + std::to_string(ev.TextX) + " " + std::to_string(ev.TextY) + " " + ev.Text);
-    if (ev.HasVector)
-      out.push_back("vector " + std::to_string(ev.FromX) + " " + std::to_string(ev.FromY) + " " +
-                    std::to_string(ev.ToX) + " " + std::to_string(ev.ToY));
-    if (ev.Bell) out.push_back("bell");
-    if (ev.Escape) out.push_back("escape " + std::to_string(bytes[i]));
+    if (ev.has_text) out.push_back("text " + std::to_string(ev.text_x) + " " + std::to_string(ev.text_y) + " " + ev.text);
+    if (ev.has_vector)
+      out.push_back("vector " + std::to_string(ev.from_x) + " " + std::to_string(ev.from_y) + " " +
+                    std::to_string(ev.to_x) + " " + std::to_string(ev.to_y));
+    if (ev.bell) out.push_back("bell");
+    if (ev.escape) out.push_back("escape " + std::to_string(bytes[i]));
   }
   return out;
 }

@@ -17,10 +17,10 @@ void ExpectAttributes(const AttributeCase& c) {
   SCOPED_TRACE(c.what);
   TerminalFixture t;
   t.Feed(c.bytes);
-  EXPECT_EQ(t.state().Foreground, c.foreground);
-  EXPECT_EQ(t.state().Background, c.background);
-  EXPECT_EQ(t.state().Bold, c.bold);
-  EXPECT_EQ(t.state().Blink, c.blink);
+  EXPECT_EQ(t.state().foreground, c.foreground);
+  EXPECT_EQ(t.state().background, c.background);
+  EXPECT_EQ(t.state().bold, c.bold);
+  EXPECT_EQ(t.state().blink, c.blink);
   const int col = t.Col(), row = t.Line();
   t.Feed("w");
   EXPECT_EQ(t.Cell(col, row), (ScreenCell{'w', c.attr}));
@@ -62,9 +62,9 @@ TEST(TerminalAttributes, AnsiColoursMapToScreenColours) {
   for (int k = 0; k < 8; ++k) {
     TerminalFixture t;
     t.Feed(Esc("[3") + std::to_string(k) + "m");
-    EXPECT_EQ(t.state().Foreground, screen[k]) << k;
+    EXPECT_EQ(t.state().foreground, screen[k]) << k;
     t.Feed(Esc("[4") + std::to_string(k) + "m");
-    EXPECT_EQ(t.state().Background, screen[k]) << k;
+    EXPECT_EQ(t.state().background, screen[k]) << k;
     EXPECT_EQ(t.screen.attr, screen[k] * 16 + screen[k]) << k;
   }
 }
@@ -107,8 +107,8 @@ TEST(TerminalAttributes, ReverseScreenExchangesTheColoursOfRowsOneToTwentyFourOn
 TEST(TerminalAttributes, ReverseScreenTakesTheCurrentColoursAlong) {
   TerminalFixture t;
   t.Feed(Esc("[1;32;44m") + Esc("[5h"));  // mode 5 without '?' is the same mode
-  EXPECT_EQ(t.state().Foreground, 1);
-  EXPECT_EQ(t.state().Background, 2);
+  EXPECT_EQ(t.state().foreground, 1);
+  EXPECT_EQ(t.state().background, 2);
   EXPECT_EQ(t.screen.attr, 0x29);
 }
 

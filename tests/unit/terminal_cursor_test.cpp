@@ -139,7 +139,7 @@ TEST(TerminalCursor, SavedCursorKeepsPositionColoursMarginsAndOriginMode) {
   t.Feed(Esc("[7;9H") + Esc("8"));
   EXPECT_EQ(t.Col(), 9);
   EXPECT_EQ(t.Line(), 7);
-  EXPECT_EQ(t.state().Foreground, 7);  // the fresh saved colours
+  EXPECT_EQ(t.state().foreground, 7);  // the fresh saved colours
   t.Feed(Esc("[3;12r") + kOrigin + Esc("[1;31;44m") + Esc("[6;20H") + Esc("7"));
   t.Feed(Esc("[r") + Esc("[?6l") + Esc("[0m") + Esc("[20;2H"));
   t.Feed(Esc("8"));
@@ -148,9 +148,9 @@ TEST(TerminalCursor, SavedCursorKeepsPositionColoursMarginsAndOriginMode) {
   EXPECT_EQ(t.state().TopMargin, 3);
   EXPECT_EQ(t.state().BottomMargin, 12);
   EXPECT_TRUE(t.state().OriginMode);
-  EXPECT_EQ(t.state().Foreground, 4);
-  EXPECT_EQ(t.state().Background, 1);
-  EXPECT_EQ(t.state().Bold, 8);
+  EXPECT_EQ(t.state().foreground, 4);
+  EXPECT_EQ(t.state().background, 1);
+  EXPECT_EQ(t.state().bold, 8);
   t.Feed("x");
   EXPECT_EQ(t.Cell(20, 6), (ScreenCell{'x', 0x1C}));  // the restored colours are in use
 }

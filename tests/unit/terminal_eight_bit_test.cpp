@@ -65,7 +65,7 @@ TEST(EightBitTerminal, TopBitBytesAreGlyphsWithoutParityAndLoseTheBitWithIt) {
       EXPECT_EQ(t.Col(), static_cast<int>(c.shown.size()) + 1) << trace;
       EXPECT_EQ(t.session.serial.Connected, c.connected) << trace;
       EXPECT_EQ(t.packets, c.packets) << trace;
-      EXPECT_EQ(t.state().Bold, c.bold) << trace;
+      EXPECT_EQ(t.state().bold, c.bold) << trace;
     }
   }
 }
@@ -132,7 +132,7 @@ TEST(Utf8Terminal, CharactersShowAsTheirCodePageGlyphsAndBrokenOnesAsTheirBytes)
       EXPECT_EQ(t.Text(1, static_cast<int>(c.shown.size()) + 1, 80), std::string(80 - c.shown.size(), ' '))
           << trace;
       EXPECT_EQ(t.session.serial.Connected, c.connected) << trace;
-      EXPECT_EQ(t.state().Bold, c.bold) << trace;
+      EXPECT_EQ(t.state().bold, c.bold) << trace;
       EXPECT_EQ(t.fake.console.bells, 0) << trace;
     }
     EightBitSession each(kParityNone, true);

@@ -147,10 +147,10 @@ TEST(TerminalPrinter, TheBufferHoldsTheSequenceWhenNotPrinting) {
   TerminalFixture t;
   t.Feed(Esc("[12;34H"));
   const PrintBufferState& b = t.state().PrintBuffer;
-  EXPECT_EQ(std::string(b.Chars.begin(), b.Chars.begin() + b.Count), Esc("[12;34H"));
+  EXPECT_EQ(std::string(b.chars.begin(), b.chars.begin() + b.count), Esc("[12;34H"));
   t.Feed(Esc("[") + std::string(40, '1') + "m");  // the excess is not kept
-  EXPECT_EQ(b.Count, kPrintBufferSize);
-  EXPECT_FALSE(b.Spilled);
+  EXPECT_EQ(b.count, kPrintBufferSize);
+  EXPECT_FALSE(b.spilled);
   EXPECT_EQ(t.Printed(), "");
 }
 

@@ -103,10 +103,10 @@ TEST(TerminalSequence, AtMostTenParametersAreKept) {
   TerminalFixture t;
   // Ten 1s and then 31: the eleventh parameter is not stored.
   t.Feed(Esc("[1;1;1;1;1;1;1;1;1;1;31m"));
-  EXPECT_EQ(t.state().Bold, 8);
-  EXPECT_EQ(t.state().Foreground, 7);
+  EXPECT_EQ(t.state().bold, 8);
+  EXPECT_EQ(t.state().foreground, 7);
   t.Feed(Esc("[0;0;0;0;0;0;0;0;0;34m"));  // the tenth is
-  EXPECT_EQ(t.state().Foreground, 1);
+  EXPECT_EQ(t.state().foreground, 1);
   std::string many = Esc("[");
   for (int i = 0; i < 1000; ++i) many += "7;";
   t.Feed(many + "5h" + "x");
@@ -125,7 +125,7 @@ TEST(ControlSequenceParameters, AfterTheLastGivenComesOne) {
   EXPECT_EQ(cs.P(2), 1);
   EXPECT_EQ(cs.P(3), 0);
   for (int i = 0; i < 20; ++i) cs.Store(9);
-  EXPECT_EQ(cs.Given, kMaxParameters);
+  EXPECT_EQ(cs.given, kMaxParameters);
   EXPECT_EQ(cs.P(10), 9);
   EXPECT_EQ(cs.P(11), 1);
 }
@@ -138,7 +138,7 @@ TEST(TerminalSequence, NumbersBeyondAnyParameterSaturate) {
   EXPECT_EQ(t.Line(), 24);  // the row is outside the screen: ignored
   t.Feed(Esc("[?99999999999999999999h") + Esc("[3276799m"));
   EXPECT_TRUE(t.state().AnsiMode);
-  EXPECT_EQ(t.state().Foreground, 7);
+  EXPECT_EQ(t.state().foreground, 7);
   t.Feed(Esc("[5;32768\b\bH"));  // saturated, then cut back: 32767 -> 3276 -> 327
   EXPECT_EQ(t.Col(), 80);
   EXPECT_EQ(t.Line(), 5);

@@ -9,10 +9,10 @@
 namespace {
 
 void ExpectFirstValues(const TerminalState& st) {
-  EXPECT_EQ(st.Foreground, 7);
-  EXPECT_EQ(st.Background, 0);
-  EXPECT_EQ(st.Bold, 0);
-  EXPECT_EQ(st.Blink, 0);
+  EXPECT_EQ(st.foreground, 7);
+  EXPECT_EQ(st.background, 0);
+  EXPECT_EQ(st.bold, 0);
+  EXPECT_EQ(st.blink, 0);
   EXPECT_TRUE(st.AnsiMode);
   EXPECT_FALSE(st.NumericKeypad);
   EXPECT_FALSE(st.OriginMode);
@@ -26,9 +26,9 @@ void ExpectFirstValues(const TerminalState& st) {
   EXPECT_FALSE(st.G0Selected);
   EXPECT_EQ(st.G0Set, 'B');
   EXPECT_EQ(st.G1Set, 'B');
-  EXPECT_FALSE(st.SavedCursor.HasPosition);
-  EXPECT_EQ(st.SavedCursor.Foreground, 7);
-  EXPECT_EQ(st.SavedCursor.Background, 0);
+  EXPECT_FALSE(st.SavedCursor.has_position);
+  EXPECT_EQ(st.SavedCursor.foreground, 7);
+  EXPECT_EQ(st.SavedCursor.background, 0);
   EXPECT_EQ(st.SavedCursor.TopMargin, 1);
   EXPECT_EQ(st.SavedCursor.BottomMargin, 24);
   EXPECT_FALSE(st.SavedCursor.OriginMode);
@@ -50,11 +50,11 @@ TEST(TerminalState, TheFirstEntryInitialisesOnceAndKeepsTheHooks) {
   TerminalState& st = t.state();
   st = TerminalState{};  // not entered yet
   int pictures = 0;
-  st.Hooks.TekGraphics = [&](TerminalContext&) { ++pictures; };
+  st.hooks.TekGraphics = [&](TerminalContext&) { ++pictures; };
   st.AutoWrap = false;  // whatever a run left before: the first entry sets it all
   st.G1Set = '0';
   st.TopMargin = 7;
-  st.Cursor = {13, 3};  // the terminal page's, kept
+  st.cursor = {13, 3};  // the terminal page's, kept
   t.screen.attr = 0x1E;
   EnterTerminal(st);
   EXPECT_FALSE(st.FirstConnect);
@@ -62,8 +62,8 @@ TEST(TerminalState, TheFirstEntryInitialisesOnceAndKeepsTheHooks) {
   EXPECT_TRUE(st.GraphicsBlank);
   EXPECT_EQ(st.TopMargin, 1);
   EXPECT_EQ(st.BottomMargin, 24);
-  EXPECT_EQ(st.Cursor.col, 13);
-  EXPECT_EQ(st.Cursor.row, 3);
+  EXPECT_EQ(st.cursor.col, 13);
+  EXPECT_EQ(st.cursor.row, 3);
   EXPECT_EQ(t.screen.attr, 0x1E);  // the text output's colours are left alone
   HandleTerminalChar(t.terminal, 0x1d);
   EXPECT_EQ(pictures, 1);
@@ -81,14 +81,14 @@ TEST(TerminalState, LaterVisitsKeepIt) {
   t.state().LastAplChar = 'x';
   t.Revisit();
   const TerminalState& st = t.state();
-  EXPECT_EQ(st.Foreground, before.Foreground);
-  EXPECT_EQ(st.Bold, 8);
+  EXPECT_EQ(st.foreground, before.foreground);
+  EXPECT_EQ(st.bold, 8);
   EXPECT_TRUE(st.OriginMode && st.AutoWrap && st.ColumnMode && st.ScreenReverse && st.NumericKeypad);
   EXPECT_FALSE(st.AnsiMode);
   EXPECT_FALSE(st.G0Selected);
   EXPECT_EQ(st.G1Set, '0');
-  EXPECT_TRUE(st.SavedCursor.HasPosition);
-  EXPECT_EQ(st.SavedCursor.Row, 6);
+  EXPECT_TRUE(st.SavedCursor.has_position);
+  EXPECT_EQ(st.SavedCursor.row, 6);
   EXPECT_EQ(std::string(st.TabStops.begin(), st.TabStops.end()), std::string(80, '0'));
   EXPECT_TRUE(st.DoubleWidth[6]);
   EXPECT_EQ(st.LastAplChar, ' ');  // every visit starts APL overstrikes afresh
@@ -137,7 +137,7 @@ TEST(TerminalState, OverTheLineThePacketStartGoesToTheRunsHandler) {
 TEST(TerminalState, GraphicsCharactersGoToTheHookWhichReadsOn) {
   TerminalFixture t;
   std::string seen;
-  t.state().Hooks.TekGraphics = [&](TerminalContext& c) {
+  t.state().hooks.TekGraphics = [&](TerminalContext& c) {
     seen += static_cast<char>(c.current);
     while (ReadLineChar(c) && c.current != 'Z') seen += static_cast<char>(c.current);
   };
@@ -149,7 +149,7 @@ TEST(TerminalState, GraphicsCharactersGoToTheHookWhichReadsOn) {
 
 TEST(TerminalState, ThePrinterSeesTheCharacterTheGraphicsEndedOn) {
   TerminalFixture t;
-  t.state().Hooks.TekGraphics = [](TerminalContext& c) { ReadLineChar(c); };
+  t.state().hooks.TekGraphics = [](TerminalContext& c) { ReadLineChar(c); };
   t.Feed(Esc("[5i") + "\x1f" "x");
   EXPECT_EQ(t.Printed(), "x");  // US itself was replaced by the x the graphics read
 }

@@ -245,7 +245,7 @@ TEST(TerminalText, ControlCharacters) {
   EXPECT_EQ(t.Text(1, 1, 3), "ab ");  // ignored, DEL too
   t.Feed("\a\a");
   EXPECT_EQ(t.fake.console.bells, 2);
-  t.state().Hooks.TekGraphics = nullptr;
+  t.state().hooks.TekGraphics = nullptr;
   t.Feed("\x1c\x1d\x1e\x1f" "c");  // no graphics hook: ignored
   EXPECT_EQ(t.Text(1, 1, 3), "abc");
 }

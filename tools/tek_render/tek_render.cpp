@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
   FakePlatform fake("/");
   Session session(fake.platform);
   StartUp(session);
-  ShowTerminalPage(session, session.terminal.Cursor);
+  ShowTerminalPage(session, session.terminal.cursor);
   EnterTerminal(session.terminal);
   const LineTerminal line(session);
   HandleReceived(line.terminal, {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
