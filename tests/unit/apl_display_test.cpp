@@ -126,7 +126,7 @@ TEST(AplCompose, EveryListedPairComposesEitherWay) {
 struct ComposeCase {
   char last, next;
   int shown;
-  char newLast;
+  char new_last;
 };
 
 TEST(AplCompose, WhatShowsAndWhatIsLastAfterward) {
@@ -151,7 +151,7 @@ TEST(AplCompose, WhatShowsAndWhatIsLastAfterward) {
   for (const ComposeCase& c : cases) {
     const AplComposed got = AplCompose(table, U8(c.last), U8(c.next));
     EXPECT_EQ(got.shown, c.shown) << c.last << " BS " << c.next;
-    EXPECT_EQ(got.last, U8(c.newLast)) << c.last << " BS " << c.next;
+    EXPECT_EQ(got.last, U8(c.new_last)) << c.last << " BS " << c.next;
   }
 }
 

@@ -22,13 +22,13 @@ namespace {
 class FileSystemTest : public ::testing::Test {
  protected:
   FileSystemTest() {
-    tmp.MakeDir("a");
-    tmp.MakeDir("c");
-    tmp.MakeDir("d");
+    tmp_.MakeDir("a");
+    tmp_.MakeDir("c");
+    tmp_.MakeDir("d");
   }
-  FileSystem MakeFs() const { return FileSystem(DriveMap{{tmp / "a", "", "", tmp / "d"}}, tmp / "c"); }
+  FileSystem MakeFs() const { return FileSystem(DriveMap{{tmp_ / "a", "", "", tmp_ / "d"}}, tmp_ / "c"); }
 
-  TempDir tmp;
+  TempDir tmp_;
 };
 
 std::vector<std::string> Names(const std::vector<DirEntry>& entries) {
@@ -38,10 +38,10 @@ std::vector<std::string> Names(const std::vector<DirEntry>& entries) {
 }
 
 TEST_F(FileSystemTest, MapsProgramPathsOntoHostPaths) {
-  tmp.Write("a/Data/Report.txt", "r");
-  tmp.MakeDir("a/Both");
-  tmp.MakeDir("a/BOTH");
-  tmp.Write("c/Notes.md", "n");
+  tmp_.Write("a/Data/Report.txt", "r");
+  tmp_.MakeDir("a/Both");
+  tmp_.MakeDir("a/BOTH");
+  tmp_.Write("c/Notes.md", "n");
   FileSystem fs = MakeFs();
 
   struct Case {
@@ -78,7 +78,7 @@ TEST_F(FileSystemTest, MapsProgramPathsOntoHostPaths) {
       EXPECT_FALSE(host.has_value());
       continue;
     }
-    const std::string want = c.host[0] == '/' ? std::string(c.host) : tmp / c.host;
+    const std::string want = c.host[0] == '/' ? std::string(c.host) : tmp_ / c.host;
     ASSERT_TRUE(host.has_value());
     EXPECT_EQ(*host, want);
   }
@@ -90,9 +90,9 @@ TEST_F(FileSystemTest, DrivesExistOnlyWhenGiven) {
   for (int d = 0; d < 6; ++d) EXPECT_EQ(fs.DriveExists(d), want[d]) << d;
   EXPECT_FALSE(fs.DriveExists(-1));
   EXPECT_EQ(fs.CurrentDrive(), 2);
-  EXPECT_EQ(fs.CurrentHostDirectory(2), tmp / "c");
-  EXPECT_EQ(fs.CurrentHostDirectory(0), tmp / "a");
-  EXPECT_EQ(fs.CurrentHostDirectory(3), tmp / "d");
+  EXPECT_EQ(fs.CurrentHostDirectory(2), tmp_ / "c");
+  EXPECT_EQ(fs.CurrentHostDirectory(0), tmp_ / "a");
+  EXPECT_EQ(fs.CurrentHostDirectory(3), tmp_ / "d");
 
   EXPECT_FALSE(fs.SelectDrive(1));
   EXPECT_FALSE(fs.SelectDrive(4));
@@ -103,8 +103,8 @@ TEST_F(FileSystemTest, DrivesExistOnlyWhenGiven) {
 }
 
 TEST_F(FileSystemTest, EachDriveKeepsItsOwnCurrentDirectory) {
-  tmp.Write("a/Data/Sub/x.txt", "x");
-  tmp.Write("a/plain.txt", "p");
+  tmp_.Write("a/Data/Sub/x.txt", "x");
+  tmp_.Write("a/plain.txt", "p");
   FileSystem fs = MakeFs();
   char before[4096], after[4096];
   ASSERT_NE(::getcwd(before, sizeof before), nullptr);
@@ -112,10 +112,10 @@ TEST_F(FileSystemTest, EachDriveKeepsItsOwnCurrentDirectory) {
   EXPECT_EQ(fs.ChangeDirectory("a:\\data\\sub"), kResultOk);
   EXPECT_EQ(fs.CurrentDrive(), 0);
   EXPECT_EQ(fs.CurrentDirectoryName(), "A:\\Data\\Sub");
-  EXPECT_EQ(fs.CurrentHostDirectory(0), tmp / "a/Data/Sub");
-  EXPECT_EQ(fs.CurrentHostDirectory(2), tmp / "c");
-  EXPECT_EQ(fs.HostPath("X.TXT"), tmp / "a/Data/Sub/x.txt");
-  EXPECT_EQ(fs.HostPath("A:..\\..\\PLAIN.TXT"), tmp / "a/plain.txt");
+  EXPECT_EQ(fs.CurrentHostDirectory(0), tmp_ / "a/Data/Sub");
+  EXPECT_EQ(fs.CurrentHostDirectory(2), tmp_ / "c");
+  EXPECT_EQ(fs.HostPath("X.TXT"), tmp_ / "a/Data/Sub/x.txt");
+  EXPECT_EQ(fs.HostPath("A:..\\..\\PLAIN.TXT"), tmp_ / "a/plain.txt");
 
   EXPECT_EQ(fs.ChangeDirectory(".."), kResultOk);
   EXPECT_EQ(fs.CurrentDirectoryName(), "A:\\Data");
@@ -129,9 +129,9 @@ TEST_F(FileSystemTest, EachDriveKeepsItsOwnCurrentDirectory) {
 
   EXPECT_EQ(fs.ChangeDirectory("C:"), kResultOk);
   EXPECT_EQ(fs.CurrentDrive(), 2);
-  EXPECT_EQ(fs.CurrentHostDirectory(2), tmp / "c");
+  EXPECT_EQ(fs.CurrentHostDirectory(2), tmp_ / "c");
   // A: still remembers where it was.
-  EXPECT_EQ(fs.HostPath("A:SUB"), tmp / "a/Data/Sub");
+  EXPECT_EQ(fs.HostPath("A:SUB"), tmp_ / "a/Data/Sub");
   EXPECT_EQ(fs.ChangeDirectory("\\"), kResultOk);
   EXPECT_EQ(fs.CurrentDirectoryName(), "C:\\");
   // The process itself never moved.
@@ -140,13 +140,13 @@ TEST_F(FileSystemTest, EachDriveKeepsItsOwnCurrentDirectory) {
 }
 
 TEST_F(FileSystemTest, SearchMatchesWildCardsIgnoringCase) {
-  tmp.Write("a/w/README", "");
-  tmp.Write("a/w/a.txt", "hello");
-  tmp.Write("a/w/B.TXT", "");
-  tmp.Write("a/w/ab.txt", "");
-  tmp.Write("a/w/abc.doc", "");
-  tmp.Write("a/w/.hidden", "");
-  tmp.MakeDir("a/w/sub");
+  tmp_.Write("a/w/README", "");
+  tmp_.Write("a/w/a.txt", "hello");
+  tmp_.Write("a/w/B.TXT", "");
+  tmp_.Write("a/w/ab.txt", "");
+  tmp_.Write("a/w/abc.doc", "");
+  tmp_.Write("a/w/.hidden", "");
+  tmp_.MakeDir("a/w/sub");
   FileSystem fs = MakeFs();
 
   using V = std::vector<std::string>;
@@ -185,9 +185,9 @@ TEST_F(FileSystemTest, SearchMatchesWildCardsIgnoringCase) {
 }
 
 TEST_F(FileSystemTest, SearchEntriesCarrySizeDateKindAndHiddenFlag) {
-  tmp.Write("a/file.txt", "hello");
-  tmp.Write("a/.dot", "");
-  tmp.MakeDir("a/dir");
+  tmp_.Write("a/file.txt", "hello");
+  tmp_.Write("a/.dot", "");
+  tmp_.MakeDir("a/dir");
   std::tm when{};
   when.tm_year = 2021 - 1900;
   when.tm_mon = 2;
@@ -197,7 +197,7 @@ TEST_F(FileSystemTest, SearchEntriesCarrySizeDateKindAndHiddenFlag) {
   when.tm_sec = 8;
   when.tm_isdst = -1;
   const timespec times[2] = {{std::mktime(&when), 0}, {std::mktime(&when), 0}};
-  ASSERT_EQ(::utimensat(AT_FDCWD, (tmp / "a/file.txt").c_str(), times, 0), 0);
+  ASSERT_EQ(::utimensat(AT_FDCWD, (tmp_ / "a/file.txt").c_str(), times, 0), 0);
   FileSystem fs = MakeFs();
 
   const auto entries = fs.Search("A:\\*.*");
@@ -216,8 +216,8 @@ TEST_F(FileSystemTest, SearchEntriesCarrySizeDateKindAndHiddenFlag) {
 }
 
 TEST_F(FileSystemTest, SearchClampsSizeOfHugeFile) {
-  const std::string big = tmp / "a/big.bin";
-  tmp.Write("a/big.bin", "");
+  const std::string big = tmp_ / "a/big.bin";
+  tmp_.Write("a/big.bin", "");
   ASSERT_EQ(::truncate(big.c_str(), 5LL << 30), 0);  // sparse, takes no room
   FileSystem fs = MakeFs();
   const auto entries = fs.Search("A:\\BIG.BIN");
@@ -226,8 +226,8 @@ TEST_F(FileSystemTest, SearchClampsSizeOfHugeFile) {
 }
 
 TEST_F(FileSystemTest, ExistsAndIsDirectory) {
-  tmp.Write("a/f.txt", "");
-  tmp.MakeDir("a/sub");
+  tmp_.Write("a/f.txt", "");
+  tmp_.MakeDir("a/sub");
   FileSystem fs = MakeFs();
   EXPECT_TRUE(fs.Exists("A:\\F.TXT"));
   EXPECT_FALSE(fs.IsDirectory("A:\\F.TXT"));
@@ -239,10 +239,10 @@ TEST_F(FileSystemTest, ExistsAndIsDirectory) {
 }
 
 TEST_F(FileSystemTest, SpecialFilesAreNeitherFilesNorFolders) {
-  tmp.Write("a/f.txt", "");
-  tmp.MakeDir("a/sub");
-  ASSERT_EQ(::mkfifo((tmp / "a/pipe").c_str(), 0600), 0);
-  ASSERT_EQ(::symlink("/dev/zero", (tmp / "a/zero").c_str()), 0);
+  tmp_.Write("a/f.txt", "");
+  tmp_.MakeDir("a/sub");
+  ASSERT_EQ(::mkfifo((tmp_ / "a/pipe").c_str(), 0600), 0);
+  ASSERT_EQ(::symlink("/dev/zero", (tmp_ / "a/zero").c_str()), 0);
   FileSystem fs = MakeFs();
   EXPECT_TRUE(fs.IsSpecialFile("C:\\DEV\\ZERO"));
   EXPECT_TRUE(fs.IsSpecialFile("A:\\PIPE"));
@@ -253,11 +253,11 @@ TEST_F(FileSystemTest, SpecialFilesAreNeitherFilesNorFolders) {
 }
 
 TEST_F(FileSystemTest, SymbolicLinksAreToldWhereverTheyPoint) {
-  tmp.Write("a/f.txt", "");
-  tmp.MakeDir("a/sub");
-  ASSERT_EQ(::symlink("f.txt", (tmp / "a/in.txt").c_str()), 0);
-  ASSERT_EQ(::symlink("../outside.txt", (tmp / "a/out.txt").c_str()), 0);
-  ASSERT_EQ(::symlink("sub", (tmp / "a/folder").c_str()), 0);
+  tmp_.Write("a/f.txt", "");
+  tmp_.MakeDir("a/sub");
+  ASSERT_EQ(::symlink("f.txt", (tmp_ / "a/in.txt").c_str()), 0);
+  ASSERT_EQ(::symlink("../outside.txt", (tmp_ / "a/out.txt").c_str()), 0);
+  ASSERT_EQ(::symlink("sub", (tmp_ / "a/folder").c_str()), 0);
   FileSystem fs = MakeFs();
   EXPECT_TRUE(fs.IsSymbolicLink("A:\\IN.TXT"));
   EXPECT_TRUE(fs.IsSymbolicLink("A:\\OUT.TXT"));  // dangling
@@ -268,11 +268,11 @@ TEST_F(FileSystemTest, SymbolicLinksAreToldWhereverTheyPoint) {
 }
 
 TEST_F(FileSystemTest, OperationsReportResultCodes) {
-  tmp.Write("a/f.txt", "f");
-  tmp.Write("a/g.txt", "g");
-  tmp.Write("a/full/x", "x");
-  tmp.MakeDir("a/empty");
-  tmp.MakeDir("a/cur");
+  tmp_.Write("a/f.txt", "f");
+  tmp_.Write("a/g.txt", "g");
+  tmp_.Write("a/full/x", "x");
+  tmp_.MakeDir("a/empty");
+  tmp_.MakeDir("a/cur");
   FileSystem fs = MakeFs();
   ASSERT_EQ(fs.ChangeDirectory("A:\\CUR"), kResultOk);
 
@@ -286,7 +286,7 @@ TEST_F(FileSystemTest, OperationsReportResultCodes) {
 
   EXPECT_EQ(fs.MakeDirectory("A:\\NEW"), kResultOk);
   EXPECT_TRUE(fs.IsDirectory("A:\\NEW"));
-  EXPECT_TRUE(::access((tmp / "a/NEW").c_str(), F_OK) == 0);
+  EXPECT_TRUE(::access((tmp_ / "a/NEW").c_str(), F_OK) == 0);
   EXPECT_EQ(fs.MakeDirectory("A:\\new"), kResultAccessDenied);
   EXPECT_EQ(fs.MakeDirectory("A:\\F.TXT"), kResultAccessDenied);
   EXPECT_EQ(fs.MakeDirectory("A:\\NODIR\\SUB"), kResultPathNotFound);
@@ -296,7 +296,7 @@ TEST_F(FileSystemTest, OperationsReportResultCodes) {
   EXPECT_EQ(fs.RemoveDirectory("A:\\NODIR"), kResultPathNotFound);
   EXPECT_EQ(fs.RemoveDirectory("A:\\F.TXT"), kResultPathNotFound);
   EXPECT_EQ(fs.RemoveDirectory("A:\\CUR"), kResultCurrentDirectory);
-  EXPECT_EQ(fs.RemoveDirectory("C:" + tmp.path() + "/a/cur"), kResultCurrentDirectory);
+  EXPECT_EQ(fs.RemoveDirectory("C:" + tmp_.path() + "/a/cur"), kResultCurrentDirectory);
   EXPECT_EQ(fs.RemoveDirectory("B:\\X"), kResultInvalidDrive);
   EXPECT_EQ(fs.RemoveDirectory("A:\\EMPTY"), kResultOk);
   EXPECT_FALSE(fs.Exists("A:\\EMPTY"));
@@ -311,7 +311,7 @@ TEST_F(FileSystemTest, OperationsReportResultCodes) {
 
 // A fault keeps the host's words beside the code: what a caller can show.
 TEST_F(FileSystemTest, FaultsCarryTheHostsWordsBesideTheCode) {
-  tmp.MakeDir("a/empty");
+  tmp_.MakeDir("a/empty");
   FileSystem fs = MakeFs();
   const Fault missing = fs.Erase("A:\\MISSING.TXT");
   EXPECT_EQ(missing.code, kResultFileNotFound);
@@ -336,9 +336,9 @@ TEST_F(FileSystemTest, FaultsCarryTheHostsWordsBesideTheCode) {
 }
 
 TEST_F(FileSystemTest, RenameMovesWithinTheDrivesAndRefusesToOverwrite) {
-  tmp.Write("a/f.txt", "f");
-  tmp.Write("a/other.txt", "o");
-  tmp.MakeDir("d/In");
+  tmp_.Write("a/f.txt", "f");
+  tmp_.Write("a/other.txt", "o");
+  tmp_.MakeDir("d/In");
   FileSystem fs = MakeFs();
 
   EXPECT_EQ(fs.Rename("A:\\MISSING", "A:\\X"), kResultFileNotFound);
@@ -347,17 +347,17 @@ TEST_F(FileSystemTest, RenameMovesWithinTheDrivesAndRefusesToOverwrite) {
   EXPECT_EQ(fs.Rename("A:\\F.TXT", "A:\\OTHER.TXT"), kResultAccessDenied);
   EXPECT_EQ(fs.Rename("A:\\F.TXT", "B:\\X"), kResultInvalidDrive);
   EXPECT_EQ(fs.Rename("B:\\F.TXT", "A:\\X"), kResultInvalidDrive);
-  EXPECT_EQ(tmp.Read("a/other.txt"), "o");
+  EXPECT_EQ(tmp_.Read("a/other.txt"), "o");
 
   EXPECT_EQ(fs.Rename("A:\\F.TXT", "A:\\G.Txt"), kResultOk);
-  EXPECT_EQ(tmp.Read("a/G.Txt"), "f");
+  EXPECT_EQ(tmp_.Read("a/G.Txt"), "f");
   // A change of case only.
   EXPECT_EQ(fs.Rename("A:\\G.TXT", "A:\\g.txt"), kResultOk);
-  EXPECT_EQ(tmp.Read("a/g.txt"), "f");
+  EXPECT_EQ(tmp_.Read("a/g.txt"), "f");
   EXPECT_EQ(Names(fs.Search("A:\\G*")), (std::vector<std::string>{"g.txt"}));
   // Into another drive's folder on the same device.
   EXPECT_EQ(fs.Rename("A:\\G.TXT", "D:\\IN\\moved.txt"), kResultOk);
-  EXPECT_EQ(tmp.Read("d/In/moved.txt"), "f");
+  EXPECT_EQ(tmp_.Read("d/In/moved.txt"), "f");
 }
 
 TEST(FileSystemDevices, RenameAcrossDevicesGives17) {
@@ -442,7 +442,7 @@ TEST_F(FileSystemTest, TextReaderSplitsLinesAndStopsAtCtrlZ) {
   FileSystem fs = MakeFs();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    tmp.Write("a/t.txt", c.content);
+    tmp_.Write("a/t.txt", c.content);
     TextFileReader reader;
     ASSERT_EQ(reader.Open(fs, "A:\\T.TXT"), kResultOk);
     EXPECT_EQ(reader.AtEnd(), c.lines.empty());
@@ -458,7 +458,7 @@ TEST_F(FileSystemTest, TextReaderSplitsLinesAndStopsAtCtrlZ) {
 }
 
 TEST_F(FileSystemTest, TextReaderGivesEveryCharacterUntilCtrlZ) {
-  tmp.Write("a/t.txt", std::string("a\r\nb\x1A" "c"));
+  tmp_.Write("a/t.txt", std::string("a\r\nb\x1A" "c"));
   FileSystem fs = MakeFs();
   TextFileReader reader;
   ASSERT_EQ(reader.Open(fs, "A:\\t.txt"), kResultOk);
@@ -470,7 +470,7 @@ TEST_F(FileSystemTest, TextReaderGivesEveryCharacterUntilCtrlZ) {
 }
 
 TEST_F(FileSystemTest, TextReaderAtEndAfterLastLine) {
-  tmp.Write("a/t.txt", "only\n");
+  tmp_.Write("a/t.txt", "only\n");
   FileSystem fs = MakeFs();
   TextFileReader reader;
   ASSERT_EQ(reader.Open(fs, "A:\\T.TXT"), kResultOk);
@@ -482,7 +482,7 @@ TEST_F(FileSystemTest, TextReaderAtEndAfterLastLine) {
 }
 
 TEST_F(FileSystemTest, TextFilesReportOpenAndCloseFailures) {
-  tmp.MakeDir("a/dir");
+  tmp_.MakeDir("a/dir");
   FileSystem fs = MakeFs();
   TextFileReader reader;
   EXPECT_EQ(reader.Close(), kResultFileNotOpen);
@@ -506,7 +506,7 @@ TEST_F(FileSystemTest, TextFilesReportOpenAndCloseFailures) {
 }
 
 TEST_F(FileSystemTest, TextWriterEmptiesFileAndEndsLinesWithLf) {
-  tmp.Write("a/out.txt", "old content that is longer");
+  tmp_.Write("a/out.txt", "old content that is longer");
   FileSystem fs = MakeFs();
   TextFileWriter writer;
   ASSERT_EQ(writer.Create(fs, "A:\\OUT.TXT"), kResultOk);
@@ -515,13 +515,13 @@ TEST_F(FileSystemTest, TextWriterEmptiesFileAndEndsLinesWithLf) {
   EXPECT_EQ(writer.WriteLine(""), kResultOk);
   EXPECT_EQ(writer.WriteChar('z'), kResultOk);
   EXPECT_EQ(writer.Close(), kResultOk);
-  EXPECT_EQ(tmp.Read("a/out.txt"), "first\n\nz");
+  EXPECT_EQ(tmp_.Read("a/out.txt"), "first\n\nz");
   EXPECT_EQ(writer.Close(), kResultFileNotOpen);
 
   // A new name is created as given.
   ASSERT_EQ(writer.Create(fs, "A:\\New.Txt"), kResultOk);
   EXPECT_EQ(writer.Close(), kResultOk);
-  EXPECT_EQ(::access((tmp / "a/New.Txt").c_str(), F_OK), 0);
+  EXPECT_EQ(::access((tmp_ / "a/New.Txt").c_str(), F_OK), 0);
 }
 
 TEST_F(FileSystemTest, TextWriterReportsFailedFlush) {
@@ -552,7 +552,7 @@ TEST_P(ByteFileRoundTrip, WritesAndReadsBackAcrossBufferBoundaries) {
     ASSERT_EQ(out.Write(data.data() + at, std::min<std::size_t>(999, size - at)), kResultOk);
   }
   ASSERT_EQ(out.Close(), kResultOk);
-  const std::string on_disk = tmp.Read("a/DATA.BIN");
+  const std::string on_disk = tmp_.Read("a/DATA.BIN");
   ASSERT_EQ(on_disk.size(), size);
   EXPECT_TRUE(std::equal(data.begin(), data.end(), on_disk.begin(),
                          [](std::uint8_t a, char b) { return a == static_cast<std::uint8_t>(b); }));
@@ -577,7 +577,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, ByteFileRoundTrip,
                          ::testing::Values(0, 1, 1279, 1280, 1281, 10240, 10241, 3 * 10240 + 5));
 
 TEST_F(FileSystemTest, ByteFileReadTakesWholeRequestAcrossRefills) {
-  tmp.Write("a/f.bin", "0123456789abcdefghij");
+  tmp_.Write("a/f.bin", "0123456789abcdefghij");
   FileSystem fs = MakeFs();
   ByteFile in;
   ASSERT_EQ(in.OpenRead(fs, "A:\\F.BIN", 4), kResultOk);
@@ -590,8 +590,8 @@ TEST_F(FileSystemTest, ByteFileReadTakesWholeRequestAcrossRefills) {
 }
 
 TEST_F(FileSystemTest, ByteFileReportsResultCodes) {
-  tmp.MakeDir("a/dir");
-  tmp.Write("a/f.bin", "abc");
+  tmp_.MakeDir("a/dir");
+  tmp_.Write("a/f.bin", "abc");
   FileSystem fs = MakeFs();
   ByteFile file;
   std::uint8_t buf[4] = {1, 2, 3, 4};
@@ -618,7 +618,7 @@ TEST_F(FileSystemTest, ByteFileReportsResultCodes) {
   EXPECT_EQ(file.Read(buf, 1), -1);
   EXPECT_EQ(file.result(), kResultAccessDenied);
   EXPECT_EQ(file.Close(), kResultOk);
-  EXPECT_EQ(tmp.Read("a/f.bin"), "");  // Create empties it
+  EXPECT_EQ(tmp_.Read("a/f.bin"), "");  // Create empties it
 }
 
 enum class Before { Nothing, File, Link, DanglingLink, Fifo };
@@ -646,10 +646,10 @@ TEST_F(FileSystemTest, ByteFileCreateNeverWritesThroughALink) {
   for (const CreateCase& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string folder = "a/" + std::to_string(n++);
-    tmp.MakeDir(folder);
-    const std::string out = tmp / (folder + "/out.bin"), target = tmp / (folder + "/target.bin");
-    if (c.before == Before::File) tmp.Write(folder + "/out.bin", "old");
-    if (c.before == Before::Link) tmp.Write(folder + "/target.bin", "old");
+    tmp_.MakeDir(folder);
+    const std::string out = tmp_ / (folder + "/out.bin"), target = tmp_ / (folder + "/target.bin");
+    if (c.before == Before::File) tmp_.Write(folder + "/out.bin", "old");
+    if (c.before == Before::Link) tmp_.Write(folder + "/target.bin", "old");
     if (c.before == Before::Link || c.before == Before::DanglingLink) {
       ASSERT_EQ(::symlink(target.c_str(), out.c_str()), 0);
     }
@@ -667,14 +667,14 @@ TEST_F(FileSystemTest, ByteFileCreateNeverWritesThroughALink) {
       struct stat st{};
       ASSERT_EQ(::lstat(out.c_str(), &st), 0);
       EXPECT_TRUE(S_ISREG(st.st_mode));
-      EXPECT_EQ(tmp.Read(folder + "/out.bin"), "new");
+      EXPECT_EQ(tmp_.Read(folder + "/out.bin"), "new");
     } else if (c.before == Before::File) {
-      EXPECT_EQ(tmp.Read(folder + "/out.bin"), "old");
+      EXPECT_EQ(tmp_.Read(folder + "/out.bin"), "old");
     }
     // What a link pointed at is never touched, nor created.
     EXPECT_EQ(::access(target.c_str(), F_OK) == 0, c.before == Before::Link);
     if (c.before == Before::Link) {
-      EXPECT_EQ(tmp.Read(folder + "/target.bin"), "old");
+      EXPECT_EQ(tmp_.Read(folder + "/target.bin"), "old");
     }
   }
 }
