@@ -104,29 +104,29 @@ class SerialLineTest : public ::testing::Test {
     std::string got;
     for (;;) {
       std::uint8_t c;
-      while (got.size() < n && ring.Take(c)) got += static_cast<char>(c);
-      line.NotifyRoom();
+      while (got.size() < n && ring_.Take(c)) got += static_cast<char>(c);
+      line_.NotifyRoom();
       if (got.size() >= n || MsLeft(deadline) == 0) return got;
-      AwaitWake(line, MsLeft(deadline));
+      AwaitWake(line_, MsLeft(deadline));
     }
   }
 
   std::string WaitNotice(int ms = 5000) {
     auto deadline = Clock::now() + std::chrono::milliseconds(ms);
     for (;;) {
-      std::string notice = line.TakeNotice().text;
+      std::string notice = line_.TakeNotice().text;
       if (!notice.empty() || MsLeft(deadline) == 0) return notice;
-      AwaitWake(line, std::min(MsLeft(deadline), 100));
+      AwaitWake(line_, std::min(MsLeft(deadline), 100));
     }
   }
 
   void SendText(const std::string& text) {
-    for (char c : text) line.Send(static_cast<std::uint8_t>(c));
+    for (char c : text) line_.Send(static_cast<std::uint8_t>(c));
   }
 
-  LineFormat none_9600{9600, 3};
-  ReceiveRing ring;
-  PosixSerialLine line{ring};
+  LineFormat none_9600_{9600, 3};
+  ReceiveRing ring_;
+  PosixSerialLine line_{ring_};
 };
 
 // A program that makes its terminal raw, as a Kermit program does, gets
@@ -134,14 +134,14 @@ class SerialLineTest : public ::testing::Test {
 TEST_F(SerialLineTest, ProgramOnAPtyEchoesEightBitBytes) {
   TempDir dir;
   dir.Write("rawcat", "#!/bin/sh\nstty raw -echo\necho ready\nexec cat\n", true);
-  ASSERT_EQ(line.Open("cmd:" + dir.path() + "/rawcat", none_9600).text, "");
-  EXPECT_TRUE(line.IsOpen());
-  EXPECT_GT(line.ChildPid(), 0);
+  ASSERT_EQ(line_.Open("cmd:" + dir.path() + "/rawcat", none_9600_).text, "");
+  EXPECT_TRUE(line_.IsOpen());
+  EXPECT_GT(line_.ChildPid(), 0);
   EXPECT_EQ(Receive(6), "ready\n");
   const std::string sent = std::string("hi\r\n") + '\xC1' + '\0' + '\xFF';
   SendText(sent);
   EXPECT_EQ(Receive(sent.size()), sent);
-  ModemStatus status = line.Status();
+  ModemStatus status = line_.Status();
   EXPECT_TRUE(status.dsr);
   EXPECT_TRUE(status.dcd);
 }
@@ -151,7 +151,7 @@ TEST_F(SerialLineTest, ProgramOnAPtyEchoesEightBitBytes) {
 TEST_F(SerialLineTest, ProgramGetsTheTerminalOfAVt100) {
   TempDir dir;
   dir.Write("host", "#!/bin/sh\necho \"$TERM $(stty size)\"\n[ -t 2 ] && echo err-on-tty >&2\nread x\necho \"got $x\"\n", true);
-  ASSERT_EQ(line.Open("cmd:" + dir.path() + "/host", none_9600).text, "");
+  ASSERT_EQ(line_.Open("cmd:" + dir.path() + "/host", none_9600_).text, "");
   EXPECT_EQ(Receive(26), "vt100 24 80\r\nerr-on-tty\r\n");
   SendText("abc\r");
   EXPECT_EQ(Receive(14), "abc\r\ngot abc\r\n");  // echoed as typed, CR read as a line end
@@ -168,15 +168,15 @@ TEST_F(SerialLineTest, ProgramGetsAnEraseOfBsAndALocaleThePageShows) {
   const std::string kept = ours ? ours : "";
   setenv("LC_ALL", "de_DE.ISO-8859-1", 1);
   for (bool utf8 : {false, true}) {
-    PosixSerialLine program_line{ring};
+    PosixSerialLine program_line{ring_};
     program_line.ProgramsGetUtf8(utf8);
-    ASSERT_EQ(program_line.Open("cmd:" + dir.path() + "/host", none_9600).text, "");
+    ASSERT_EQ(program_line.Open("cmd:" + dir.path() + "/host", none_9600_).text, "");
     auto until = [&](const std::string& marker) {
       std::string got;
       auto deadline = Clock::now() + std::chrono::milliseconds(5000);
       std::uint8_t c;
       while (got.find(marker) == std::string::npos && MsLeft(deadline) > 0) {
-        while (ring.Take(c)) got += static_cast<char>(c);
+        while (ring_.Take(c)) got += static_cast<char>(c);
         program_line.NotifyRoom();
         if (got.find(marker) == std::string::npos) AwaitWake(program_line, std::min(MsLeft(deadline), 100));
       }
@@ -201,38 +201,38 @@ TEST_F(SerialLineTest, ProgramGetsAnEraseOfBsAndALocaleThePageShows) {
 }
 
 TEST_F(SerialLineTest, ReopeningTheSameProgramKeepsIt) {
-  ASSERT_EQ(line.Open("cmd:/bin/cat", none_9600).text, "");
-  pid_t pid = line.ChildPid();
+  ASSERT_EQ(line_.Open("cmd:/bin/cat", none_9600_).text, "");
+  pid_t pid = line_.ChildPid();
   SendText("a");
   EXPECT_EQ(Receive(1), "a");
-  ASSERT_EQ(line.Open("cmd:/bin/cat", LineFormat{1200, 1}).text, "");
-  EXPECT_EQ(line.ChildPid(), pid);
+  ASSERT_EQ(line_.Open("cmd:/bin/cat", LineFormat{1200, 1}).text, "");
+  EXPECT_EQ(line_.ChildPid(), pid);
   SendText("b");
   EXPECT_EQ(Receive(1), "b");
 }
 
 TEST_F(SerialLineTest, OpeningAnotherSpecEndsTheFirstProgram) {
-  ASSERT_EQ(line.Open("cmd:/bin/cat", none_9600).text, "");
-  pid_t first = line.ChildPid();
+  ASSERT_EQ(line_.Open("cmd:/bin/cat", none_9600_).text, "");
+  pid_t first = line_.ChildPid();
   // No '/': found through PATH.
-  ASSERT_EQ(line.Open("cmd:cat -u", none_9600).text, "");
-  EXPECT_NE(line.ChildPid(), first);
+  ASSERT_EQ(line_.Open("cmd:cat -u", none_9600_).text, "");
+  EXPECT_NE(line_.ChildPid(), first);
   EXPECT_EQ(kill(first, 0), -1);  // reaped, not left a zombie
   SendText("z");
   EXPECT_EQ(Receive(1), "z");
 }
 
 TEST_F(SerialLineTest, ProgramThatExitsIsReportedOnceAndStartsAgainOnOpen) {
-  ASSERT_EQ(line.Open("cmd:/bin/true", none_9600).text, "");
-  pid_t first = line.ChildPid();
+  ASSERT_EQ(line_.Open("cmd:/bin/true", none_9600_).text, "");
+  pid_t first = line_.ChildPid();
   EXPECT_EQ(WaitNotice(), "Port cmd:/bin/true has ended with exit status 0");
-  EXPECT_EQ(line.State(), LineState::Ended);
-  EXPECT_EQ(line.TakeNotice().text, "");
-  ModemStatus status = line.Status();
+  EXPECT_EQ(line_.State(), LineState::Ended);
+  EXPECT_EQ(line_.TakeNotice().text, "");
+  ModemStatus status = line_.Status();
   EXPECT_FALSE(status.dsr);
   EXPECT_FALSE(status.dcd);
-  ASSERT_EQ(line.Open("cmd:/bin/true", none_9600).text, "");
-  EXPECT_NE(line.ChildPid(), first);
+  ASSERT_EQ(line_.Open("cmd:/bin/true", none_9600_).text, "");
+  EXPECT_NE(line_.ChildPid(), first);
 }
 
 // The end of a program says how it ended and the last lines it wrote on its
@@ -257,15 +257,15 @@ TEST_F(SerialLineTest, ProgramEndGivesItsStatusAndTheLastLinesOfItsErrors) {
   for (const Case& c : cases) {
     std::string path = dir.path() + "/host" + std::to_string(++n);
     dir.Write("host" + std::to_string(n), "#!/bin/sh\n" + c.script + "\n", true);
-    ring.Flush();
-    ASSERT_EQ(line.Open("cmd:" + path, none_9600).text, "");
+    ring_.Flush();
+    ASSERT_EQ(line_.Open("cmd:" + path, none_9600_).text, "");
     SCOPED_TRACE(c.script);
     for (std::size_t i = 0; i < c.notices.size(); ++i) {
       std::string want = (i == 0 ? "Port cmd:" + path + " " : "") + c.notices[i];
-      EXPECT_EQ(i == 0 ? WaitNotice() : line.TakeNotice().text, want);
+      EXPECT_EQ(i == 0 ? WaitNotice() : line_.TakeNotice().text, want);
     }
-    EXPECT_EQ(line.TakeNotice().text, "");
-    EXPECT_EQ(line.State(), LineState::Ended);
+    EXPECT_EQ(line_.TakeNotice().text, "");
+    EXPECT_EQ(line_.State(), LineState::Ended);
     if (!c.on_line.empty()) {
       EXPECT_EQ(Receive(c.on_line.size()), c.on_line);
     }
@@ -285,28 +285,28 @@ TEST_F(SerialLineTest, SpecsThatCannotOpenNameThemselvesAndLeaveTheLineClosed) {
       {"/dev/null@12345", "Port /dev/null@12345: unsupported speed 12345"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(line.Open(c.spec, none_9600).text, c.message);
-    EXPECT_FALSE(line.IsOpen()) << c.spec;
+    EXPECT_EQ(line_.Open(c.spec, none_9600_).text, c.message);
+    EXPECT_FALSE(line_.IsOpen()) << c.spec;
     SendText("dropped");
-    EXPECT_EQ(ring.Count(), 0) << c.spec;
-    EXPECT_EQ(line.TakeNotice().text, "") << c.spec;
+    EXPECT_EQ(ring_.Count(), 0) << c.spec;
+    EXPECT_EQ(line_.TakeNotice().text, "") << c.spec;
   }
 }
 
 TEST_F(SerialLineTest, DeviceDeliversBytesWrittenByTheOtherEnd) {
   Pty pty;
-  ASSERT_EQ(line.Open(pty.slave, none_9600).text, "");
+  ASSERT_EQ(line_.Open(pty.slave, none_9600_).text, "");
   const std::string text = "from \xC1 master";
   ASSERT_EQ(WriteAll(pty.master, text), text.size());
   EXPECT_EQ(Receive(text.size()), text);
   SendText("to master");
   EXPECT_EQ(ReadSome(pty.master, 9), "to master");
-  ModemStatus status = line.Status();  // a pty has no modem lines
+  ModemStatus status = line_.Status();  // a pty has no modem lines
   EXPECT_TRUE(status.dsr);
   EXPECT_TRUE(status.dcd);
-  line.SetModemControl(false, false);  // must not fail or close anything
-  line.SendBreak();
-  EXPECT_TRUE(line.IsOpen());
+  line_.SetModemControl(false, false);  // must not fail or close anything
+  line_.SendBreak();
+  EXPECT_TRUE(line_.IsOpen());
 }
 
 bool Readable(int fd, int ms) {
@@ -316,29 +316,29 @@ bool Readable(int fd, int ms) {
 
 TEST_F(SerialLineTest, ReaderWakesTheForegroundOnlyWhileItWaits) {
   Pty pty;
-  ASSERT_EQ(line.Open(pty.slave, none_9600).text, "");
+  ASSERT_EQ(line_.Open(pty.slave, none_9600_).text, "");
   // Busy foreground: the bytes are stored without a wake-up, and the next
   // wait does not begin because they came.
   ASSERT_EQ(WriteAll(pty.master, "ab"), 2u);
   auto deadline = Clock::now() + std::chrono::seconds(3);
-  while (ring.Count() < 2 && MsLeft(deadline) > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  ASSERT_EQ(ring.Count(), 2);
-  EXPECT_FALSE(Readable(line.WakeFd(), 0));
-  EXPECT_TRUE(line.ArmWake());
-  line.EndWait(false);
+  while (ring_.Count() < 2 && MsLeft(deadline) > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_EQ(ring_.Count(), 2);
+  EXPECT_FALSE(Readable(line_.WakeFd(), 0));
+  EXPECT_TRUE(line_.ArmWake());
+  line_.EndWait(false);
   // Nothing new: the wait begins, and a byte arriving during it ends it.
-  ASSERT_FALSE(line.ArmWake());
+  ASSERT_FALSE(line_.ArmWake());
   ASSERT_EQ(WriteAll(pty.master, "c"), 1u);
-  EXPECT_TRUE(Readable(line.WakeFd(), 3000));
-  line.EndWait(true);
+  EXPECT_TRUE(Readable(line_.WakeFd(), 3000));
+  line_.EndWait(true);
   EXPECT_EQ(Receive(3), "abc");
-  EXPECT_FALSE(Readable(line.WakeFd(), 0)) << "the wake-up was taken by the wait";
+  EXPECT_FALSE(Readable(line_.WakeFd(), 0)) << "the wake-up was taken by the wait";
 }
 
 TEST_F(SerialLineTest, StreamWithoutLineEndsWakesTheWaitBeforeItEnds) {
   Pty pty;
-  ASSERT_EQ(line.Open(pty.slave, none_9600).text, "");
-  ASSERT_FALSE(line.ArmWake());
+  ASSERT_EQ(line_.Open(pty.slave, none_9600_).text, "");
+  ASSERT_FALSE(line_.ArmWake());
   // A byte every 0.2 ms or so for 4 s at least: never a silence of a
   // millisecond nor an end of line. The waiting foreground must hear of it
   // long before the stream ends.
@@ -353,11 +353,11 @@ TEST_F(SerialLineTest, StreamWithoutLineEndsWakesTheWaitBeforeItEnds) {
       }
     }
   });
-  EXPECT_TRUE(Readable(line.WakeFd(), 2000));
+  EXPECT_TRUE(Readable(line_.WakeFd(), 2000));
   stop = true;
   writer.join();
-  line.EndWait(true);
-  EXPECT_GT(ring.Count(), 0);
+  line_.EndWait(true);
+  EXPECT_GT(ring_.Count(), 0);
 }
 
 // A flood of short lines from a program on the line, as a host that lists a
@@ -373,18 +373,18 @@ TEST_F(SerialLineTest, FloodOfLinesWakesTheWaitingForegroundForManyLinesAtOnce) 
     expected += text + "\r\n";  // the login line's LF to CR LF
   }
   dir.Write("flood.txt", flood);
-  ASSERT_EQ(line.Open("cmd:/bin/cat " + dir.path() + "/flood.txt", none_9600).text, "");
+  ASSERT_EQ(line_.Open("cmd:/bin/cat " + dir.path() + "/flood.txt", none_9600_).text, "");
   auto deadline = Clock::now() + std::chrono::seconds(20);
   std::string got;
   int wakes = 0;
   while (got.size() < expected.size() && MsLeft(deadline) > 0) {
     std::uint8_t c;
-    while (ring.Take(c)) got += static_cast<char>(c);
+    while (ring_.Take(c)) got += static_cast<char>(c);
     if (got.size() >= expected.size()) break;
-    line.NotifyRoom();
-    pollfd p{line.WakeFd(), POLLIN, 0};
-    if (!line.ArmWake() && poll(&p, 1, MsLeft(deadline)) == 1) ++wakes;
-    line.EndWait((p.revents & POLLIN) != 0);
+    line_.NotifyRoom();
+    pollfd p{line_.WakeFd(), POLLIN, 0};
+    if (!line_.ArmWake() && poll(&p, 1, MsLeft(deadline)) == 1) ++wakes;
+    line_.EndWait((p.revents & POLLIN) != 0);
   }
   ASSERT_EQ(got.size(), expected.size());
   EXPECT_TRUE(got == expected);
@@ -436,7 +436,7 @@ TEST_F(SerialLineTest, DeviceGetsRawModeAndTheSpeedOnEveryOpen) {
   const Case cases[] = {
       {"", {300, 0}, B300}, {"", {19200, 3}, B19200}, {"@115200", {1200, 1}, B115200}};
   for (const Case& c : cases) {
-    ASSERT_EQ(line.Open(pty.slave + c.suffix, c.format).text, "");
+    ASSERT_EQ(line_.Open(pty.slave + c.suffix, c.format).text, "");
     int fd = open(pty.slave.c_str(), O_RDWR | O_NOCTTY);
     ASSERT_GE(fd, 0);
     termios t{};
@@ -451,7 +451,7 @@ TEST_F(SerialLineTest, DeviceGetsRawModeAndTheSpeedOnEveryOpen) {
 
 TEST_F(SerialLineTest, FullRingMakesTheReaderWaitAndLosesNothing) {
   Pty pty;
-  ASSERT_EQ(line.Open(pty.slave, none_9600).text, "");
+  ASSERT_EQ(line_.Open(pty.slave, none_9600_).text, "");
   std::string pattern(100000, '\0');
   for (std::size_t i = 0; i < pattern.size(); ++i) {
     pattern[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
@@ -460,10 +460,10 @@ TEST_F(SerialLineTest, FullRingMakesTheReaderWaitAndLosesNothing) {
   std::thread writer([&] { written = WriteAll(pty.master, pattern, 10000); });
   // Nobody takes from the ring until it is full.
   auto deadline = Clock::now() + std::chrono::seconds(5);
-  while (!ring.Full() && MsLeft(deadline) > 0) {
-    AwaitWake(line, 50);
+  while (!ring_.Full() && MsLeft(deadline) > 0) {
+    AwaitWake(line_, 50);
   }
-  EXPECT_TRUE(ring.Full());
+  EXPECT_TRUE(ring_.Full());
   std::string got = Receive(pattern.size(), 10000);
   writer.join();
   EXPECT_EQ(written, pattern.size());
@@ -473,15 +473,15 @@ TEST_F(SerialLineTest, FullRingMakesTheReaderWaitAndLosesNothing) {
 
 TEST_F(SerialLineTest, PauseStopsFillingUntilTheNextOpen) {
   Pty pty;
-  ASSERT_EQ(line.Open(pty.slave, none_9600).text, "");
+  ASSERT_EQ(line_.Open(pty.slave, none_9600_).text, "");
   WriteAll(pty.master, "ab");
   EXPECT_EQ(Receive(2), "ab");
-  line.Pause();
-  EXPECT_TRUE(line.IsOpen());
+  line_.Pause();
+  EXPECT_TRUE(line_.IsOpen());
   WriteAll(pty.master, "cd");
   // Nothing may arrive while paused; give the reader ample time to misbehave.
   EXPECT_EQ(Receive(1, 200), "");
-  ASSERT_EQ(line.Open(pty.slave, none_9600).text, "");
+  ASSERT_EQ(line_.Open(pty.slave, none_9600_).text, "");
   EXPECT_EQ(Receive(2), "cd");
 }
 
@@ -490,10 +490,10 @@ TEST_F(SerialLineTest, DeviceLockedByAnotherProgramIsReportedBusy) {
   int other = open(pty.slave.c_str(), O_RDWR | O_NOCTTY);
   ASSERT_GE(other, 0);
   ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
-  EXPECT_EQ(line.Open(pty.slave, none_9600).text, "Port " + pty.slave + ": in use by another program");
-  EXPECT_FALSE(line.IsOpen());
+  EXPECT_EQ(line_.Open(pty.slave, none_9600_).text, "Port " + pty.slave + ": in use by another program");
+  EXPECT_FALSE(line_.IsOpen());
   close(other);
-  EXPECT_EQ(line.Open(pty.slave, none_9600).text, "");
+  EXPECT_EQ(line_.Open(pty.slave, none_9600_).text, "");
 }
 
 TEST(ApplyLineFormat, ReadsBackAndNamesWhatTheDeviceKept) {
@@ -531,37 +531,37 @@ TEST_F(SerialLineTest, TcpLineExchangesBytesAndReconnectsWhenTheServerReturns) {
   std::uint16_t port = PortOf(server);
   std::string spec = "tcp:127.0.0.1:" + std::to_string(port);
 
-  ASSERT_EQ(line.Open(spec, none_9600).text, "");
+  ASSERT_EQ(line_.Open(spec, none_9600_).text, "");
   int peer = AcceptWithin(server, 3000);
   ASSERT_GE(peer, 0);
   SendText("up\xC1");
   EXPECT_EQ(ReadSome(peer, 3), "up\xC1");
   ASSERT_EQ(WriteAll(peer, "down"), 4u);
   EXPECT_EQ(Receive(4), "down");
-  EXPECT_TRUE(line.Status().dcd);
+  EXPECT_TRUE(line_.Status().dcd);
 
   // The server goes away altogether, and comes back on the same port.
   close(peer);
   close(server);
   const std::string lost = "Port " + spec + ": connection closed; waiting for it to come back";
   EXPECT_EQ(WaitNotice(), lost);
-  EXPECT_EQ(line.State(), LineState::Waiting);
-  EXPECT_EQ(line.Open(spec, none_9600).text, lost);  // re-opening keeps waiting, says so
+  EXPECT_EQ(line_.State(), LineState::Waiting);
+  EXPECT_EQ(line_.Open(spec, none_9600_).text, lost);  // re-opening keeps waiting, says so
   SendText("dropped");
   server = Listen(port);
   ASSERT_GE(server, 0);
   peer = AcceptWithin(server, 10000);
   ASSERT_GE(peer, 0);
   EXPECT_EQ(WaitNotice(), "Port " + spec + " is back");
-  EXPECT_TRUE(line.IsOpen());
-  EXPECT_EQ(line.TakeNotice().text, "");  // the refused attempts in between said nothing
+  EXPECT_TRUE(line_.IsOpen());
+  EXPECT_EQ(line_.TakeNotice().text, "");  // the refused attempts in between said nothing
   SendText("again");
   EXPECT_EQ(ReadSome(peer, 5), "again");
   ASSERT_EQ(WriteAll(peer, "back"), 4u);
   EXPECT_EQ(Receive(4), "back");
   close(peer);
   close(server);
-  line.Close();
+  line_.Close();
 }
 
 TEST_F(SerialLineTest, DeviceGetsItsOwnSettingsBackAtClose) {
@@ -576,14 +576,14 @@ TEST_F(SerialLineTest, DeviceGetsItsOwnSettingsBackAtClose) {
   cfsetospeed(&before, B1200);
   ASSERT_EQ(tcsetattr(fd, TCSANOW, &before), 0);
 
-  ASSERT_EQ(line.Open(pty.slave, LineFormat{2400, 1}).text, "");
+  ASSERT_EQ(line_.Open(pty.slave, LineFormat{2400, 1}).text, "");
   termios t{};
   ASSERT_EQ(tcgetattr(fd, &t), 0);
   EXPECT_EQ(cfgetospeed(&t), static_cast<speed_t>(B2400));
   EXPECT_EQ(t.c_lflag & (ICANON | ECHO), 0u);
-  EXPECT_EQ(line.TakeNotice().text, "");  // a pty keeps its own frame, and that is no fault
+  EXPECT_EQ(line_.TakeNotice().text, "");  // a pty keeps its own frame, and that is no fault
 
-  line.Close();
+  line_.Close();
   ASSERT_EQ(tcgetattr(fd, &t), 0);
   close(fd);
   EXPECT_EQ(cfgetospeed(&t), static_cast<speed_t>(B1200));
@@ -603,20 +603,20 @@ TEST_F(SerialLineTest, VanishedDeviceIsReportedOnceAndReopenedWhenItReturns) {
 
   Pty first;
   point_link_at(first.slave);
-  ASSERT_EQ(line.Open(link, LineFormat{2400, 1}).text, "");
+  ASSERT_EQ(line_.Open(link, LineFormat{2400, 1}).text, "");
   WriteAll(first.master, "x");
   EXPECT_EQ(Receive(1), "x");
 
   first.Close();  // the other end hangs up, as an unplugged adapter does
   EXPECT_EQ(WaitNotice(), "Port " + link + " was lost; waiting for it to come back");
-  EXPECT_EQ(line.State(), LineState::Waiting);
+  EXPECT_EQ(line_.State(), LineState::Waiting);
   SendText("dropped");
 
   Pty second;
   point_link_at(second.slave);
   EXPECT_EQ(WaitNotice(), "Port " + link + " is back");
-  EXPECT_TRUE(line.IsOpen());
-  EXPECT_EQ(line.TakeNotice().text, "");
+  EXPECT_TRUE(line_.IsOpen());
+  EXPECT_EQ(line_.TakeNotice().text, "");
   WriteAll(second.master, "y");
   EXPECT_EQ(Receive(1), "y");
   // Reopened with the settings it had.
@@ -628,7 +628,7 @@ TEST_F(SerialLineTest, VanishedDeviceIsReportedOnceAndReopenedWhenItReturns) {
   EXPECT_EQ(cfgetospeed(&t), static_cast<speed_t>(B2400));
   EXPECT_EQ(t.c_lflag & (ICANON | ECHO), 0u);
 
-  line.Close();
+  line_.Close();
   unlink(link.c_str());
   rmdir(dir);
 }
@@ -640,16 +640,16 @@ TEST_F(SerialLineTest, VanishedDeviceIsReportedOnceAndReopenedWhenItReturns) {
 class ForegroundReadingTest : public SerialLineTest {
  protected:
   ForegroundReadingTest() {
-    clock.AddWakeSource({[this] { return line.IdleFd(); }, [this] { return line.IdleReady(); },
-                         [this](bool fired) { line.IdleDone(fired); }, [this] { return line.IdleDueMs(); }});
+    clock_.AddWakeSource({[this] { return line_.IdleFd(); }, [this] { return line_.IdleReady(); },
+                         [this](bool fired) { line_.IdleDone(fired); }, [this] { return line_.IdleDueMs(); }});
   }
 
   // Waits until the reader has parked for the foreground.
   bool TakeOver(int ms = 3000) {
     auto deadline = Clock::now() + std::chrono::milliseconds(ms);
-    line.ReadInWaits(true);
-    while (!line.ForegroundReads() && MsLeft(deadline) > 0) clock.Idle(std::min(MsLeft(deadline), 50));
-    return line.ForegroundReads();
+    line_.ReadInWaits(true);
+    while (!line_.ForegroundReads() && MsLeft(deadline) > 0) clock_.Idle(std::min(MsLeft(deadline), 50));
+    return line_.ForegroundReads();
   }
 
   // Takes n bytes as a packet wait does, telling the line that the rest of a
@@ -657,28 +657,28 @@ class ForegroundReadingTest : public SerialLineTest {
   std::string TakeInWaits(std::size_t n, int ms = 5000) {
     auto deadline = Clock::now() + std::chrono::milliseconds(ms);
     std::string got;
-    while (got.size() < n && MsLeft(deadline) > 0 && line.State() == LineState::Open) {
-      line.ReadInWaits(true);
+    while (got.size() < n && MsLeft(deadline) > 0 && line_.State() == LineState::Open) {
+      line_.ReadInWaits(true);
       std::uint8_t c;
-      if (ring.Take(c) || (line.ReadArrived() > 0 && ring.Take(c))) {
+      if (ring_.Take(c) || (line_.ReadArrived() > 0 && ring_.Take(c))) {
         got += static_cast<char>(c);
         continue;
       }
       const int rest = static_cast<int>(n - got.size());
-      line.ExpectChars(got.empty() ? 0 : rest, got.empty() ? 0 : rest);
-      clock.Idle(MsLeft(deadline));
-      ++idles;
+      line_.ExpectChars(got.empty() ? 0 : rest, got.empty() ? 0 : rest);
+      clock_.Idle(MsLeft(deadline));
+      ++idles_;
     }
     return got;
   }
 
-  PosixClock clock{false};
-  int idles = 0;
+  PosixClock clock_{false};
+  int idles_ = 0;
 };
 
 TEST_F(ForegroundReadingTest, BytesWaitBelowTheRingForTheForegroundUntilTheReaderTakesOver) {
   Pty pty;
-  ASSERT_EQ(line.Open(pty.slave, none_9600).text, "");
+  ASSERT_EQ(line_.Open(pty.slave, none_9600_).text, "");
   ASSERT_TRUE(TakeOver());
   ASSERT_EQ(WriteAll(pty.master, "abc"), 3u);
   EXPECT_EQ(TakeInWaits(3), "abc");
@@ -686,18 +686,18 @@ TEST_F(ForegroundReadingTest, BytesWaitBelowTheRingForTheForegroundUntilTheReade
   // ring, and a look takes it all in order.
   ASSERT_EQ(WriteAll(pty.master, "xyz"), 3u);
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_EQ(ring.Count(), 0);
-  EXPECT_EQ(line.ReadArrived(), 3u);
+  EXPECT_EQ(ring_.Count(), 0);
+  EXPECT_EQ(line_.ReadArrived(), 3u);
   EXPECT_EQ(Receive(3), "xyz");
   // Any other wait gives the line back to the reader, which fills the ring again.
-  line.ReadInWaits(false);
+  line_.ReadInWaits(false);
   ASSERT_EQ(WriteAll(pty.master, "def"), 3u);
   EXPECT_EQ(Receive(3), "def");
-  EXPECT_FALSE(line.ForegroundReads());
+  EXPECT_FALSE(line_.ForegroundReads());
   ASSERT_EQ(WriteAll(pty.master, "g"), 1u);
   auto deadline = Clock::now() + std::chrono::seconds(3);
-  while (ring.Count() == 0 && MsLeft(deadline) > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  EXPECT_EQ(ring.Count(), 1) << "the reader stores without being asked";
+  while (ring_.Count() == 0 && MsLeft(deadline) > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(ring_.Count(), 1) << "the reader stores without being asked";
 }
 
 // The rest of a packet is not looked for before it can have come: a line
@@ -705,7 +705,7 @@ TEST_F(ForegroundReadingTest, BytesWaitBelowTheRingForTheForegroundUntilTheReade
 // byte, and the gathers learn its pace.
 TEST_F(ForegroundReadingTest, RestOfAPacketIsGatheredAtThePaceTheLineShows) {
   Pty pty;
-  ASSERT_EQ(line.Open(pty.slave, none_9600).text, "");
+  ASSERT_EQ(line_.Open(pty.slave, none_9600_).text, "");
   ASSERT_TRUE(TakeOver());
   std::string packet;
   for (int i = 0; i < 60; ++i) packet += static_cast<char>('A' + i % 26);
@@ -717,38 +717,38 @@ TEST_F(ForegroundReadingTest, RestOfAPacketIsGatheredAtThePaceTheLineShows) {
   });
   EXPECT_EQ(TakeInWaits(packet.size()), packet);
   writer.join();
-  EXPECT_LT(idles, 20) << "60 bytes, " << idles << " waits";
+  EXPECT_LT(idles_, 20) << "60 bytes, " << idles_ << " waits";
   // The next gather of ten characters lasts about ten of the line's 2 ms.
-  line.ExpectChars(10, 10);
-  const int due = line.IdleDueMs();
+  line_.ExpectChars(10, 10);
+  const int due = line_.IdleDueMs();
   EXPECT_GE(due, 10);
-  EXPECT_FALSE(line.IdleReady());
-  EXPECT_EQ(line.IdleFd(), -1) << "the line is not polled while the rest comes";
-  line.IdleDone(false);
+  EXPECT_FALSE(line_.IdleReady());
+  EXPECT_EQ(line_.IdleFd(), -1) << "the line is not polled while the rest comes";
+  line_.IdleDone(false);
   // A key would still end the wait: only the line's own poll waits.
-  line.ExpectChars(0, 0);
-  EXPECT_EQ(line.IdleDueMs(), -1);
+  line_.ExpectChars(0, 0);
+  EXPECT_EQ(line_.IdleDueMs(), -1);
 }
 
 // A packet shorter than the last one ends its gather before the guessed
 // length: that says nothing of the line's pace, which stays as it was.
 TEST_F(ForegroundReadingTest, ShortPacketAfterALongOneLeavesThePaceAlone) {
   Pty pty;
-  ASSERT_EQ(line.Open(pty.slave, none_9600).text, "");
+  ASSERT_EQ(line_.Open(pty.slave, none_9600_).text, "");
   ASSERT_TRUE(TakeOver());
   ASSERT_EQ(WriteAll(pty.master, "M"), 1u);
   ASSERT_EQ(TakeInWaits(1), "M");
   ASSERT_EQ(WriteAll(pty.master, "abcd"), 4u);
   // Four characters for certain, four hundred as the last packet had.
-  line.ExpectChars(4, 400);
-  clock.Idle(1000);
+  line_.ExpectChars(4, 400);
+  clock_.Idle(1000);
   std::string got;
-  for (std::uint8_t c; ring.Take(c) || (line.ReadArrived() > 0 && ring.Take(c));) got += static_cast<char>(c);
+  for (std::uint8_t c; ring_.Take(c) || (line_.ReadArrived() > 0 && ring_.Take(c));) got += static_cast<char>(c);
   EXPECT_EQ(got, "abcd");
-  line.ExpectChars(10, 10);
-  EXPECT_LE(line.IdleDueMs(), 2) << "ten characters at the pace of 115200 take under a millisecond";
-  EXPECT_FALSE(line.IdleReady());
-  line.IdleDone(false);
+  line_.ExpectChars(10, 10);
+  EXPECT_LE(line_.IdleDueMs(), 2) << "ten characters at the pace of 115200 take under a millisecond";
+  EXPECT_FALSE(line_.IdleReady());
+  line_.IdleDone(false);
 }
 
 // A program that ends while the foreground reads its line is reported as
@@ -757,13 +757,13 @@ TEST_F(ForegroundReadingTest, ProgramEndWhileTheForegroundReadsIsReported) {
   TempDir dir;
   dir.Write("host", "#!/bin/sh\nprintf 'hello'\nsleep 0.3\nexit 4\n", true);
   const std::string spec = "cmd:" + dir.path() + "/host";
-  ASSERT_EQ(line.Open(spec, none_9600).text, "");
+  ASSERT_EQ(line_.Open(spec, none_9600_).text, "");
   ASSERT_TRUE(TakeOver());
   EXPECT_EQ(TakeInWaits(5), "hello");
   EXPECT_EQ(TakeInWaits(1, 3000), "");
-  EXPECT_FALSE(line.ForegroundReads());
+  EXPECT_FALSE(line_.ForegroundReads());
   EXPECT_EQ(WaitNotice(), "Port " + spec + " has ended with exit status 4");
-  EXPECT_EQ(line.State(), LineState::Ended);
+  EXPECT_EQ(line_.State(), LineState::Ended);
 }
 
 }  // namespace
@@ -779,32 +779,32 @@ TEST_F(SerialLineTest, SendSomeNeverWaitsAndTheRoomFdTellsWhenThePeerReadsAgain)
     Pty pty;
     int server = -1, peer = -1;
     if (std::string(kind) == "device") {
-      ASSERT_EQ(line.Open(pty.slave, none_9600).text, "");
+      ASSERT_EQ(line_.Open(pty.slave, none_9600_).text, "");
       peer = pty.master;
     } else {
       server = Listen(0);
       ASSERT_GE(server, 0);
-      ASSERT_EQ(line.Open("tcp:127.0.0.1:" + std::to_string(PortOf(server)), none_9600).text, "");
+      ASSERT_EQ(line_.Open("tcp:127.0.0.1:" + std::to_string(PortOf(server)), none_9600_).text, "");
       peer = AcceptWithin(server, 3000);
       ASSERT_GE(peer, 0);
     }
     const std::string block(65536, 'x');
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(block.data());
-    EXPECT_EQ(line.RoomFd(), -1) << "not watched";
-    line.WatchRoom(true);
-    ASSERT_GE(line.RoomFd(), 0);
-    pollfd room{line.RoomFd(), POLLOUT, 0};
+    EXPECT_EQ(line_.RoomFd(), -1) << "not watched";
+    line_.WatchRoom(true);
+    ASSERT_GE(line_.RoomFd(), 0);
+    pollfd room{line_.RoomFd(), POLLOUT, 0};
     // Filled until it stays full: the kernel moves what was written on
     // towards the peer for a while, which makes room again.
     std::size_t sent = 0;
     int rounds = 0;
     for (; rounds < 1000; ++rounds) {
       std::size_t taken = 0;
-      while ((taken = line.SendSome(bytes, block.size())) > 0) sent += taken;
+      while ((taken = line_.SendSome(bytes, block.size())) > 0) sent += taken;
       if (poll(&room, 1, 200) == 0) break;
     }
     ASSERT_LT(rounds, 1000) << "the line took " << sent << " bytes and still had room";
-    EXPECT_FALSE(line.HasRoom());
+    EXPECT_FALSE(line_.HasRoom());
     // The peer reads what came until there is room again.
     std::size_t read_back = 0;
     auto deadline = Clock::now() + std::chrono::milliseconds(10000);
@@ -817,13 +817,13 @@ TEST_F(SerialLineTest, SendSomeNeverWaitsAndTheRoomFdTellsWhenThePeerReadsAgain)
       }
     }
     EXPECT_EQ(poll(&room, 1, 0), 1) << "read back " << read_back << " of " << sent;
-    EXPECT_TRUE(line.HasRoom());
-    EXPECT_GT(line.SendSome(bytes, 1), 0u);
-    line.WatchRoom(false);
-    EXPECT_EQ(line.RoomFd(), -1);
-    line.Close();
-    EXPECT_EQ(line.SendSome(bytes, 10), 10u);
-    EXPECT_TRUE(line.HasRoom());
+    EXPECT_TRUE(line_.HasRoom());
+    EXPECT_GT(line_.SendSome(bytes, 1), 0u);
+    line_.WatchRoom(false);
+    EXPECT_EQ(line_.RoomFd(), -1);
+    line_.Close();
+    EXPECT_EQ(line_.SendSome(bytes, 10), 10u);
+    EXPECT_TRUE(line_.HasRoom());
     if (server >= 0) {
       close(peer);
       close(server);
