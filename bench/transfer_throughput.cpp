@@ -202,7 +202,9 @@ Outcome Ours(bool send, bool binary, int baud, int packet) {
   std::string commands = "PARMS\nSET PACKETSIZE " + std::to_string(packet) + "\n" +
                          (send ? "SEND " + name : std::string("RECEIVE")) + "\nSTATUS\nQUIT\n";
   auto start = std::chrono::steady_clock::now();
-  RunResult run = RunBinary({"--port1", line.a_path}, commands, {}, (d / "ours").string(), 3600 * 1000);
+  // The line's speed pinned to the port, as ckermit is told it with SET SPEED.
+  RunResult run = RunBinary({"--port1", line.a_path + "@" + std::to_string(baud)}, commands, {}, (d / "ours").string(),
+                            3600 * 1000);
   Outcome o;
   o.cpu_seconds = run.cpu_seconds;
   std::size_t at = run.out.rfind("CheckType  =  ");

@@ -15,6 +15,8 @@ std::string EnvOr(const char* name, const std::string& fallback) {
 
 namespace {
 
+std::int64_t Micros(int ms) { return ms < 0 ? -1 : std::int64_t{ms} * 1000; }
+
 DriveMap DrivesFromEnvironment() {
   DriveMap d;
   d.folders[0] = EnvOr("ZVKERMIT_DRIVE_A", "");
@@ -61,13 +63,13 @@ PosixPlatform::PosixPlatform(std::array<std::string, 2> port_specs,
   if (curses_) {
     WakeOnInput(*curses_);
     CursesConsole* c = curses_.get();
-    clock_.AddWakeSource({nullptr, nullptr, nullptr, [c] { return c->DrawHeldFrame(); }});
-    clock_.AddWakeSource({nullptr, nullptr, nullptr, [this] { return canvas_.DrawHeldFrame(); }});
+    clock_.AddWakeSource({nullptr, nullptr, nullptr, [c] { return Micros(c->DrawHeldFrame()); }});
+    clock_.AddWakeSource({nullptr, nullptr, nullptr, [this] { return Micros(canvas_.DrawHeldFrame()); }});
   } else {
     WakeOnInput(*plain_);
   }
   clock_.AddWakeSource({[this] { return serial_.IdleFd(); }, [this] { return serial_.IdleReady(); },
-                        [this](bool fired) { serial_.IdleDone(fired); }, [this] { return serial_.IdleDueMs(); }});
+                        [this](bool fired) { serial_.IdleDone(fired); }, [this] { return serial_.IdleDueUs(); }});
   clock_.AddWakeSource({[this] { return serial_.RoomFd(); }, nullptr, nullptr, nullptr, true});
   // A signal (Ctrl-C, a hang-up) ends the idle wait; whoever waits looks at what it was.
   clock_.AddWakeSource({[] { return SignalWakeFd(); }, nullptr,

@@ -4,6 +4,7 @@
 #include <array>
 
 bool FileSink::Put(std::uint8_t byte, int count) {
+  if (count == 1) return file_.Write(&byte, 1).ok();  // nearly every byte
   std::array<std::uint8_t, 256> run{};
   run.fill(byte);
   for (int left = count; left > 0;) {

@@ -21,7 +21,5 @@ LineWait WaitLineChar(ProtocolRun& s);
 // The same wait for the host's echo of a raw upload: there any key ends it.
 LineWait WaitEchoChar(ProtocolRun& s);
 // WaitLineChar with a limit of its own, in changes of the seconds value;
-// with eight_bit the character keeps its top bit. certain and likely: the
-// characters of the packet still to come, this one included, for certain and
-// as the last packet's length suggests (0: not known).
-LineWait WaitPacketChar(ProtocolRun& s, int limit, bool eight_bit, int certain = 0, int likely = 0);
+// with eight_bit the character keeps its top bit.
+LineWait WaitPacketChar(ProtocolRun& s, int limit, bool eight_bit);

@@ -11,6 +11,7 @@
 namespace {
 
 constexpr std::uint8_t kXon = 17;
+constexpr int kPacketPauseMs = 50;
 
 // The interrupt key that ended a wait is kept for the transfer, which acts
 // on it between packets; true when the character came.
@@ -61,7 +62,7 @@ void SendPacket(ProtocolRun& s) {
   std::uint8_t ch = 0;
   while (GetChar(s, ch)) {  // through GetChar, so the log sees what is dropped
   }
-  s.platform.clock.Delay(50);
+  s.platform.clock.Delay(s.platform.serial.PauseLeft(kPacketPauseMs));
 
   Frame frame;
   bool eight_bit = EightBitData(st);
@@ -85,6 +86,8 @@ void SendPacket(ProtocolRun& s) {
   wire[n++] = seven(ws.PeerEolChar);
   for (int i = 0; i < ws.PeerNumPad; ++i) wire[n++] = seven(ws.PeerPadChar);
   SendChars8(s, wire.data(), n);
+  // The answer as long as the last packet received, with its mark and end.
+  s.platform.serial.ForeseeAnswer(static_cast<int>(n), ws.last_packet_chars + 2, kPacketPauseMs);
 }
 
 bool ReceivePacket(ProtocolRun& s) {
@@ -98,16 +101,19 @@ bool ReceivePacket(ProtocolRun& s) {
     return false;
   }
   PacketParser parser(ws, s.settings);
+  int told = 0;  // the characters still to come as the line was last told
   for (;;) {
-    const int needed = parser.Needed();
-    const LineWait got =
-        WaitPacketChar(s, limit, eight_bit, needed, std::max(needed, ws.last_packet_chars - parser.Taken()));
+    // Told again only when the header makes the packet longer: a few times a packet.
+    if (const int needed = parser.Needed(); needed > told) s.platform.serial.ExpectRest(needed);
+    told = parser.Needed() - 1;
+    const LineWait got = WaitPacketChar(s, limit, eight_bit);
     if (!Took(ws, got)) return false;
     switch (parser.Feed(got.ch)) {
       case PacketParser::Step::More: break;
       case PacketParser::Step::Complete:
         if (eight_bit && ws.InPacket.Type != 'D') KeepSevenBits(ws.InPacket);
         ws.last_packet_chars = parser.Taken();
+        s.platform.serial.ExpectRest(0);
         return true;
       case PacketParser::Step::Bad: return false;
     }

@@ -95,7 +95,6 @@ WaitResult WaitFor(Machine& s, const WaitRequest& r) {
       PresentScreen(s.screen);
       presented = true;
     }
-    if (r.line) s.platform.serial.ExpectChars(r.certain, r.likely);
     if (r.room) s.platform.serial.WatchRoom(true);
     clock.Idle(idle_ms);
     if (r.room) s.platform.serial.WatchRoom(false);

@@ -25,10 +25,8 @@ struct WaitRequest {
   bool room = false;    // the line able to take more ends the wait (Room)
   bool ctrl_c = false;  // a Ctrl-C ends it (Interrupted), whatever keys it takes
   // The packet layer's wait: the waiting thread may read the line itself
-  // (SerialLine::ReadInWaits), and the characters of the packet still to
-  // come for certain and likely (SerialLine::ExpectChars).
+  // (SerialLine::ReadInWaits).
   bool packet = false;
-  int certain = 0, likely = 0;
 };
 
 struct WaitResult {

@@ -3,9 +3,7 @@
 #include "platform/file_system.h"
 #include "platform/program_runner.h"
 
-namespace {
-
-const char* WordsOf(int result_code) {
+const char* WordsOfResult(int result_code) {
   switch (result_code) {
     case kResultOk: return "";
     case kResultFileNotFound: return "File not found";
@@ -22,7 +20,3 @@ const char* WordsOf(int result_code) {
     default: return "Failed";
   }
 }
-
-}  // namespace
-
-Fault::Fault(int result_code) : code(result_code), text(WordsOf(result_code)) {}

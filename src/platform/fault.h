@@ -10,6 +10,9 @@
 
 inline constexpr int kFaultFailed = -1;
 
+// The PC's words for a result code ("" for success).
+const char* WordsOfResult(int result_code);
+
 struct Fault {
   int code = 0;
   std::string text;
@@ -17,7 +20,10 @@ struct Fault {
   Fault() = default;
   // A result code alone: the words are the PC's for it. Implicit, so a file
   // operation may return its result code as it stands.
-  Fault(int result_code);  // NOLINT(google-explicit-constructor)
+  // Inline, with no words for success: a file write makes one a byte.
+  Fault(int result_code) : code(result_code) {  // NOLINT(google-explicit-constructor)
+    if (result_code != 0) text = WordsOfResult(result_code);
+  }
   Fault(int result_code, std::string words) : code(result_code), text(std::move(words)) {}
   // A failure without a result code, in the host's words.
   static Fault Failed(std::string words) { return {kFaultFailed, std::move(words)}; }

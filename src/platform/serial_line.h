@@ -72,10 +72,18 @@ class SerialLine {
   // When the waiting thread reads the line: moves what has come into the ring
   // now, without waiting; how many bytes came.
   virtual std::size_t ReadArrived() { return 0; }
-  // Before the next idle wait of a line wait: the characters of the packet
-  // being read that are still to come for certain, and likely (the length of
-  // the last one). The line need not look again before they can have come.
-  virtual void ExpectChars(int /*certain*/, int /*likely*/) {}
+  // The packet layer's hints for its waits, given once a packet (a line that
+  // does not read in waits ignores them). After writing a packet: sent
+  // characters went out, an answer of about answer characters is awaited,
+  // and pause_ms pass before the next packet; the line need not be looked at
+  // before the answer can have come, and the pause may be slept in the same wait.
+  virtual void ForeseeAnswer(int /*sent*/, int /*answer*/, int /*pause_ms*/) {}
+  // The header of the packet being read says how many characters are still
+  // to come, those in the ring included; 0 when it is whole.
+  virtual void ExpectRest(int /*chars*/) {}
+  // Of a pause of ms before the next packet, the milliseconds still to wait:
+  // what the waits since the last ForeseeAnswer slept of it is not slept again.
+  virtual int PauseLeft(int ms) { return ms; }
 };
 
 // A device SPEC may end in "@SPEED" to pin the line's real speed: true with

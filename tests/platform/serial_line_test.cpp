@@ -641,7 +641,7 @@ class ForegroundReadingTest : public SerialLineTest {
  protected:
   ForegroundReadingTest() {
     clock_.AddWakeSource({[this] { return line_.IdleFd(); }, [this] { return line_.IdleReady(); },
-                         [this](bool fired) { line_.IdleDone(fired); }, [this] { return line_.IdleDueMs(); }});
+                         [this](bool fired) { line_.IdleDone(fired); }, [this] { return line_.IdleDueUs(); }});
   }
 
   // Waits until the reader has parked for the foreground.
@@ -652,8 +652,8 @@ class ForegroundReadingTest : public SerialLineTest {
     return line_.ForegroundReads();
   }
 
-  // Takes n bytes as a packet wait does, telling the line that the rest of a
-  // packet of n is on its way; counts the idle waits it took.
+  // Takes n bytes as a packet wait does, telling the line once the first has
+  // come that the rest of a packet of n is on its way; counts the idle waits it took.
   std::string TakeInWaits(std::size_t n, int ms = 5000) {
     auto deadline = Clock::now() + std::chrono::milliseconds(ms);
     std::string got;
@@ -662,10 +662,9 @@ class ForegroundReadingTest : public SerialLineTest {
       std::uint8_t c;
       if (ring_.Take(c) || (line_.ReadArrived() > 0 && ring_.Take(c))) {
         got += static_cast<char>(c);
+        if (got.size() == 1) line_.ExpectRest(static_cast<int>(n - 1));
         continue;
       }
-      const int rest = static_cast<int>(n - got.size());
-      line_.ExpectChars(got.empty() ? 0 : rest, got.empty() ? 0 : rest);
       clock_.Idle(MsLeft(deadline));
       ++idles_;
     }
@@ -700,6 +699,33 @@ TEST_F(ForegroundReadingTest, BytesWaitBelowTheRingForTheForegroundUntilTheReade
   EXPECT_EQ(ring_.Count(), 1) << "the reader stores without being asked";
 }
 
+// What the reader read when the ring was full waits with it, not in a
+// buffer of its own: the foreground that takes the line over stores it
+// first, so nothing is lost or put out of order.
+TEST_F(ForegroundReadingTest, BytesTheReaderHeldForAFullRingComeFirstWhenTheForegroundTakesOver) {
+  Pty pty;
+  ASSERT_TRUE(line_.Open(pty.slave, none_9600_).ok());
+  std::string sent;
+  for (std::size_t i = 0; sent.size() < ReceiveRing::kCapacity + 1000; ++i) sent += static_cast<char>('a' + i % 26);
+  std::thread writer([&] { WriteAll(pty.master, sent, 10000); });
+  auto deadline = Clock::now() + std::chrono::seconds(5);
+  while (!ring_.Full() && MsLeft(deadline) > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(ring_.Full());
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the reader holds what did not fit
+  ASSERT_TRUE(TakeOver());
+  std::string got;
+  for (std::uint8_t c; got.size() < sent.size() && MsLeft(deadline) > 0;) {
+    if (ring_.Take(c) || (line_.ReadArrived() > 0 && ring_.Take(c))) {
+      got += static_cast<char>(c);
+    } else {
+      clock_.Idle(10);
+    }
+  }
+  writer.join();
+  EXPECT_EQ(got.size(), sent.size());
+  EXPECT_TRUE(got == sent) << "in order, nothing lost";
+}
+
 // The rest of a packet is not looked for before it can have come: a line
 // that brings a byte every 2 ms is read in a few gathers, not a wake-up a
 // byte, and the gathers learn its pace.
@@ -719,15 +745,15 @@ TEST_F(ForegroundReadingTest, RestOfAPacketIsGatheredAtThePaceTheLineShows) {
   writer.join();
   EXPECT_LT(idles_, 20) << "60 bytes, " << idles_ << " waits";
   // The next gather of ten characters lasts about ten of the line's 2 ms.
-  line_.ExpectChars(10, 10);
-  const int due = line_.IdleDueMs();
-  EXPECT_GE(due, 10);
+  line_.ExpectRest(10);
+  const std::int64_t due = line_.IdleDueUs();
+  EXPECT_GE(due, 10000);
   EXPECT_FALSE(line_.IdleReady());
   EXPECT_EQ(line_.IdleFd(), -1) << "the line is not polled while the rest comes";
   line_.IdleDone(false);
-  // A key would still end the wait: only the line's own poll waits.
-  line_.ExpectChars(0, 0);
-  EXPECT_EQ(line_.IdleDueMs(), -1);
+  // With nothing more to come the line is watched again.
+  line_.ExpectRest(0);
+  EXPECT_EQ(line_.IdleDueUs(), -1);
 }
 
 // A packet shorter than the last one ends its gather before the guessed
@@ -738,15 +764,16 @@ TEST_F(ForegroundReadingTest, ShortPacketAfterALongOneLeavesThePaceAlone) {
   ASSERT_TRUE(TakeOver());
   ASSERT_EQ(WriteAll(pty.master, "M"), 1u);
   ASSERT_EQ(TakeInWaits(1), "M");
+  // The last packet had four hundred characters; this one has four.
+  line_.ForeseeAnswer(0, 400, 0);
   ASSERT_EQ(WriteAll(pty.master, "abcd"), 4u);
-  // Four characters for certain, four hundred as the last packet had.
-  line_.ExpectChars(4, 400);
+  line_.ExpectRest(4);
   clock_.Idle(1000);
   std::string got;
   for (std::uint8_t c; ring_.Take(c) || (line_.ReadArrived() > 0 && ring_.Take(c));) got += static_cast<char>(c);
   EXPECT_EQ(got, "abcd");
-  line_.ExpectChars(10, 10);
-  EXPECT_LE(line_.IdleDueMs(), 2) << "ten characters at the pace of 115200 take under a millisecond";
+  line_.ExpectRest(10);
+  EXPECT_LE(line_.IdleDueUs(), 2000) << "ten characters at the pace of 115200 take under a millisecond";
   EXPECT_FALSE(line_.IdleReady());
   line_.IdleDone(false);
 }

@@ -45,10 +45,11 @@ void PosixClock::Delay(int ms) {
 }
 
 void PosixClock::Idle(int max_ms) {
-  int timeout = max_ms < 0 ? 0 : max_ms;
+  // To the microsecond: a packet foreseen whole is read as it ends, not up to a millisecond later.
+  std::int64_t timeout_us = max_ms < 0 ? 0 : std::int64_t{max_ms} * 1000;
   for (std::size_t i = 0; i < count_; ++i) {
-    int due = sources_[i].turn ? sources_[i].turn() : -1;
-    if (due >= 0 && due < timeout) timeout = due;
+    const std::int64_t due = sources_[i].turn ? sources_[i].turn() : -1;
+    if (due >= 0 && due < timeout_us) timeout_us = due;
   }
   // Fixed arrays: a wait allocates nothing. A negative fd is not polled.
   std::array<pollfd, kMaxWakeSources> fds{};
@@ -61,7 +62,10 @@ void PosixClock::Idle(int max_ms) {
     ready = w.ready && w.ready();
     if (!ready && w.fd) fds[asked - 1].fd = w.fd();
   }
-  if (!ready) ::poll(fds.data(), asked, timeout);
+  if (!ready) {
+    const timespec ts{static_cast<time_t>(timeout_us / 1000000), static_cast<long>(timeout_us % 1000000) * 1000};
+    ::ppoll(fds.data(), asked, &ts, nullptr);
+  }
   for (std::size_t i = 0; i < asked; ++i)
     // A hang-up or error counts: the source finds out what it was by reading.
     if (sources_[i].done) sources_[i].done((fds[i].revents & (POLLIN | POLLOUT | POLLHUP | POLLERR)) != 0);

@@ -18,8 +18,8 @@ class PosixClock : public Clock {
     // After every wait it was asked about; fired: its fd was readable or hung up.
     std::function<void(bool fired)> done;
     // Work with a deadline of its own (a held frame), done before and after
-    // the wait; returns the milliseconds until it is due again, -1 for never.
-    std::function<int()> turn;
+    // the wait; returns the microseconds until it is due again, -1 for never.
+    std::function<std::int64_t()> turn;
     bool for_room = false;  // the fd wakes when it can be written to, not read
   };
   explicit PosixClock(bool may_set_clock) : may_set_clock_(may_set_clock) {}

@@ -16,31 +16,15 @@
 #include <utility>
 #include <vector>
 
+#include "platform/posix/read_batching.h"
 #include "platform/posix/serial_device.h"
 
 namespace {
 
 constexpr int kRoomRetryMs = 5;
-// After a batch the reader lets some time pass before it reads again, a
-// wake-up a batch instead of one a byte: the first byte after a silence is
-// stored at once, the rest of a short answer (an acknowledgement) after
-// kFirstGatherMs, and a stream that goes on in batches of kGatherMs.
-constexpr int kFirstGatherMs = 1;
-constexpr int kGatherMs = 10;
-// A waiting foreground is woken once a packet or a line is whole (a batch
-// that ends with this byte), when the line falls silent, or when the oldest
-// byte it has not been told of is kGatherMs old; never once a batch.
+// A batch that ends with this byte ends a line or packet: ReadBatching's CR.
 constexpr std::uint8_t kEndByte = '\r';
-// A line that brings a read buffer's worth within kGatherMs would fill the
-// kernel's buffer during a pause (a pseudo-terminal's holds about 20 KB) and
-// hold its sender up: it is read without pauses while it keeps that pace.
 constexpr std::size_t kReadSize = 4096;
-constexpr std::size_t kFastBytes = kReadSize;
-// A line at that pace wakes a waiting foreground once this much has come
-// (a block of CONNECT mode), after kGatherMs, or when it has been silent for
-// kFirstGatherMs, not at each line end: a flood of short lines would wake it
-// for nearly every read.
-constexpr std::size_t kFastWakeBytes = 16384;
 
 std::int64_t MonotonicMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -57,14 +41,6 @@ std::int64_t MonotonicUs() {
 // pace at the first gather that ends too early, and a faster one (a program
 // on a pty, a TCP peer) brings whole packets at once.
 constexpr double kFastestCharUs = 1e6 / 11520.0;
-constexpr double kSlowestCharUs = 1e6 / 5.0;  // 50 bits a second
-// A packet of the length of the last one is waited for this long at most
-// before the line is looked at again: a shorter one is late by no more.
-constexpr std::int64_t kLikelyGatherUs = 50000;
-// A gather longer than this aims short of the end.
-constexpr double kExactGatherUs = 20000;
-// Bytes enough in one gather to measure the pace by.
-constexpr std::size_t kPaceBytes = 16;
 constexpr int kDeviceRetryMs = 1000;
 constexpr int kSendStallMs = 2000;
 constexpr int kConnectTimeoutMs = 10000;
@@ -123,7 +99,10 @@ std::string PosixSerialLine::OpenLine(const std::string& spec, const LineFormat&
   paused_ = false;
   stop_ = false;
   state_ = LineState::Open;
-  char_us_ = std::min(kFastestCharUs, 1e7 / std::max(RealSpeed(spec_, format_.baud), 1));
+  // A speed pinned to the line is its pace; a device set to a speed of the
+  // program's range may be faster (a pseudo-terminal has none), so it is learnt.
+  const int pinned = RealSpeed(spec_, 0);
+  pacing_ = PacketPacing(pinned > 0 ? 1e7 / pinned : kFastestCharUs);
   reader_ = std::thread(&PosixSerialLine::ReaderLoop, this);
   return "";
 }
@@ -194,6 +173,7 @@ std::string PosixSerialLine::ApplyLocked() {
 }
 
 void PosixSerialLine::Pause() {
+  ReadInWaits(false);
   paused_ = true;
   Signal(control_fd_);
   // A batch the reader is storing right now finishes before Pause returns.
@@ -201,6 +181,7 @@ void PosixSerialLine::Pause() {
 }
 
 void PosixSerialLine::Close() {
+  ReadInWaits(false);
   if (reader_.joinable()) {
     stop_ = true;
     Signal(control_fd_);
@@ -208,13 +189,9 @@ void PosixSerialLine::Close() {
     stop_ = false;
     WaitControl(0);
   }
-  direct_wanted_ = 0;
   direct_blocked_ = false;
-  direct_request_.store(0);
-  parked_for_.store(0);
-  last_read_us_ = -1;
-  gather_chars_ = 0;
-  gathering_ = false;
+  held_pos_ = held_len_ = 0;
+  pacing_.Forget();
   {
     std::lock_guard<std::mutex> lock(mu_);
     if (fd_ >= 0) {
@@ -339,91 +316,82 @@ bool PosixSerialLine::ArmWake() {
   return stored_.load() != seen_ || Direct();
 }
 
-bool PosixSerialLine::Direct() const {
-  return direct_wanted_ != 0 && parked_for_.load() == direct_wanted_ && !paused_.load();
-}
+bool PosixSerialLine::Direct() const { return holding_; }
 
 void PosixSerialLine::ReadInWaits(bool on) {
-  if (on && (direct_blocked_ || state_.load() != LineState::Open)) on = false;
-  if (on == (direct_wanted_ != 0)) return;
-  if (on && ++last_request_ == 0) ++last_request_;  // 0 means none
-  direct_wanted_ = on ? last_request_ : 0;
-  direct_request_.store(direct_wanted_);
-  Signal(control_fd_);
+  if (on && (direct_blocked_ || paused_.load() || state_.load() != LineState::Open)) on = false;
+  if (on == holding_) return;
+  pacing_.Forget();
+  holding_ = on;
+  if (on) {
+    // Held while the foreground reads: the reader parks at its next look
+    // and touches neither the line nor the ring meanwhile.
+    store_mu_.lock();
+    Signal(control_fd_);
+  } else {
+    store_mu_.unlock();
+  }
 }
 
 void PosixSerialLine::HandBack() {
+  ReadInWaits(false);
   direct_blocked_ = true;
-  direct_wanted_ = 0;
-  direct_request_.store(0);
-  Signal(control_fd_);
 }
 
-std::size_t PosixSerialLine::ReadDirect() {
+std::size_t PosixSerialLine::ReadDirect(bool woken) {
+  // What the reader read before it parked goes first.
+  const std::size_t put = ring_.PutMany(held_.data() + held_pos_, held_len_ - held_pos_);
+  held_pos_ += put;
   const std::size_t room = ReceiveRing::kCapacity - ring_.Count();
-  if (room == 0) return 0;
+  if (held_pos_ < held_len_ || room == 0) return put;
   std::uint8_t buf[kReadSize];
   const ssize_t n = read(fd_, buf, std::min(room, sizeof buf));
-  if (n < 0 && (errno == EAGAIN || errno == EINTR)) return 0;
+  if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+    pacing_.Read(MonotonicUs(), static_cast<int>(put), woken);
+    return put;
+  }
   if (n <= 0) {  // the far end or the device is gone
     HandBack();
-    return 0;
+    return put;
   }
   const std::size_t got = static_cast<std::size_t>(n);
   ring_.PutMany(buf, got);
   if (kind_ == Kind::kCmd) error_tail_.Add(buf, got);
   stored_.fetch_add(1);
-  const std::int64_t now = MonotonicUs();
-  if (gather_chars_ > 0 && now >= gather_until_us_) {
-    // A gather that ended before the rest had come shows the line's pace, a
-    // little fast: an early end costs a short gather more, a late one the
-    // time it waited too long. A few bytes, where a late wake-up weighs much,
-    // move it a quarter of the way, and only to slower. One that found it all
-    // may have waited too long: the line is at least as fast as what came in
-    // that time, and the next is a little shorter.
-    const double seen = static_cast<double>(now - last_read_us_) / static_cast<double>(got);
-    if (static_cast<int>(got) >= gather_chars_) {
-      char_us_ = std::max(std::min(char_us_ * 0.998, seen), 1.0);
-    } else if (got >= kPaceBytes) {
-      char_us_ = std::clamp(0.995 * seen, 1.0, kSlowestCharUs);
-    } else if (seen > char_us_) {
-      char_us_ = std::min(char_us_ + (seen - char_us_) / 4, kSlowestCharUs);
-    }
-  }
-  gather_chars_ = 0;
-  last_read_us_ = now;
-  return got;
+  pacing_.Read(MonotonicUs(), static_cast<int>(put + got), woken);
+  return put + got;
 }
 
-std::size_t PosixSerialLine::ReadArrived() { return Direct() ? ReadDirect() : 0; }
-
-void PosixSerialLine::ExpectChars(int certain, int likely) {
-  expect_certain_ = std::max(certain, 0);
-  expect_likely_ = std::max(likely, expect_certain_);
+std::size_t PosixSerialLine::ReadArrived() {
+  // While the packet awaited cannot be whole, a look would only find a part.
+  return Direct() && pacing_.WorthALook(MonotonicUs()) ? ReadDirect(false) : 0;
 }
 
-int PosixSerialLine::IdleDueMs() {
-  gathering_ = false;
-  if (!Direct() || expect_certain_ <= 0 || last_read_us_ < 0) return -1;
-  const double certain_us = expect_certain_ * char_us_;
-  const double likely_us = std::min(expect_likely_ * char_us_, static_cast<double>(kLikelyGatherUs));
-  double wait_us = std::max(certain_us, likely_us);
-  // A long gather ends a little early: what it finds then shows the pace
-  // well, and the rest comes in a short gather more instead of late.
-  if (wait_us > kExactGatherUs) wait_us *= 0.97;
-  const std::int64_t until = last_read_us_ + static_cast<std::int64_t>(wait_us);
-  const std::int64_t now = MonotonicUs();
-  if (until <= now) return -1;
-  gathering_ = true;
-  // Only what must come measures the pace: a packet shorter than the last
-  // one ends a gather early without the line being slow.
-  gather_chars_ = expect_certain_;
-  gather_until_us_ = until;
-  return static_cast<int>((until - now + 999) / 1000);
+void PosixSerialLine::ForeseeAnswer(int sent, int answer, int pause_ms) {
+  if (!Direct()) return;
+  // What came before the packet went (the end of the last one) is no part of the answer.
+  ReadDirect(false);
+  pacing_.Foresee(MonotonicUs(), sent, answer, pause_ms * std::int64_t{1000});
+}
+
+void PosixSerialLine::ExpectRest(int chars) {
+  if (Direct()) pacing_.ExpectRest(MonotonicUs(), chars, ring_.Count());
+}
+
+int PosixSerialLine::PauseLeft(int ms) {
+  if (!Direct()) return ms;
+  // To the nearest millisecond: a wake-up for less is not worth it.
+  return static_cast<int>((pacing_.PauseLeft(MonotonicUs(), ms * std::int64_t{1000}) + 500) / 1000);
+}
+
+std::int64_t PosixSerialLine::IdleDueUs() {
+  if (!Direct()) return -1;
+  return pacing_.DueUs(MonotonicUs());
 }
 
 bool PosixSerialLine::IdleReady() {
   idle_direct_ = Direct();
+  idle_planned_ = idle_direct_ && !pacing_.WorthALook(MonotonicUs());
   // A packet wait looked below the ring just before (GetChar); a poll that
   // finds bytes there ends at once anyway.
   return idle_direct_ ? false : ArmWake();
@@ -431,16 +399,15 @@ bool PosixSerialLine::IdleReady() {
 
 int PosixSerialLine::IdleFd() {
   if (!idle_direct_) return wake_fd_;
-  return gathering_ ? -1 : fd_;
+  return idle_planned_ ? -1 : fd_;
 }
 
 void PosixSerialLine::IdleDone(bool fired) {
-  expect_certain_ = expect_likely_ = 0;  // each wait says it again
   if (!idle_direct_) {
     EndWait(fired);
     return;
   }
-  if (fired && !gathering_) ReadDirect();
+  if (fired && !idle_planned_) ReadDirect(true);
 }
 
 void PosixSerialLine::EndWait(bool fired) {
@@ -500,18 +467,10 @@ void PosixSerialLine::PostNotice(const std::string& line) {
 }
 
 void PosixSerialLine::ReaderLoop() {
-  std::uint8_t buf[kReadSize];
-  std::size_t pos = 0, len = 0;  // bytes read but not yet in the ring
-  int fd = fd_;                  // only this thread changes fd_ while it runs
-  bool exited = false;           // the program of a cmd: line has exited
-  bool draining = false;         // it exited or hung up: what it wrote is still taken
-  int gather_ms = kFirstGatherMs;
-  std::int64_t gathered_at = 0;  // when the last pause ended
-  std::int64_t untold_since = -1;  // when the first byte stored that a waiting foreground was not woken for
-  std::int64_t window_from = -2 * kGatherMs;  // the line's pace: bytes read in windows of kGatherMs
-  std::size_t window_bytes = 0;
-  bool fast = false;  // the last window or this one brought kFastBytes
-  std::size_t untold_bytes = 0;  // stored since untold_since
+  int fd = fd_;           // only this thread changes fd_ while it runs
+  bool exited = false;    // the program of a cmd: line has exited
+  bool draining = false;  // it exited or hung up: what it wrote is still taken
+  ReadBatching batching;
   while (!stop_.load()) {
     LineState state = state_.load();
     if (state == LineState::Waiting) {
@@ -525,39 +484,31 @@ void PosixSerialLine::ReaderLoop() {
       WaitControl(-1);
       continue;
     }
-    if (const std::uint32_t request = direct_request_.load(); request != 0 && pos == len && !draining) {
-      // The foreground reads from now on: it is told so, and a wait it began
-      // meanwhile ends and looks again.
-      untold_since = -1;
-      {
-        std::lock_guard<std::mutex> batch(store_mu_);
-        parked_for_.store(request);
-      }
-      WakeWaiter();
-      while (direct_request_.load() == request && !stop_.load()) WaitControl(-1);
-      parked_for_.store(0);
-      continue;
+    bool holding = false;
+    {
+      // Parked here while the foreground holds the store to read the line itself.
+      std::lock_guard<std::mutex> parked(store_mu_);
+      holding = held_pos_ < held_len_;
     }
-    if (draining && pos == len && fd < 0 && error_fd_ < 0) {
+    if (draining && !holding && fd < 0 && error_fd_ < 0) {
       ProgramEnded();
       return;
     }
     int source = -1;
-    if (pos == len) {
+    if (!holding) {
       pollfd p[4] = {{control_fd_, POLLIN, 0},
                      {fd, POLLIN, 0},
                      {error_fd_, POLLIN, 0},
                      {exited ? -1 : pid_fd_, POLLIN, 0}};
-      // Bytes a waiting foreground was not told of yet: it is told as soon as no more are there.
-      const int untold_ms = fast ? kFirstGatherMs : 0;
-      int r = poll(p, 4, untold_since >= 0 ? untold_ms : draining ? kExitDrainMs : -1);
+      const int untold_ms = batching.UntoldMs();
+      int r = poll(p, 4, untold_ms >= 0 ? untold_ms : draining ? kExitDrainMs : -1);
       if (r < 0) continue;
-      if (r == 0 && untold_since >= 0) {
+      if (r == 0 && untold_ms >= 0) {  // no more came: the waiting foreground is told
+        batching.Told();
         WakeWaiter();
-        untold_since = -1;
         continue;
       }
-      if (MonotonicMs() - gathered_at > kFirstGatherMs) gather_ms = kFirstGatherMs;  // after a silence
+      batching.Polled(MonotonicMs());
       if (r == 0) {  // nothing more came after the end
         ProgramEnded();
         return;
@@ -574,49 +525,32 @@ void PosixSerialLine::ReaderLoop() {
     }
     std::size_t put = 0;
     bool failed = false;
-    bool ended = false;  // the batch holds the end of a packet or line
+    bool ended = false;  // the batch holds the end of a line
+    bool full = false;   // the ring could not take it all
     {
       std::lock_guard<std::mutex> batch(store_mu_);
       if (paused_.load()) continue;
-      if (pos == len) {
-        ssize_t n = read(source, buf, sizeof buf);
+      if (held_pos_ == held_len_) {  // the foreground may have stored them meanwhile
+        if (source < 0) continue;
+        const ssize_t n = read(source, held_.data(), held_.size());
         if (n > 0) {
-          pos = 0;
-          len = static_cast<std::size_t>(n);
-          if (source == error_fd_ || kind_ == Kind::kCmd) error_tail_.Add(buf, len);
-          if (source == fd) {
-            const std::int64_t now = MonotonicMs();
-            if (now - window_from >= kGatherMs) {
-              fast = window_bytes >= kFastBytes && now - window_from < 2 * kGatherMs;
-              window_from = now;
-              window_bytes = 0;
-            }
-            window_bytes += len;
-            fast = fast || window_bytes >= kFastBytes;
-          }
+          held_pos_ = 0;
+          held_len_ = static_cast<std::size_t>(n);
+          if (source == error_fd_ || kind_ == Kind::kCmd) error_tail_.Add(held_.data(), held_len_);
+          if (source == fd) batching.Read(MonotonicMs(), held_len_);
         } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
           failed = true;
         }
       }
-      put = ring_.PutMany(buf + pos, len - pos);
-      ended = put > 0 && std::memchr(buf + pos, kEndByte, put) != nullptr;
-      pos += put;
+      put = ring_.PutMany(held_.data() + held_pos_, held_len_ - held_pos_);
+      ended = put > 0 && std::memchr(held_.data() + held_pos_, kEndByte, put) != nullptr;
+      held_pos_ += put;
+      full = held_pos_ < held_len_;
     }
-    const bool stored = put > 0;
-    if (stored) {
+    if (put > 0) {
       stored_.fetch_add(1);
-      const std::int64_t now = MonotonicMs();
-      if (untold_since < 0) {
-        untold_since = now;
-        untold_bytes = 0;
-      }
-      untold_bytes += put;
-      const bool told_now = fast ? untold_bytes >= kFastWakeBytes : ended;
       // A full ring wakes it too: it must make room before more is stored.
-      if (told_now || pos < len || failed || now - untold_since >= kGatherMs || !waiting_.load()) {
-        WakeWaiter();
-        untold_since = -1;
-      }
+      if (batching.Stored(MonotonicMs(), put, ended, full || failed, waiting_.load())) WakeWaiter();
     }
     if (failed && source == error_fd_) {
       close(error_fd_);  // the program closed its standard error, or exited
@@ -630,17 +564,15 @@ void PosixSerialLine::ReaderLoop() {
       close(fd);
       fd_ = fd = -1;
       draining = true;
-    } else if (pos < len) {
+    } else if (full) {
       waiting_for_room_.store(true, std::memory_order_relaxed);
       std::atomic_thread_fence(std::memory_order_seq_cst);
       if (ring_.Full()) WaitControl(kRoomRetryMs);  // room made since is not waited for
       waiting_for_room_.store(false, std::memory_order_relaxed);
-    } else if (stored && source == fd && !draining && !ended && !fast) {
+    } else if (put > 0 && source == fd && !draining && batching.PauseMs(ended) > 0) {
       // Lets the next bytes gather; a stop or pause meanwhile is seen at the top.
-      // After the end of a packet the line is most likely quiet: no pause.
-      WaitControl(gather_ms);
-      gathered_at = MonotonicMs();
-      gather_ms = kGatherMs;
+      WaitControl(batching.PauseMs(ended));
+      batching.Paused(MonotonicMs());
     }
   }
 }

@@ -3,13 +3,10 @@
 // only moves bytes into the ring; everything else runs on the foreground
 // thread that calls the SerialLine operations.
 //
-// The reader takes what arrives within a few milliseconds of the first byte
-// in one batch, and signals WakeFd() only while the foreground waits (between
-// ArmWake and EndWait), once per wait: a busy foreground finds the bytes in
-// the ring, an idle one sleeps until a batch comes, never a wake-up a byte.
-// A line that brings more than a read buffer in 10 ms (a program's flood on
-// its pty, a fast TCP peer) is read without those pauses: the kernel's buffer
-// would fill during one and hold the sender up.
+// The reader reads, stores and wakes: it signals WakeFd() only while the
+// foreground waits (between ArmWake and EndWait), once per wait, so a busy
+// foreground finds the bytes in the ring and an idle one sleeps until a batch
+// comes; when it reads again and wakes is ReadBatching's (read_batching.h).
 //
 // When the ring is full the reader keeps the bytes it holds and retries every
 // 5 ms (or at once after NotifyRoom()), so a full ring costs about 200 wake-ups
@@ -24,12 +21,12 @@
 // without progress, so a peer that stopped reading cannot freeze the program;
 // SendSome does not wait, and whoever uses it waits for room in the idle wait.
 //
-// During a transfer the foreground reads the line itself (ReadInWaits): the
-// reader parks, and each answer costs the one wake-up of the waiting thread
-// instead of the reader's and then the foreground's. While the rest of a
-// packet is known to be on its way, the line is not polled again before it
-// can have come at the pace the line has shown; only the keys are. Any end or
-// failure of the line hands it back to the reader, which reports it.
+// During a transfer the foreground reads the line itself (ReadInWaits): it
+// holds the store, the reader parks on it, and each answer costs the one
+// wake-up of the waiting thread instead of the reader's and then the foreground's. When it looks at the
+// line is PacketPacing's: not before a packet foreseen can have come, only
+// the keys are watched meanwhile. Any end or failure of the line hands it
+// back to the reader, which reports it.
 //
 // A device that vanishes and a TCP connection that closes are waited for:
 // the reader tries every second to reopen or reconnect with the settings in
@@ -43,6 +40,7 @@
 #include <sys/types.h>
 #include <termios.h>
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <deque>
@@ -51,6 +49,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/posix/packet_pacing.h"
 #include "platform/posix/pty_program.h"
 #include "platform/posix/tcp_link.h"
 #include "platform/receive_ring.h"
@@ -96,12 +95,14 @@ class PosixSerialLine : public SerialLine {
   void NotifyRoom() override;
   void ReadInWaits(bool on) override;
   std::size_t ReadArrived() override;
-  void ExpectChars(int certain, int likely) override;
+  void ForeseeAnswer(int sent, int answer, int pause_ms) override;
+  void ExpectRest(int chars) override;
+  int PauseLeft(int ms) override;
 
   // The clock's wake source for the line, as PosixClock::WakeSource has it:
-  // the milliseconds until a gather of the rest of a packet ends (-1 none),
+  // the microseconds until the packet awaited can be there (-1 now),
   // whether bytes are there already, the fd to poll, and after the wait.
-  int IdleDueMs();
+  std::int64_t IdleDueUs();
   // Whether the foreground reads the line now (the reader parked for it).
   bool ForegroundReads() const { return Direct(); }
   bool IdleReady();
@@ -139,9 +140,10 @@ class PosixSerialLine : public SerialLine {
   void WakeWaiter();  // wakes the foreground if it waits for line data
   bool WaitControl(int timeout_ms);
   void ReapChild();
-  // The foreground reads now: it asked, the reader parked, nothing paused.
+  // The foreground reads the line now.
   bool Direct() const;
-  std::size_t ReadDirect();
+  // woken: the line's own poll ended the idle wait just before.
+  std::size_t ReadDirect(bool woken);
   // The line failed under the foreground's read: the reader takes it back.
   void HandBack();
 
@@ -180,26 +182,22 @@ class PosixSerialLine : public SerialLine {
   std::atomic<bool> waiting_{false};       // the foreground is armed; cleared by whoever signals
   std::atomic<std::uint32_t> stored_{0};   // batches the reader stored
   std::uint32_t seen_ = 0;                 // the foreground's: stored_ at the end of its last wait
-  // The foreground asks to read the line itself: a number of its own for each
-  // time it asks, 0 when it does not. The reader answers with the number it
-  // parked for and reads nothing until the request changes, so a request
-  // given up and made again is never taken for the old one while the reader
-  // is on its way back to reading.
-  std::atomic<std::uint32_t> direct_request_{0};
-  std::atomic<std::uint32_t> parked_for_{0};
+
+  // Held by whoever stores into the ring: the reader for a batch, the
+  // foreground all the while it reads the line itself (the reader waits on it
+  // then, and Pause waits for a batch to end). With it go the bytes the
+  // reader read and the ring had no room for yet: whoever stores next
+  // stores them first.
+  std::mutex store_mu_;
+  std::array<std::uint8_t, 4096> held_{};
+  std::size_t held_pos_ = 0, held_len_ = 0;
 
   // The foreground's, for reading the line itself.
-  std::uint32_t direct_wanted_ = 0;  // the foreground's request in force, or 0
-  std::uint32_t last_request_ = 0;
+  bool holding_ = false;         // it holds store_mu_ and reads the line
   bool direct_blocked_ = false;  // handed back after a failure: not again on this line
   bool idle_direct_ = false;     // the mode of the idle wait in progress
-  double char_us_ = 0;           // the line's pace: microseconds a character, as seen
-  std::int64_t last_read_us_ = -1;  // when a read of its own last brought bytes
-  int expect_certain_ = 0, expect_likely_ = 0;
-  bool gathering_ = false;          // this idle wait lets the rest of a packet come
-  int gather_chars_ = 0;            // what the last gather waited for; 0: none
-  std::int64_t gather_until_us_ = 0;
-  std::mutex store_mu_;  // held by the reader while it reads and stores; Pause waits on it
+  bool idle_planned_ = false;    // that wait does not watch the line: what is awaited cannot be there yet
+  PacketPacing pacing_{0};
 
   std::mutex notice_mu_;
   std::deque<std::string> notices_;
