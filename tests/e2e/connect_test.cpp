@@ -219,11 +219,11 @@ TEST(TmuxConnect, AnEditorAndTopOnTheHost) {
   p.tmux.Type(":wq");
   ASSERT_TRUE(p.Shows("\nsaved-0")) << p.pane;
   EXPECT_EQ(p.dir.Read("host/v.txt"), "line one\nine two\nline three\n");
-  p.Shell("top -d 1");
+  // top too flushes what is typed while it ends: the echo goes with it.
+  p.Shell("top -d 1; echo after-top");
   ASSERT_TRUE(p.Shows("load average")) << p.pane;
   EXPECT_NE(p.pane.find("PID"), std::string::npos) << p.pane;
   p.tmux.Run("send-keys -l q");
-  p.Shell("echo after-top");
   ASSERT_TRUE(p.Shows("\nafter-top")) << p.pane;
   EXPECT_NE(p.tmux.Run("capture-pane -p -S 24 -E 24").find("ExitChar=CTL"), std::string::npos);
 }
