@@ -104,6 +104,16 @@ TEST_F(PacketPacingTest, OneAnswerInThirtyTwoIsWatchedToSeeWhetherThePeerGotQuic
   EXPECT_EQ(pacing_.AnswerDelayUs(), 0) << "both watches saw it answer at once";
 }
 
+// A line that hands a character over as it starts brings the answer's first
+// one before our last could have crossed: the delay below 0 is kept, so the
+// forecast is not a character late.
+TEST_F(PacketPacingTest, AnAnswerBeforeOurLastCharacterCrossedKeepsItsDelay) {
+  const std::int64_t t = WatchedExchange(WatchedExchange(0, -100) + kPauseUs, -100) + kPauseUs;
+  EXPECT_EQ(pacing_.AnswerDelayUs(), -100);
+  pacing_.Foresee(t, kPacket, kAnswer, kPauseUs);
+  EXPECT_EQ(pacing_.DueUs(t), kPacket * 100 - 100 + (kAnswer - 1) * 100 + 200 + kPauseUs);
+}
+
 TEST_F(PacketPacingTest, TheRestOfAPacketIsGatheredAtThePaceTheLineShows) {
   pacing_.Read(1000, 1, true);  // a mark, no packet of ours before it
   EXPECT_EQ(pacing_.DueUs(1000), -1);

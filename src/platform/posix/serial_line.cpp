@@ -36,10 +36,11 @@ std::int64_t MonotonicUs() {
              std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
-// The pace a line is first taken to have when the foreground reads it: a
-// character every 87 us, 115200 bits a second. A slower line shows its own
-// pace at the first gather that ends too early, and a faster one (a program
-// on a pty, a TCP peer) brings whole packets at once.
+// The pace a line with no pinned speed is first taken to have when the
+// foreground reads it, and its fastest: a character every 87 us, 115200 bits
+// a second. A slower line shows its own pace at the first gather that ends
+// too early, and a faster one (a program on a pty, a TCP peer) brings whole
+// packets at once.
 constexpr double kFastestCharUs = 1e6 / 11520.0;
 constexpr int kDeviceRetryMs = 1000;
 constexpr int kSendStallMs = 2000;

@@ -23,9 +23,9 @@
 //
 // During a transfer the foreground reads the line itself (ReadInWaits): it
 // holds the store, the reader parks on it, and each answer costs the one
-// wake-up of the waiting thread instead of the reader's and then the foreground's. When it looks at the
-// line is PacketPacing's: not before a packet foreseen can have come, only
-// the keys are watched meanwhile. Any end or failure of the line hands it
+// wake-up of the waiting thread instead of the reader's and then the
+// foreground's. When it looks at the line is PacketPacing's: not before a
+// packet foreseen can have come, only the keys are watched meanwhile. Any end or failure of the line hands it
 // back to the reader, which reports it.
 //
 // A device that vanishes and a TCP connection that closes are waited for:
